@@ -1,0 +1,52 @@
+#include "AdminTool.h"
+
+#include "Settings.h"
+
+#include <array>
+
+namespace {
+// The settings an administrator may show and change here. The login credentials are set only by
+// `diklat-admin login`, which never shows the password or its hash.
+constexpr std::array editableKeys{
+    Settings::Key::DataFolder,  Settings::Key::ApplicationTitle, Settings::Key::BusyTimeoutMs,
+    Settings::Key::AuthorName,  Settings::Key::AuthorNim,        Settings::Key::AuthorClass,
+    Settings::Key::AuthorMajor, Settings::Key::AuthorBirth,      Settings::Key::AuthorAddress,
+};
+
+const Settings::Key* findKey(const QString& name) {
+    for (const auto& key : editableKeys) {
+        if (Settings::keyName(key) == name)
+            return &key;
+    }
+    return nullptr;
+}
+} // namespace
+
+int runConfig(const QStringList& args, Settings& settings, AdminIo& io) {
+    if (args.isEmpty()) {
+        io.out << "Berkas pengaturan: " << settings.filePath() << '\n';
+        for (const auto key : editableKeys)
+            io.out << Settings::keyName(key) << " = " << settings.text(key) << '\n';
+        io.out << "data/folder (dipakai) = " << settings.dataFolder() << '\n';
+        return 0;
+    }
+    const Settings::Key* key = findKey(args.first());
+    if (!key) {
+        QStringList names;
+        for (const auto known : editableKeys)
+            names << Settings::keyName(known);
+        throw AdminError(QStringLiteral("kunci pengaturan tidak dikenal: %1 (yang ada: %2)")
+                             .arg(args.first(), names.join(QStringLiteral(", "))));
+    }
+    if (args.size() == 1) {
+        io.out << settings.text(*key) << '\n';
+        return 0;
+    }
+    if (args.size() > 2)
+        throw AdminError(QStringLiteral("terlalu banyak argumen; beri nilai dalam tanda kutip bila berisi spasi"));
+    settings.setValue(*key, args.at(1));
+    if (!settings.sync())
+        throw AdminError(QStringLiteral("berkas pengaturan %1 tidak dapat ditulis").arg(settings.filePath()));
+    io.out << Settings::keyName(*key) << " = " << args.at(1) << '\n';
+    return 0;
+}

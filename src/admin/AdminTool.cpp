@@ -1,0 +1,56 @@
+#include "AdminTool.h"
+
+#include "DataError.h"
+#include "Settings.h"
+
+namespace {
+void printHelp(QTextStream& out) {
+    out << "Pemakaian: diklat-admin PERINTAH [PILIHAN]\n\n"
+        << "Perintah:\n";
+    for (const auto& command : adminCommands()) {
+        const QString line = command.name + (command.usage.isEmpty() ? QString() : QLatin1Char(' ') + command.usage);
+        out << "  " << line.leftJustified(36) << ' ' << command.summary << '\n';
+    }
+    out << "\n  --help                               tampilkan bantuan ini\n";
+}
+} // namespace
+
+const std::vector<AdminCommand>& adminCommands() {
+    static const std::vector<AdminCommand> commands{
+        {QStringLiteral("init"), QStringLiteral("[--demo] [--if-missing]"),
+         QStringLiteral("buat folder data dan DIKLAT.mdb kosong (--demo: dengan data contoh; "
+                        "--if-missing: lewati bila sudah ada)"),
+         runInit},
+        {QStringLiteral("config"), QStringLiteral("[KUNCI [NILAI]]"),
+         QStringLiteral("tampilkan atau ubah pengaturan (folder data, judul, biodata pembuat)"), runConfig},
+    };
+    return commands;
+}
+
+int runAdmin(const QStringList& args, Settings& settings, AdminIo& io) {
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h") ||
+        args.first() == QLatin1String("help")) {
+        printHelp(io.out);
+        return args.isEmpty() ? 2 : 0;
+    }
+    for (const auto& command : adminCommands()) {
+        if (command.name != args.first())
+            continue;
+        if (args.contains(QLatin1String("--help"))) {
+            io.out << "Pemakaian: diklat-admin " << command.name << ' ' << command.usage << '\n'
+                   << command.summary << '\n';
+            return 0;
+        }
+        try {
+            return command.run(args.mid(1), settings, io);
+        } catch (const AdminError& error) {
+            io.err << "diklat-admin: " << error.text() << '\n';
+        } catch (const DataError& error) {
+            io.err << "diklat-admin: " << error.text() << '\n';
+        }
+        return 1;
+    }
+    io.err << "diklat-admin: perintah tidak dikenal: " << args.first() << "\n"
+           << "Lihat 'diklat-admin --help'.\n";
+    return 2;
+}

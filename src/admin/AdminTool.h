@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+#include <vector>
+
+class Settings;
+
+// diklat-admin: the office's administration commands. Each command is one entry of the table in
+// AdminTool.cpp; its text for the user is Indonesian.
+struct AdminIo {
+    QTextStream& out;
+    QTextStream& err;
+    QTextStream& in;
+};
+
+struct AdminCommand {
+    QString name;
+    QString usage;   // the arguments, as shown in --help
+    QString summary; // one line for --help
+    std::function<int(const QStringList& args, Settings& settings, AdminIo& io)> run;
+};
+
+// A failure of a command, worded for the user; the tool prints it and exits with 1.
+class AdminError : public std::runtime_error {
+public:
+    explicit AdminError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+const std::vector<AdminCommand>& adminCommands();
+// Runs the command line without the program name; returns the exit code.
+int runAdmin(const QStringList& args, Settings& settings, AdminIo& io);
+
+// The commands, one function each (files Admin*.cpp).
+int runInit(const QStringList& args, Settings& settings, AdminIo& io);
+int runConfig(const QStringList& args, Settings& settings, AdminIo& io);

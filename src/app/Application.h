@@ -1,0 +1,28 @@
+#pragma once
+
+#include "WindowContext.h"
+
+#include <QObject>
+
+class MessageService;
+class Settings;
+class WindowRegistry;
+
+// Start-up and the end of the program. At start only the first window is shown; no database access
+// happens until a window that owns a record source opens.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    explicit Application(WindowContext context);
+
+    // Registers every window and shows the first one.
+    void start();
+    // Either KELUAR: every window closes at once, without a question, and the program stops.
+    void quit();
+
+    WindowContext& context() { return context_; }
+
+private:
+    WindowContext context_;
+    bool quitting_ = false;
+};

@@ -1,0 +1,121 @@
+#include "MainMenu.h"
+
+#include "DataError.h"
+#include "MessageService.h"
+#include "Twips.h"
+#include "WindowRegistry.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+// The pictures are compiled into this library; naming them here keeps the linker from dropping them.
+static void loadResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
+MainMenu::MainMenu(WindowContext context, QWidget* parent)
+    : DiklatWindow(QStringLiteral("frmutama"), QStringLiteral("MENU UTAMA"), 8310, 7845, parent), context_(context) {
+    loadResources();
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(224, 224, 224));
+    setPalette(palette);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("menuBar"));
+    layout->setMenuBar(bar);
+    buildMenus(bar);
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    layout->addWidget(client);
+    buildPicture(client);
+    // The inner area excludes the menu bar.
+    resize(width(), height() + bar->sizeHint().height());
+}
+
+QAction* MainMenu::addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+                           const QString& window) {
+    auto* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    // Shortcuts belong to this window alone, so Ctrl+C and Ctrl+A keep their usual meaning in the boxes
+    // of the other windows.
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (!window.isEmpty())
+        connect(action, &QAction::triggered, this, [this, window] { openWindow(window); });
+    return action;
+}
+
+void MainMenu::buildMenus(QMenuBar* bar) {
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File"));
+    addItem(file, "dnp", QStringLiteral("DNP"), QKeySequence(Qt::CTRL | Qt::Key_A), QStringLiteral("frmdnp"));
+    addItem(file, "spp", QStringLiteral("SPP"), QKeySequence(Qt::CTRL | Qt::Key_B), QStringLiteral("frmgaya"));
+    addItem(file, "materi", QStringLiteral("MATERI"), QKeySequence(Qt::CTRL | Qt::Key_D), QStringLiteral("frmmateri"));
+    addItem(file, "unit", QStringLiteral("UNIT"), QKeySequence(Qt::CTRL | Qt::Key_E), QStringLiteral("frmunit"));
+    file->addSeparator()->setObjectName(QStringLiteral("batas"));
+    QAction* exit = addItem(file, "exit", QStringLiteral("KELUAR"), QKeySequence(Qt::CTRL | Qt::Key_C), {});
+    connect(exit, &QAction::triggered, this, &MainMenu::exitRequested);
+
+    QMenu* reports = bar->addMenu(QStringLiteral("&LAPORAN"));
+    reports->setObjectName(QStringLiteral("laporan"));
+    addItem(reports, "bdp", QStringLiteral("CETAK BDP"), QKeySequence(Qt::CTRL | Qt::Key_J), QStringLiteral("frmcetbdp"));
+    addItem(reports, "cetak", QStringLiteral("Cetak SPP"), QKeySequence(Qt::CTRL | Qt::Key_G), QStringLiteral("frmcetak"));
+
+    QMenu* about = bar->addMenu(QStringLiteral("&About"));
+    about->setObjectName(QStringLiteral("ABOUT"));
+    addItem(about, "program", QStringLiteral("PROGRAMER"), {}, QStringLiteral("frmabot"));
+
+    // KELUAR on the bar is a command itself, not a menu.
+    QAction* keluar = bar->addAction(QStringLiteral("&KELUAR"));
+    keluar->setObjectName(QStringLiteral("keluar"));
+    connect(keluar, &QAction::triggered, this, &MainMenu::exitRequested);
+}
+
+void MainMenu::buildPicture(QWidget* client) {
+    auto* picture = new QLabel(client);
+    picture->setObjectName(QStringLiteral("Picture1"));
+    picture->setFrameShape(QFrame::NoFrame);
+    picture->setPixmap(QPixmap(QStringLiteral(":/images/logo.jpg")));
+    picture->setAlignment(Qt::AlignCenter);
+    const QSize pictureSize = Twips::size(3135, 2895);
+    picture->setFixedSize(pictureSize);
+    // Near the middle of the inner area.
+    const QSize inner = Twips::size(8310, 7845);
+    picture->move((inner.width() - pictureSize.width()) / 2, (inner.height() - pictureSize.height()) / 2);
+
+    auto* caption = new QLabel(QStringLiteral("PT BRANTEL (PERSERO)"), picture);
+    caption->setObjectName(QStringLiteral("Label1"));
+    caption->setAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("MS Sans Serif"), 12, QFont::Bold);
+    caption->setFont(font);
+    caption->setAutoFillBackground(true);
+    caption->setGeometry(0, pictureSize.height() - Twips::toPixelsY(375), pictureSize.width(), Twips::toPixelsY(375));
+}
+
+QAction* MainMenu::item(const QString& name) const {
+    return findChild<QAction*>(name);
+}
+
+void MainMenu::openWindow(const QString& name) {
+    if (!context_.windows.knows(name))
+        return;
+    try {
+        context_.windows.open(name);
+    } catch (const DataError& error) {
+        context_.messages.reportError(error.text());
+    }
+}
+
+void MainMenu::closeEvent(QCloseEvent* event) {
+    // Closing the main menu ends the program, as KELUAR does.
+    DiklatWindow::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT exitRequested();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// A failure of the training database, worded for the clerk (Indonesian). Thrown by the data layer
+// and caught at the edge of a window, which shows text() through the message service.
+class DataError : public std::runtime_error {
+public:
+    enum class Kind { Missing, NotSqlite, JetFile, BadSchema, Locked, ReadOnly, DiskFull, Conflict, NoCurrentRecord, Other };
+
+    DataError(Kind kind, const QString& text) : std::runtime_error(text.toStdString()), kind_(kind), text_(text) {}
+
+    Kind kind() const { return kind_; }
+    const QString& text() const { return text_; }
+
+private:
+    Kind kind_;
+    QString text_;
+};

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "ColumnStore.h"
+#include "Database.h"
+#include "Schema.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// A window's cursor over one whole table: a static snapshot read when it opens, in table order,
+// plus the changes made through it. Every write reaches the file at once in its own transaction and
+// is durable when the call returns. Writes are optimistic: changing or deleting a record that someone
+// else changed or deleted since this snapshot read it fails with a DataError and changes nothing.
+//
+// Positions: row 0 .. recordCount()-1 is a record; before the first is BOF, past the last is EOF;
+// both hold on an empty table. After deleteCurrent() no record is current and the position stays:
+// moveNext() goes to the record that followed the deleted one.
+class RecordSource : public QObject {
+    Q_OBJECT
+public:
+    // Opens DIKLAT.mdb at `databasePath` and reads `table`; the first record, if any, is current.
+    // Throws DataError.
+    RecordSource(const QString& databasePath, const TableSchema& table, int busyTimeoutMs = 5000,
+                 QObject* parent = nullptr);
+    ~RecordSource() override;
+
+    const TableSchema& table() const { return table_; }
+    const QString& databasePath() const { return db_.path(); }
+    Database& database() { return db_; }
+
+    int recordCount() const { return static_cast<int>(rowIds_.size()); }
+    bool bof() const { return rowIds_.empty() || position_ < 0; }
+    bool eof() const { return rowIds_.empty() || position_ >= recordCount(); }
+    bool hasCurrent() const { return !bof() && !eof() && !currentDeleted_; }
+    // The current row, or -1 when no record is current.
+    int currentRow() const { return hasCurrent() ? position_ : -1; }
+
+    // Moves write a pending change first (see update()); when that write fails they throw and stay.
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+    void moveTo(int row);
+    // Forward from the current record (from the position after a delete): the first record whose
+    // field equals `value` exactly, byte for byte and letter case included, becomes current. With
+    // none, EOF. Returns whether one was found.
+    bool find(int field, const QString& value);
+    bool find(const QString& fieldName, const QString& value);
+
+    // Values of the current record, including a pending change; empty when none is current.
+    QString text(int field) const;
+    bool isNull(int field) const;
+    QDateTime dateTime(int field) const;
+    QDate date(int field) const { return dateTime(field).date(); }
+    bool boolean(int field) const;
+
+    // Values of any row of the snapshot, as stored; for grids.
+    QString cellText(int row, int field) const;
+    bool cellIsNull(int row, int field) const;
+
+    // Changes. addNew() begins a new record; setting a field without it begins a change of the
+    // current record. update() stores the pending record or change; when the write fails it throws and
+    // the pending values stay, so the caller can try again or cancelUpdate().
+    void addNew();
+    void setText(int field, const QString& value);
+    void setDate(int field, const QDate& date);
+    void setDateTime(int field, const QDateTime& dateTime);
+    void setBoolean(int field, bool value);
+    void setNull(int field);
+    bool isEditing() const { return mode_ != Mode::None; }
+    bool isAdding() const { return mode_ == Mode::Adding; }
+    void update();
+    void cancelUpdate();
+    // Deletes the current record from the table; a pending change of it is dropped first.
+    void deleteCurrent();
+
+    // Snapshot bytes, for the benchmarks.
+    std::size_t memoryUsed() const;
+
+Q_SIGNALS:
+    // Before the current record is left: bound editors hand over what was typed.
+    void aboutToMove();
+    void currentChanged(int row);
+    void recordAppended(int row);
+    void recordChanged(int row);
+    void recordRemoved(int row);
+
+private:
+    enum class Mode { None, Editing, Adding };
+    struct Pending {
+        bool set = false;
+        bool null = true;
+        QByteArray bytes;
+    };
+
+    void readSnapshot();
+    void leaveCurrent();
+    void setPosition(int position);
+    void setPending(int field, bool null, const QByteArray& bytes);
+    void requireCurrent(const QString& action) const;
+    void requireUnchanged(std::int64_t rowId, int row, const QString& action);
+    void bindValues(Statement& statement, int firstIndex, const std::vector<Pending>& values) const;
+    std::vector<Pending> valuesToWrite() const;
+    void storeInSnapshot(int row, const std::vector<Pending>& values);
+    void insertPending();
+    void updatePending();
+    QByteArray quotedTableName() const;
+    QByteArray fieldList() const;
+
+    const TableSchema& table_;
+    Database db_;
+    std::vector<ColumnStore> columns_;
+    std::vector<std::int64_t> rowIds_;
+    int position_ = 0;
+    bool currentDeleted_ = false;
+    Mode mode_ = Mode::None;
+    std::vector<Pending> pending_;
+};

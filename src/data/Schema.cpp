@@ -1,0 +1,94 @@
+#include "Schema.h"
+
+namespace {
+QByteArray sqlType(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Text:
+        return "TEXT";
+    case FieldKind::Date:
+        return "DATE";
+    case FieldKind::Boolean:
+        return "BOOLEAN";
+    }
+    return "TEXT";
+}
+} // namespace
+
+int TableSchema::fieldIndex(const QString& fieldName) const {
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (fieldName == QLatin1String(fields[i].name))
+            return i;
+    }
+    return -1;
+}
+
+QStringList TableSchema::fieldNames() const {
+    QStringList names;
+    for (const auto& field : fields)
+        names << QString::fromLatin1(field.name);
+    return names;
+}
+
+QByteArray TableSchema::createSql() const {
+    QByteArray sql = "CREATE TABLE \"" + QByteArray(name) + "\" (";
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (i > 0)
+            sql += ", ";
+        sql += "\"" + QByteArray(fields[i].name) + "\" " + sqlType(fields[i].kind);
+    }
+    return sql + ")";
+}
+
+namespace Schema {
+const TableSchema& tdnp() {
+    static const TableSchema table{"Tdnp",
+                                   {{"NIP", FieldKind::Text},
+                                    {"NPP", FieldKind::Text},
+                                    {"Nama_Peserta", FieldKind::Text},
+                                    {"Tempat_Lahir", FieldKind::Text},
+                                    {"Tanggal_Lahir", FieldKind::Date},
+                                    {"Tanggal_Pelatihan", FieldKind::Date},
+                                    {"Alamat", FieldKind::Text},
+                                    {"Telepon", FieldKind::Text},
+                                    {"Pendidikan", FieldKind::Text},
+                                    {"unit", FieldKind::Text},
+                                    {"Materi", FieldKind::Text}}};
+    return table;
+}
+
+const TableSchema& tspp() {
+    // Tanggal_Pelatihan is the participant's training date carried as text: it reads back exactly as written.
+    static const TableSchema table{"Tspp",
+                                   {{"NIP", FieldKind::Text},
+                                    {"Nama", FieldKind::Text},
+                                    {"Unit", FieldKind::Text},
+                                    {"Materi", FieldKind::Text},
+                                    {"Tanggal_Pelatihan", FieldKind::Text},
+                                    {"Selesai_Pelatihan", FieldKind::Date},
+                                    {"Keterangan", FieldKind::Boolean}}};
+    return table;
+}
+
+const TableSchema& tmateri() {
+    static const TableSchema table{"Tmateri", {{"Kode_Materi", FieldKind::Text}, {"Nama_Materi", FieldKind::Text}}};
+    return table;
+}
+
+const TableSchema& tunit() {
+    static const TableSchema table{"Tunit", {{"Kode_Unit", FieldKind::Text}, {"Nama_Unit", FieldKind::Text}}};
+    return table;
+}
+
+const std::vector<const TableSchema*>& tables() {
+    static const std::vector<const TableSchema*> all{&tdnp(), &tspp(), &tmateri(), &tunit()};
+    return all;
+}
+
+const TableSchema* table(const QString& name) {
+    for (const auto* t : tables()) {
+        if (name == QLatin1String(t->name))
+            return t;
+    }
+    return nullptr;
+}
+} // namespace Schema

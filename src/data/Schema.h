@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The four tables of DIKLAT.mdb. Field order and names are part of the file format: the entry
+// dialogs address fields by position, the bound displays and report formulas by name.
+enum class FieldKind {
+    Text,    // stored as TEXT exactly as typed
+    Date,    // stored as ISO 8601 text: YYYY-MM-DD, or YYYY-MM-DD HH:MM:SS when a time of day is held
+    Boolean, // stored as the integer 0 or 1
+};
+
+struct FieldSchema {
+    const char* name;
+    FieldKind kind;
+};
+
+struct TableSchema {
+    const char* name;
+    std::vector<FieldSchema> fields;
+
+    int fieldCount() const { return static_cast<int>(fields.size()); }
+    // Position of a field by its exact name, or -1.
+    int fieldIndex(const QString& fieldName) const;
+    QStringList fieldNames() const;
+    // CREATE TABLE statement; used only by the admin tool and by tests, the program never creates tables.
+    QByteArray createSql() const;
+};
+
+namespace Schema {
+const TableSchema& tdnp();
+const TableSchema& tspp();
+const TableSchema& tmateri();
+const TableSchema& tunit();
+// The four tables in the order the admin tool creates them.
+const std::vector<const TableSchema*>& tables();
+// The table with this exact name, or nullptr.
+const TableSchema* table(const QString& name);
+
+inline constexpr const char* databaseFileName = "DIKLAT.mdb";
+} // namespace Schema
+
+// Field positions, counted from 0, for code that addresses fields by position.
+namespace Tdnp {
+enum Field { NIP, NPP, Nama_Peserta, Tempat_Lahir, Tanggal_Lahir, Tanggal_Pelatihan, Alamat, Telepon, Pendidikan, unit, Materi };
+}
+namespace Tspp {
+enum Field { NIP, Nama, Unit, Materi, Tanggal_Pelatihan, Selesai_Pelatihan, Keterangan };
+}
+namespace Tmateri {
+enum Field { Kode_Materi, Nama_Materi };
+}
+namespace Tunit {
+enum Field { Kode_Unit, Nama_Unit };
+}

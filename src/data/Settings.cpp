@@ -1,0 +1,110 @@
+#include "Settings.h"
+
+#include "Schema.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <array>
+
+namespace {
+struct KeyInfo {
+    Settings::Key key;
+    const char* name;
+};
+
+// Default values are given by the getters: the data folder and the title depend on the platform or
+// are texts, the login and author keys have none.
+constexpr std::array keyTable{
+    KeyInfo{Settings::Key::DataFolder, "data/folder"},
+    KeyInfo{Settings::Key::ApplicationTitle, "app/title"},
+    KeyInfo{Settings::Key::BusyTimeoutMs, "data/busyTimeoutMs"},
+    KeyInfo{Settings::Key::LoginUser, "login/user"},
+    KeyInfo{Settings::Key::LoginPasswordHash, "login/passwordHash"},
+    KeyInfo{Settings::Key::AuthorName, "author/name"},
+    KeyInfo{Settings::Key::AuthorNim, "author/nim"},
+    KeyInfo{Settings::Key::AuthorClass, "author/class"},
+    KeyInfo{Settings::Key::AuthorMajor, "author/major"},
+    KeyInfo{Settings::Key::AuthorBirth, "author/birth"},
+    KeyInfo{Settings::Key::AuthorAddress, "author/address"},
+};
+} // namespace
+
+Settings::Settings()
+    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("DIKLAT"),
+                                            QStringLiteral("diklat"))) {}
+
+Settings::Settings(const QString& iniPath) : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+
+Settings::~Settings() = default;
+
+QString Settings::filePath() const {
+    return settings_->fileName();
+}
+
+QString Settings::keyName(Key key) {
+    for (const auto& info : keyTable) {
+        if (info.key == key)
+            return QString::fromLatin1(info.name);
+    }
+    return {};
+}
+
+QString Settings::defaultDataFolder() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\VELDRA\\");
+#else
+    return QDir::homePath() + QStringLiteral("/VELDRA/");
+#endif
+}
+
+QString Settings::dataFolder() const {
+    QString folder = text(Key::DataFolder);
+    if (folder.isEmpty())
+        folder = defaultDataFolder();
+    if (folder.startsWith(QStringLiteral("~/")))
+        folder = QDir::homePath() + folder.mid(1);
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QDir::separator();
+    return folder;
+}
+
+QString Settings::dataFile(const QString& fileName) const {
+    return dataFolder() + fileName;
+}
+
+QString Settings::databasePath() const {
+    return dataFile(QString::fromLatin1(Schema::databaseFileName));
+}
+
+QString Settings::applicationTitle() const {
+    const QString title = text(Key::ApplicationTitle);
+    return title.isEmpty() ? QStringLiteral("DIKLAT") : title;
+}
+
+int Settings::busyTimeoutMs() const {
+    bool ok = false;
+    const int value = text(Key::BusyTimeoutMs).toInt(&ok);
+    return ok && value >= 0 ? value : 5000;
+}
+
+QString Settings::text(Key key) const {
+    return settings_->value(keyName(key)).toString();
+}
+
+bool Settings::contains(Key key) const {
+    return settings_->contains(keyName(key));
+}
+
+void Settings::setValue(Key key, const QVariant& value) {
+    settings_->setValue(keyName(key), value);
+}
+
+void Settings::remove(Key key) {
+    settings_->remove(keyName(key));
+}
+
+bool Settings::sync() {
+    settings_->sync();
+    return settings_->status() == QSettings::NoError;
+}

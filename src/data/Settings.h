@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QSettings;
+
+// The program's settings, one INI file in the platform's usual place (written only by the admin
+// tool or by hand). Every key lives in one table in Settings.cpp; callers use the typed getters.
+class Settings {
+public:
+    enum class Key {
+        DataFolder,
+        ApplicationTitle,
+        BusyTimeoutMs,
+        LoginUser,
+        LoginPasswordHash,
+        AuthorName,
+        AuthorNim,
+        AuthorClass,
+        AuthorMajor,
+        AuthorBirth,
+        AuthorAddress,
+    };
+
+    // The user's settings file in the platform's usual place.
+    Settings();
+    // A given INI file; tests and scripts use this.
+    explicit Settings(const QString& iniPath);
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    QString filePath() const;
+
+    // The data folder, always ending in a separator; a leading "~/" means the home folder.
+    QString dataFolder() const;
+    // Full path of a file in the data folder.
+    QString dataFile(const QString& fileName) const;
+    QString databasePath() const;
+    QString applicationTitle() const;
+    int busyTimeoutMs() const;
+
+    QString text(Key key) const;
+    bool contains(Key key) const;
+    void setValue(Key key, const QVariant& value);
+    void remove(Key key);
+    // Writes pending changes to the file; false when it could not be written.
+    bool sync();
+
+    static QString keyName(Key key);
+    static QString defaultDataFolder();
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};

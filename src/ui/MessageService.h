@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+// Every modal box of the program goes through this service: the real one shows Qt boxes, the
+// scripted one in the tests records what was asked and gives scripted answers.
+enum class MessageIcon { None, Information, Warning, Critical };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+
+struct Message {
+    QString text;
+    QString title; // empty: the application title is shown
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+};
+
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+
+    virtual MessageAnswer show(const Message& message) = 0;
+    // An input box: a prompt, a title and an answer field that starts empty. Cancel gives the empty text.
+    virtual QString input(const QString& prompt, const QString& title) = 0;
+
+    // An OK box.
+    void inform(const QString& text, MessageIcon icon = MessageIcon::None, const QString& title = {}) {
+        show({text, title, icon, MessageButtons::Ok});
+    }
+    // A Yes/No box; true for Yes.
+    bool ask(const QString& text, const QString& title, MessageIcon icon = MessageIcon::None) {
+        return show({text, title, icon, MessageButtons::YesNo}) == MessageAnswer::Yes;
+    }
+    // A failure of the database or a report, under the application title.
+    void reportError(const QString& text) { show({text, {}, MessageIcon::Critical, MessageButtons::Ok}); }
+};
+
+// The real boxes. Untitled boxes show the application title.
+class QtMessageService : public MessageService {
+public:
+    explicit QtMessageService(QString applicationTitle) : applicationTitle_(std::move(applicationTitle)) {}
+    MessageAnswer show(const Message& message) override;
+    QString input(const QString& prompt, const QString& title) override;
+
+private:
+    QString applicationTitle_;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class DiklatWindow;
+class RecordSource;
+
+// Knows every window of the program by its name and holds at most one of each. Windows are made
+// by factories registered at start-up, so no window includes another window's class.
+class WindowRegistry : public QObject {
+    Q_OBJECT
+public:
+    using Factory = std::function<DiklatWindow*()>;
+
+    void add(const QString& name, Factory factory);
+    bool knows(const QString& name) const;
+
+    // Shows the window modeless: a new or hidden one centred on the screen, an open one brought
+    // forward unchanged. Throws what the window's construction throws (a DataError, say).
+    DiklatWindow* open(const QString& name);
+    // The window, made loaded and hidden when it does not exist yet. Throws like open().
+    DiklatWindow* load(const QString& name);
+    // The window if it exists (shown or hidden), else nullptr.
+    DiklatWindow* find(const QString& name) const;
+    // The record source of a browse window, loading the window hidden when needed. Throws DataError.
+    RecordSource& recordSourceOf(const QString& name);
+
+    // Closes every window at once, without a question.
+    void closeAll();
+
+    static void centreOnScreen(QWidget* window);
+
+Q_SIGNALS:
+    void windowOpened(const QString& name);
+    void windowClosed(const QString& name);
+
+private:
+    void forget(const QString& name, DiklatWindow* window);
+
+    QHash<QString, Factory> factories_;
+    QHash<QString, QPointer<DiklatWindow>> windows_;
+};

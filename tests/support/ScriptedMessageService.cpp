@@ -1,0 +1,32 @@
+#include "ScriptedMessageService.h"
+
+MessageAnswer ScriptedMessageService::show(const Message& message) {
+    messages.append(message);
+    if (onShow)
+        onShow(message);
+    if (message.buttons == MessageButtons::Ok) {
+        if (!answers.isEmpty() && answers.first() == MessageAnswer::Ok)
+            answers.removeFirst();
+        return MessageAnswer::Ok;
+    }
+    return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
+}
+
+QString ScriptedMessageService::input(const QString& prompt, const QString& title) {
+    inputs.append({prompt, title});
+    return inputAnswers.isEmpty() ? QString() : inputAnswers.takeFirst();
+}
+
+void ScriptedMessageService::clear() {
+    messages.clear();
+    inputs.clear();
+    answers.clear();
+    inputAnswers.clear();
+}
+
+QStringList ScriptedMessageService::texts() const {
+    QStringList result;
+    for (const auto& message : messages)
+        result << message.text;
+    return result;
+}

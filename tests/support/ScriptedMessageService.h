@@ -1,0 +1,35 @@
+#pragma once
+
+#include "MessageService.h"
+
+#include <QList>
+#include <QStringList>
+
+// The message and input boxes for tests: records every box and answers from a script, without
+// showing anything. An unscripted Yes/No box answers `defaultAnswer`, an unscripted input box "".
+class ScriptedMessageService : public MessageService {
+public:
+    struct InputRequest {
+        QString prompt;
+        QString title;
+    };
+
+    MessageAnswer show(const Message& message) override;
+    QString input(const QString& prompt, const QString& title) override;
+
+    void answerNext(MessageAnswer answer) { answers.append(answer); }
+    void answerNextInput(const QString& text) { inputAnswers.append(text); }
+    void clear();
+
+    // The texts of the boxes shown so far, in order.
+    QStringList texts() const;
+    const Message& last() const { return messages.last(); }
+
+    QList<Message> messages;
+    QList<InputRequest> inputs;
+    QList<MessageAnswer> answers;
+    QStringList inputAnswers;
+    MessageAnswer defaultAnswer = MessageAnswer::No;
+    // Called while a box is "open", for tests that look at the windows at that moment.
+    std::function<void(const Message&)> onShow;
+};
