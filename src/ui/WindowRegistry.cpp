@@ -51,8 +51,7 @@ DiklatWindow* WindowRegistry::open(const QString& name) {
 RecordSource& WindowRegistry::recordSourceOf(const QString& name) {
     auto* owner = dynamic_cast<RecordSourceOwner*>(load(name));
     if (!owner) {
-        throw DataError(DataError::Kind::Other,
-                        QStringLiteral("Jendela %1 tidak memiliki sumber data.").arg(name));
+        throw DataError(DataError::Kind::Other, QStringLiteral("Jendela %1 tidak memiliki sumber data.").arg(name));
     }
     return owner->recordSource();
 }

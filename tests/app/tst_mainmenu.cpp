@@ -53,7 +53,8 @@ void TestMainMenu::showsOnlyTheMainMenuAtStart() {
     QCOMPARE(menu()->palette().color(QPalette::Window), QColor(224, 224, 224));
     const QList<QWidget*> topLevels = QApplication::topLevelWidgets();
     for (QWidget* widget : topLevels)
-        QVERIFY2(widget == menu() || !widget->isVisible() || widget->inherits("QMenu"), qPrintable(widget->objectName()));
+        QVERIFY2(widget == menu() || !widget->isVisible() || widget->inherits("QMenu"),
+                 qPrintable(widget->objectName()));
     auto* picture = menu()->findChild<QLabel*>(QStringLiteral("Picture1"));
     QVERIFY(picture);
     QCOMPARE(picture->pixmap().size(), QSize(186, 189));
@@ -70,15 +71,24 @@ void TestMainMenu::menuItemsHaveTheirCaptionsAndShortcuts_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QKeySequence>("shortcut");
-    QTest::newRow("dnp") << "dnp" << "DNP" << QKeySequence(QStringLiteral("Ctrl+A"));
-    QTest::newRow("spp") << "spp" << "SPP" << QKeySequence(QStringLiteral("Ctrl+B"));
-    QTest::newRow("materi") << "materi" << "MATERI" << QKeySequence(QStringLiteral("Ctrl+D"));
-    QTest::newRow("unit") << "unit" << "UNIT" << QKeySequence(QStringLiteral("Ctrl+E"));
-    QTest::newRow("exit") << "exit" << "KELUAR" << QKeySequence(QStringLiteral("Ctrl+C"));
-    QTest::newRow("bdp") << "bdp" << "CETAK BDP" << QKeySequence(QStringLiteral("Ctrl+J"));
-    QTest::newRow("cetak") << "cetak" << "Cetak SPP" << QKeySequence(QStringLiteral("Ctrl+G"));
-    QTest::newRow("program") << "program" << "PROGRAMER" << QKeySequence();
-    QTest::newRow("keluar") << "keluar" << "&KELUAR" << QKeySequence();
+    QTest::newRow("dnp") << "dnp"
+                         << "DNP" << QKeySequence(QStringLiteral("Ctrl+A"));
+    QTest::newRow("spp") << "spp"
+                         << "SPP" << QKeySequence(QStringLiteral("Ctrl+B"));
+    QTest::newRow("materi") << "materi"
+                            << "MATERI" << QKeySequence(QStringLiteral("Ctrl+D"));
+    QTest::newRow("unit") << "unit"
+                          << "UNIT" << QKeySequence(QStringLiteral("Ctrl+E"));
+    QTest::newRow("exit") << "exit"
+                          << "KELUAR" << QKeySequence(QStringLiteral("Ctrl+C"));
+    QTest::newRow("bdp") << "bdp"
+                         << "CETAK BDP" << QKeySequence(QStringLiteral("Ctrl+J"));
+    QTest::newRow("cetak") << "cetak"
+                           << "Cetak SPP" << QKeySequence(QStringLiteral("Ctrl+G"));
+    QTest::newRow("program") << "program"
+                             << "PROGRAMER" << QKeySequence();
+    QTest::newRow("keluar") << "keluar"
+                            << "&KELUAR" << QKeySequence();
 }
 
 void TestMainMenu::menuItemsHaveTheirCaptionsAndShortcuts() {
