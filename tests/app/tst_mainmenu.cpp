@@ -2,6 +2,7 @@
 #include "DiklatWindow.h"
 #include "MainMenu.h"
 #include "ScriptedMessageService.h"
+#include "StubBrowseWindow.h"
 #include "TestDataFolder.h"
 #include "Twips.h"
 #include "WindowRegistry.h"
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void showsOnlyTheMainMenuAtStart();
     void menuItemsHaveTheirCaptionsAndShortcuts_data();
     void menuItemsHaveTheirCaptionsAndShortcuts();
+    void aWindowThatCannotOpenIsReportedAndTheMenuStays();
     void bothKeluarCommandsCloseEveryWindow_data();
     void bothKeluarCommandsCloseEveryWindow();
 
@@ -106,6 +108,18 @@ void TestMainMenu::menuItemsHaveTheirCaptionsAndShortcuts() {
         entries << entry->text();
     QCOMPARE(entries, (QStringList{"&File", "&LAPORAN", "&About", "&KELUAR"}));
     QVERIFY(menu()->findChild<QMenu*>(QStringLiteral("File"))->actions().at(4)->isSeparator());
+}
+
+void TestMainMenu::aWindowThatCannotOpenIsReportedAndTheMenuStays() {
+    // This data folder holds no DIKLAT.mdb.
+    const QString path = data_->databasePath();
+    windows_->add(QStringLiteral("frmunit"),
+                  [path] { return new StubBrowseWindow(QStringLiteral("frmunit"), path, Schema::tunit()); });
+    menu()->item(QStringLiteral("unit"))->trigger();
+    QCOMPARE(messages_->messages.size(), 1);
+    QVERIFY2(messages_->last().text.contains(QStringLiteral("DIKLAT.mdb")), qPrintable(messages_->last().text));
+    QVERIFY(!windows_->find(QStringLiteral("frmunit")));
+    QVERIFY(menu()->isVisible());
 }
 
 void TestMainMenu::bothKeluarCommandsCloseEveryWindow_data() {
