@@ -7,7 +7,7 @@
 #include <QScreen>
 
 void WindowRegistry::add(const QString& name, Factory factory) {
-    factories_.insert(name, std::move(factory));
+    factories_[name] = std::move(factory);
 }
 
 bool WindowRegistry::knows(const QString& name) const {
