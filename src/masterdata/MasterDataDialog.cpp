@@ -25,6 +25,8 @@ constexpr int nameWidth = 2175;
 constexpr int buttonWidth = 975;
 constexpr int buttonHeight = 615;
 constexpr int buttonGap = 120;
+// Labels reach almost to their boxes, so a wider system font still fits.
+constexpr int labelWidth = boxLeft - margin - 45;
 
 const QString moreDataQuestion = QStringLiteral("Masih ada data baru?");
 const QString moreDataTitle = QStringLiteral("Perhatian");
@@ -39,7 +41,7 @@ MasterDataDialog::MasterDataDialog(const MasterDataMember& member, WindowContext
 void MasterDataDialog::buildControls() {
     auto* codeLabel = new QLabel(member_.codeLabel, this);
     codeLabel->setObjectName(QStringLiteral("lblkode"));
-    codeLabel->setGeometry(Twips::rect(margin, codeTop, boxLeft - 2 * margin, rowHeight));
+    codeLabel->setGeometry(Twips::rect(margin, codeTop, labelWidth, rowHeight));
     codeBox_ = new QLineEdit(this);
     codeBox_->setObjectName(member_.codeBox);
     codeBox_->setGeometry(Twips::rect(boxLeft, codeTop, codeWidth, rowHeight));
@@ -47,7 +49,7 @@ void MasterDataDialog::buildControls() {
 
     auto* nameLabel = new QLabel(member_.nameLabel, this);
     nameLabel->setObjectName(QStringLiteral("lblnama"));
-    nameLabel->setGeometry(Twips::rect(margin, nameTop, boxLeft - 2 * margin, rowHeight));
+    nameLabel->setGeometry(Twips::rect(margin, nameTop, labelWidth, rowHeight));
     nameBox_ = new QLineEdit(this);
     nameBox_->setObjectName(member_.nameBox);
     nameBox_->setGeometry(Twips::rect(boxLeft, nameTop, nameWidth, rowHeight));
