@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "MainMenu.h"
+#include "MasterDataMembers.h"
 #include "ReportComponent.h"
 #include "WindowRegistry.h"
 
@@ -32,6 +33,7 @@ void registerWindows(WindowContext context, Application& application) {
     // Training result dialogs: frmaddspp, frmeditspp.
 
     // Master-data dialogs: frmadd, frmedit, frmaddunit, frmeditunit.
+    MasterData::registerDialogs(context);
 
     // Print windows: frmcetak, frmcetbdp.
 
