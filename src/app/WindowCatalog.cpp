@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "MainMenu.h"
+#include "PrintWindows.h"
 #include "ReportComponent.h"
 #include "WindowRegistry.h"
 
@@ -17,7 +18,6 @@ ReportComponentFactory reportComponents(WindowContext) {
 void registerWindows(WindowContext context, Application& application) {
     WindowRegistry& windows = context.windows;
     const ReportComponentFactory reports = reportComponents(context);
-    Q_UNUSED(reports);
 
     windows.add(QStringLiteral("frmutama"), [context, &application] {
         auto* menu = new MainMenu(context);
@@ -34,6 +34,8 @@ void registerWindows(WindowContext context, Application& application) {
     // Master-data dialogs: frmadd, frmedit, frmaddunit, frmeditunit.
 
     // Print windows: frmcetak, frmcetbdp.
+    windows.add(QStringLiteral("frmcetak"), [context, reports] { return new SppPrintWindow(context, reports); });
+    windows.add(QStringLiteral("frmcetbdp"), [context, reports] { return new BdpPrintWindow(context, reports); });
 
     // Shell windows: frmpassword, frmabot.
 }
