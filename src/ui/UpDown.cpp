@@ -1,8 +1,7 @@
 #include "UpDown.h"
 
 #include <QKeyEvent>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
+#include <QPainter>
 #include <QToolButton>
 #include <algorithm>
 
@@ -74,11 +73,11 @@ void UpDown::keyPressEvent(QKeyEvent* event) {
 void UpDown::paintEvent(QPaintEvent*) {
     if (!hasFocus())
         return;
-    // The arrows leave a thin margin free, where the focus shows as a dotted frame.
-    QStylePainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    // The arrows leave a thin margin free, where the focus shows as a dotted frame; drawn here rather
+    // than by the style, which shows it only in some states.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), focusMargin, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void UpDown::resizeEvent(QResizeEvent*) {
