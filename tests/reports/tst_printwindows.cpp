@@ -56,6 +56,7 @@ private Q_SLOTS:
     void componentThatCannotBeMadeIsReportedOnCetak();
     void tabOrderAndOpeningFocus_data();
     void tabOrderAndOpeningFocus();
+    void accessKeysPressTheButtons();
     void cancelDiscardsTheComponentAndReopeningStartsAfresh_data();
     void cancelDiscardsTheComponentAndReopeningStartsAfresh();
     void menuItemsOpenThePrintWindows_data();
@@ -300,19 +301,30 @@ void TestPrintWindows::componentThatCannotBeMadeIsReportedOnCetak() {
 
 void TestPrintWindows::tabOrderAndOpeningFocus_data() {
     QTest::addColumn<QString>("name");
+    // Options clicked before going round; each option stays a stop of its own even once chosen.
+    QTest::addColumn<QStringList>("chosen");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("frmcetak") << "frmcetak" << QStringList{"cmdcetak", "txtcopy", "Command1", "up1",    "opsemua",
-                                                           "oplulus",  "optidak", "opprev",   "opprint"};
-    QTest::newRow("frmcetbdp") << "frmcetbdp"
-                               << QStringList{"Command1", "txtcopy", "cmdcetak", "up1", "opprev", "opprint"};
+    const QStringList spp{"cmdcetak", "txtcopy", "Command1", "up1",    "opsemua",
+                          "oplulus",  "optidak", "opprev",   "opprint"};
+    const QStringList bdp{"Command1", "txtcopy", "cmdcetak", "up1", "opprev", "opprint"};
+    QTest::newRow("frmcetak") << "frmcetak" << QStringList{} << spp;
+    QTest::newRow("frmcetak, options chosen") << "frmcetak" << QStringList{"oplulus", "opprint"} << spp;
+    QTest::newRow("frmcetbdp") << "frmcetbdp" << QStringList{} << bdp;
+    QTest::newRow("frmcetbdp, option chosen") << "frmcetbdp" << QStringList{"opprev"} << bdp;
 }
 
 void TestPrintWindows::tabOrderAndOpeningFocus() {
     QFETCH(QString, name);
+    QFETCH(QStringList, chosen);
     QFETCH(QStringList, order);
     PrintWindow* window = open(name);
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
+    if (!chosen.isEmpty()) {
+        for (const QString& option : chosen)
+            act(window, option);
+        window->findChild<QWidget*>(order.first())->setFocus(Qt::TabFocusReason);
+    }
     QStringList visited;
     for (qsizetype i = 0; i <= order.size(); ++i) {
         QWidget* focused = QApplication::focusWidget();
@@ -322,6 +334,17 @@ void TestPrintWindows::tabOrderAndOpeningFocus() {
     }
     // Round the whole chain and back to where the window opened.
     QCOMPARE(visited, order + QStringList{order.first()});
+}
+
+void TestPrintWindows::accessKeysPressTheButtons() {
+    PrintWindow* window = open(QStringLiteral("frmcetak"));
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->windowHandle(), Qt::Key_C, Qt::AltModifier);
+    // A button pressed by its access key shows itself pressed for a moment before it acts.
+    QTRY_COMPARE(log_, startingRun);
+    QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(!windows_->find(QStringLiteral("frmcetak")));
 }
 
 void TestPrintWindows::cancelDiscardsTheComponentAndReopeningStartsAfresh_data() {
