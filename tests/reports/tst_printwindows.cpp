@@ -147,6 +147,17 @@ void TestPrintWindows::opensWithNothingChosen() {
     }
     QCOMPARE(present, options);
     QCOMPARE(window->findChild<QWidget*>(QStringLiteral("Frame1")) != nullptr, name == QLatin1String("frmcetak"));
+    for (const char* label : {"Label1", "Label12", "Label13"}) {
+        const QLabel* shown = window->findChild<QLabel*>(QString::fromLatin1(label));
+        QVERIFY2(shown->autoFillBackground() && shown->font().bold(), label);
+        QCOMPARE(shown->palette().color(QPalette::Window), QColor(0, 128, 0));
+    }
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("Label13"))->palette().color(QPalette::WindowText),
+             QApplication::palette().color(QPalette::HighlightedText));
+    for (const char* button : {"cmdcetak", "Command1"})
+        QCOMPARE(window->findChild<QPushButton*>(QString::fromLatin1(button))->palette().color(QPalette::Button),
+                 QColor(0, 192, 0));
+    QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("txtcopy"))->alignment() & Qt::AlignRight);
 
     act(window, QStringLiteral("cetak"));
     QCOMPARE(log_, startingRun);
