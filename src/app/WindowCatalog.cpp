@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "MainMenu.h"
 #include "MasterDataMembers.h"
+#include "PrintWindows.h"
 #include "ReportComponent.h"
 #include "WindowRegistry.h"
 
@@ -18,7 +19,6 @@ ReportComponentFactory reportComponents(WindowContext) {
 void registerWindows(WindowContext context, Application& application) {
     WindowRegistry& windows = context.windows;
     const ReportComponentFactory reports = reportComponents(context);
-    Q_UNUSED(reports);
 
     windows.add(QStringLiteral("frmutama"), [context, &application] {
         auto* menu = new MainMenu(context);
@@ -36,6 +36,8 @@ void registerWindows(WindowContext context, Application& application) {
     MasterData::registerDialogs(context);
 
     // Print windows: frmcetak, frmcetbdp.
+    windows.add(QStringLiteral("frmcetak"), [context, reports] { return new SppPrintWindow(context, reports); });
+    windows.add(QStringLiteral("frmcetbdp"), [context, reports] { return new BdpPrintWindow(context, reports); });
 
     // Shell windows: frmpassword, frmabot.
 }
