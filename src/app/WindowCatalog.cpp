@@ -2,6 +2,8 @@
 
 #include "Application.h"
 #include "MainMenu.h"
+#include "NewParticipantDialog.h"
+#include "ParticipantEditDialog.h"
 #include "ReportComponent.h"
 #include "WindowRegistry.h"
 
@@ -28,6 +30,9 @@ void registerWindows(WindowContext context, Application& application) {
     // Browse windows: frmdnp, frmgaya, frmmateri, frmunit.
 
     // Participant dialogs: frmbarudnp, frmeditdnp.
+    windows.add(QStringLiteral("frmbarudnp"),
+                [context, reports] { return new NewParticipantDialog(context, reports); });
+    windows.add(QStringLiteral("frmeditdnp"), [context] { return new ParticipantEditDialog(context); });
 
     // Training result dialogs: frmaddspp, frmeditspp.
 
