@@ -31,7 +31,7 @@ QStringList namesOf(RecordSource& source) {
 
 NewParticipantDialog::NewParticipantDialog(WindowContext context, const ReportComponentFactory& reports,
                                            QWidget* parent)
-    : DiklatWindow(QStringLiteral("frmbarudnp"), QStringLiteral("INPUT BARU"), 6600, 7200, parent), context_(context),
+    : DiklatWindow(QStringLiteral("frmbarudnp"), QStringLiteral("INPUT BARU"), 6600, 6700, parent), context_(context),
       form_(ParticipantForm::build(this, {true, QStringLiteral(" UNIT")})),
       Adodc1_(context.settings.databasePath(), Schema::tunit(), context.settings.busyTimeoutMs(), this),
       Adodc2_(context.settings.databasePath(), Schema::tmateri(), context.settings.busyTimeoutMs(), this) {

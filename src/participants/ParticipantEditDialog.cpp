@@ -19,7 +19,7 @@ const QString lookUpFirst = QStringLiteral("Ketikan NIP lalu tekan Enter untuk m
 } // namespace
 
 ParticipantEditDialog::ParticipantEditDialog(WindowContext context, QWidget* parent)
-    : DiklatWindow(QStringLiteral("frmeditdnp"), QStringLiteral("EDIT DATA"), 6600, 6700, parent), context_(context),
+    : DiklatWindow(QStringLiteral("frmeditdnp"), QStringLiteral("EDIT DATA"), 6600, 6200, parent), context_(context),
       form_(ParticipantForm::build(this, {false, QStringLiteral("UNIT")})) {
     form_.cbunit->setEditText(QStringLiteral("Combo1"));
     form_.cbmateri->setEditText(QStringLiteral("Combo2"));

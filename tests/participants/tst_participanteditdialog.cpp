@@ -31,7 +31,7 @@ private Q_SLOTS:
     void saveWithoutAParticipantFoundWritesNothing_data();
     void saveWithoutAParticipantFoundWritesNothing();
     void refusedSaveLeavesNothingPendingAndKeepsTheTexts();
-    void untouchedEmptyBirthDateStaysEmpty();
+    void untouchedBoxesKeepWhatTheyCannotShow();
 
 private:
     ParticipantEditDialog* open();
@@ -361,10 +361,13 @@ void TestParticipantEditDialog::refusedSaveLeavesNothingPendingAndKeepsTheTexts(
     QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")).at(0).at(Tdnp::Nama_Peserta), QStringLiteral("Ani Baru"));
 }
 
-void TestParticipantEditDialog::untouchedEmptyBirthDateStaysEmpty() {
+void TestParticipantEditDialog::untouchedBoxesKeepWhatTheyCannotShow() {
     fx_->data.insert(QStringLiteral("Tdnp"), threeParticipants());
+    // Written by another program: a time of day with the date of birth, an NPP longer than the box.
+    fx_->data.exec(QStringLiteral("UPDATE Tdnp SET Tanggal_Lahir = '1980-02-03 07:30:00', NPP = 'P000123' "
+                                  "WHERE NIP = '10001'"));
     QVERIFY(open());
-    lookUp(QStringLiteral("10001"));
+    lookUp(QStringLiteral("10003"));
     lookUp(QStringLiteral("10002"));
     QCOMPARE(child<QDateEdit>(QStringLiteral("dt1"))->date(), QDate(2004, 8, 1));
     type(QStringLiteral("txtpend"), QStringLiteral("D3"));
@@ -373,7 +376,20 @@ void TestParticipantEditDialog::untouchedEmptyBirthDateStaysEmpty() {
     QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")).at(1),
              (QStringList{"10002", "P0002", "Budi", "Garut", "<NULL>", "2004-09-02", "", "022-2", "D3", "Umum", "K3"}));
 
-    // A date the clerk picks is stored.
+    lookUp(QStringLiteral("10001"));
+    QCOMPARE(text(QStringLiteral("txtnpp"))->text(), QStringLiteral("P0001"));
+    QCOMPARE(child<QDateEdit>(QStringLiteral("dt1"))->date(), QDate(1980, 2, 3));
+    fx_->messages.answerNext(MessageAnswer::Yes);
+    clickSimpan();
+    QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")).at(0).mid(0, 5),
+             (QStringList{"10001", "P000123", "Ani", "Bandung", "1980-02-03 07:30:00"}));
+
+    // What the clerk types or picks is stored.
+    lookUp(QStringLiteral("10001"));
+    type(QStringLiteral("txtnpp"), QStringLiteral("P0009"));
+    fx_->messages.answerNext(MessageAnswer::Yes);
+    clickSimpan();
+    QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")).at(0).at(Tdnp::NPP), QStringLiteral("P0009"));
     lookUp(QStringLiteral("10002"));
     child<QDateEdit>(QStringLiteral("dt1"))->setDate(QDate(1981, 1, 1));
     fx_->messages.answerNext(MessageAnswer::Yes);
