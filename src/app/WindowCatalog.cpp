@@ -4,6 +4,8 @@
 #include "MainMenu.h"
 #include "MasterDataMembers.h"
 #include "PrintWindows.h"
+#include "NewParticipantDialog.h"
+#include "ParticipantEditDialog.h"
 #include "ReportComponent.h"
 #include "WindowRegistry.h"
 
@@ -29,6 +31,9 @@ void registerWindows(WindowContext context, Application& application) {
     // Browse windows: frmdnp, frmgaya, frmmateri, frmunit.
 
     // Participant dialogs: frmbarudnp, frmeditdnp.
+    windows.add(QStringLiteral("frmbarudnp"),
+                [context, reports] { return new NewParticipantDialog(context, reports); });
+    windows.add(QStringLiteral("frmeditdnp"), [context] { return new ParticipantEditDialog(context); });
 
     // Training result dialogs: frmaddspp, frmeditspp.
 
