@@ -2,7 +2,9 @@
 
 #include "Application.h"
 #include "MainMenu.h"
+#include "NewTrainingResultDialog.h"
 #include "ReportComponent.h"
+#include "TrainingResultEditDialog.h"
 #include "WindowRegistry.h"
 
 namespace {
@@ -30,6 +32,8 @@ void registerWindows(WindowContext context, Application& application) {
     // Participant dialogs: frmbarudnp, frmeditdnp.
 
     // Training result dialogs: frmaddspp, frmeditspp.
+    windows.add(QStringLiteral("frmaddspp"), [context] { return new NewTrainingResultDialog(context); });
+    windows.add(QStringLiteral("frmeditspp"), [context] { return new TrainingResultEditDialog(context); });
 
     // Master-data dialogs: frmadd, frmedit, frmaddunit, frmeditunit.
 
