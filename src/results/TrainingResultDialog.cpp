@@ -20,6 +20,16 @@ namespace {
 const QDate designDate(2004, 8, 11);
 constexpr int keyLength = 5;
 
+// A date picker that Tab leaves at once, as the clerk's tab order expects; the arrow keys still step
+// between day, month and year.
+class DatePicker : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QLineEdit* lineEdit(const char* name, QWidget* parent) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -32,7 +42,7 @@ TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString&
     : DiklatWindow(name, caption, 6255, 5055, parent), context_(context),
       adodc1_(context.settings.databasePath(), Schema::tspp(), context.settings.busyTimeoutMs(), this),
       txtnip_(lineEdit("txtnip", this)), txtnama_(lineEdit("txtnama", this)), txtunit_(lineEdit("txtunit", this)),
-      txtmateri_(lineEdit("txtmateri", this)), txttgl_(lineEdit("txttgl", this)), dt1_(new QDateEdit(this)),
+      txtmateri_(lineEdit("txtmateri", this)), txttgl_(lineEdit("txttgl", this)), dt1_(new DatePicker(this)),
       cbo1_(new QComboBox(this)),
       cmdok_(new PictureButton(QStringLiteral("cmdok"), QStringLiteral("OK"), Pictures::ok(), this)),
       cmdtutup_(new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this)) {
@@ -55,6 +65,8 @@ void TrainingResultDialog::buildControls() {
     cbo1_->setEditable(true);
     // A typed verdict is taken as it stands; it never joins the list.
     cbo1_->setInsertPolicy(QComboBox::NoInsert);
+    // Nor is it completed from the list: "L" left in the box must stay "L", not become a pass.
+    cbo1_->setCompleter(nullptr);
     cbo1_->addItem(FieldText::verdictText(true));
     cbo1_->addItem(FieldText::verdictText(false));
     cbo1_->setCurrentIndex(-1);
