@@ -78,9 +78,10 @@ struct ResultDialogFixture {
     static void click(QWidget* dialog, const char* button) {
         QTest::mouseClick(dialog->findChild<QWidget*>(QString::fromLatin1(button)), Qt::LeftButton);
     }
-    // Types a NIP into an emptied txtnip and presses Enter, key by key.
+    // Types a NIP into an emptied txtnip and presses Enter, key by key, as the clerk does.
     static void enterNip(QWidget* dialog, const QString& nip) {
         QLineEdit* txtnip = box(dialog, "txtnip");
+        txtnip->setFocus();
         txtnip->clear();
         QTest::keyClicks(txtnip, nip);
         QTest::keyClick(txtnip, Qt::Key_Return);
