@@ -27,7 +27,10 @@ public:
     using QDateEdit::QDateEdit;
 
 protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    // Passing over QDateTimeEdit, which would step through the sections, is the point.
+    bool focusNextPrevChild(bool next) override {
+        return QWidget::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call)
+    }
 };
 
 QLineEdit* lineEdit(const char* name, QWidget* parent) {

@@ -58,8 +58,12 @@ void TestTrainingResultEdit::looksUpTheTypedNip() {
     QCOMPARE(ResultDialogFixture::verdictBox(dialog)->currentText(), QStringLiteral("LULUS"));
     QCOMPARE(ResultDialogFixture::focused(), QStringLiteral("txtnip"));
 
-    // A NIP without a result leaves the boxes as they were and no found result.
-    ResultDialogFixture::enterNip(dialog, QStringLiteral("B"));
+    // A NIP without a result leaves the boxes as they were and no found result. The keypad's Enter
+    // gives the same key code as the main one.
+    QLineEdit* txtnip = ResultDialogFixture::box(dialog, "txtnip");
+    txtnip->clear();
+    QTest::keyClick(txtnip, 'B');
+    QTest::keyClick(txtnip, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(f.messages.texts(), QStringList{"Data Tidak Ada"});
     QCOMPARE(f.messages.last().icon, MessageIcon::None);
     QCOMPARE(f.messages.last().title, QString());
@@ -70,7 +74,7 @@ void TestTrainingResultEdit::looksUpTheTypedNip() {
 
     // Keys other than Enter do nothing.
     f.messages.clear();
-    QTest::keyClicks(ResultDialogFixture::box(dialog, "txtnip"), QStringLiteral("A1"));
+    QTest::keyClicks(txtnip, QStringLiteral("A1"));
     QVERIFY(f.messages.messages.isEmpty());
     QCOMPARE(dialog->foundRow(), -1);
 }
