@@ -3,10 +3,12 @@
 #include "Application.h"
 #include "MainMenu.h"
 #include "MasterDataMembers.h"
-#include "PrintWindows.h"
 #include "NewParticipantDialog.h"
+#include "NewTrainingResultDialog.h"
 #include "ParticipantEditDialog.h"
+#include "PrintWindows.h"
 #include "ReportComponent.h"
+#include "TrainingResultEditDialog.h"
 #include "WindowRegistry.h"
 
 namespace {
@@ -36,6 +38,8 @@ void registerWindows(WindowContext context, Application& application) {
     windows.add(QStringLiteral("frmeditdnp"), [context] { return new ParticipantEditDialog(context); });
 
     // Training result dialogs: frmaddspp, frmeditspp.
+    windows.add(QStringLiteral("frmaddspp"), [context] { return new NewTrainingResultDialog(context); });
+    windows.add(QStringLiteral("frmeditspp"), [context] { return new TrainingResultEditDialog(context); });
 
     // Master-data dialogs: frmadd, frmedit, frmaddunit, frmeditunit.
     MasterData::registerDialogs(context);

@@ -1,0 +1,171 @@
+#include "TrainingResultDialog.h"
+
+#include "FieldText.h"
+#include "MessageService.h"
+#include "PictureButton.h"
+#include "Schema.h"
+#include "Settings.h"
+#include "Twips.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+// Both dialogs open with the completion date they were designed with.
+const QDate designDate(2004, 8, 11);
+constexpr int keyLength = 5;
+
+// A date picker that Tab leaves at once, as the clerk's tab order expects; the arrow keys still step
+// between day, month and year.
+class DatePicker : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    // Passing over QDateTimeEdit, which would step through the sections, is the point.
+    bool focusNextPrevChild(bool next) override {
+        return QWidget::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call)
+    }
+};
+
+QLineEdit* lineEdit(const char* name, QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+} // namespace
+
+TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString& name, const QString& caption,
+                                           QWidget* parent)
+    : DiklatWindow(name, caption, 6255, 5055, parent), context_(context),
+      adodc1_(context.settings.databasePath(), Schema::tspp(), context.settings.busyTimeoutMs(), this),
+      txtnip_(lineEdit("txtnip", this)), txtnama_(lineEdit("txtnama", this)), txtunit_(lineEdit("txtunit", this)),
+      txtmateri_(lineEdit("txtmateri", this)), txttgl_(lineEdit("txttgl", this)), dt1_(new DatePicker(this)),
+      cbo1_(new QComboBox(this)),
+      cmdok_(new PictureButton(QStringLiteral("cmdok"), QStringLiteral("OK"), Pictures::ok(), this)),
+      cmdtutup_(new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this)) {
+    adodc1_.setObjectName(QStringLiteral("Adodc1"));
+    buildControls();
+    txtnip_->installEventFilter(this);
+    connect(cmdok_, &PictureButton::clicked, this, [this] { confirm(); });
+    connect(cmdtutup_, &PictureButton::clicked, this, &QWidget::close);
+}
+
+void TrainingResultDialog::buildControls() {
+    txtnip_->setMaxLength(keyLength);
+
+    dt1_->setObjectName(QStringLiteral("dt1"));
+    dt1_->setCalendarPopup(true);
+    dt1_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    dt1_->setDate(designDate);
+
+    cbo1_->setObjectName(QStringLiteral("cbo1"));
+    cbo1_->setEditable(true);
+    // A typed verdict is taken as it stands; it never joins the list.
+    cbo1_->setInsertPolicy(QComboBox::NoInsert);
+    // Nor is it completed from the list: "L" left in the box must stay "L", not become a pass.
+    cbo1_->setCompleter(nullptr);
+    cbo1_->addItem(FieldText::verdictText(true));
+    cbo1_->addItem(FieldText::verdictText(false));
+    cbo1_->setCurrentIndex(-1);
+    cbo1_->clearEditText();
+
+    auto* inputs = new QGridLayout;
+    inputs->setHorizontalSpacing(Twips::toPixelsX(240));
+    const struct {
+        const char* label;
+        QWidget* input;
+    } rows[] = {
+        {"NIP", txtnip_},
+        {"NAMA", txtnama_},
+        {" UNIT", txtunit_},
+        {" MATERI", txtmateri_},
+        {"TANGGAL PELATIHAN", txttgl_},
+        {"SELESAI PELATIHAN", dt1_},
+        {"KETERANGAN", cbo1_},
+    };
+    int row = 0;
+    for (const auto& entry : rows) {
+        auto* label = new QLabel(QString::fromLatin1(entry.label), this);
+        label->setObjectName(QStringLiteral("lbl") + entry.input->objectName());
+        label->setBuddy(entry.input);
+        inputs->addWidget(label, row, 0);
+        inputs->addWidget(entry.input, row, 1);
+        ++row;
+    }
+    // The short boxes keep a short width, as the clerk expects a NIP and a date there.
+    txtnip_->setMaximumWidth(Twips::toPixelsX(1200));
+    txttgl_->setMaximumWidth(Twips::toPixelsX(2400));
+    dt1_->setMaximumWidth(Twips::toPixelsX(1800));
+    cbo1_->setMaximumWidth(Twips::toPixelsX(2400));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (PictureButton* button : {cmdok_, cmdtutup_}) {
+        button->setFixedSize(Twips::size(1095, 855));
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(Twips::toPixelsX(360), Twips::toPixelsY(360), Twips::toPixelsX(360),
+                               Twips::toPixelsY(240));
+    layout->addLayout(inputs, 0, 0);
+    layout->setRowStretch(1, 1);
+    layout->addLayout(buttons, 2, 0);
+}
+
+bool TrainingResultDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtnip_ && event->type() == QEvent::KeyPress)
+        keyInNip(static_cast<const QKeyEvent&>(*event));
+    return DiklatWindow::eventFilter(watched, event);
+}
+
+bool TrainingResultDialog::isEnter(const QKeyEvent& key) {
+    // Both Enter keys give the key code 13.
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+TrainingResult TrainingResultDialog::typed() const {
+    TrainingResult result;
+    result.nip = txtnip_->text();
+    result.nama = txtnama_->text();
+    result.unit = txtunit_->text();
+    result.materi = txtmateri_->text();
+    result.tanggalPelatihan = txttgl_->text();
+    result.selesaiPelatihan = dt1_->date();
+    result.lulus = FieldText::verdictFromText(cbo1_->currentText());
+    return result;
+}
+
+void TrainingResultDialog::showVerdict(bool lulus) {
+    cbo1_->setEditText(FieldText::verdictText(lulus));
+}
+
+void TrainingResultDialog::emptyBoxes() {
+    for (QLineEdit* box : {txtnip_, txtnama_, txtunit_, txtmateri_, txttgl_})
+        box->clear();
+    cbo1_->clearEditText();
+}
+
+void TrainingResultDialog::offerAnother() {
+    emptyBoxes();
+    if (context_.messages.ask(QStringLiteral("Masih ada data baru?"), QStringLiteral("Perhatian")))
+        txtnip_->setFocus();
+    else
+        close();
+}
+
+void TrainingResultDialog::chainTabOrder(std::initializer_list<QWidget*> order) {
+    QWidget* previous = nullptr;
+    for (QWidget* widget : order) {
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
