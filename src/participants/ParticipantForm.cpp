@@ -1,5 +1,6 @@
 #include "ParticipantForm.h"
 
+#include "EntryControls.h"
 #include "PictureButton.h"
 
 #include <QComboBox>
@@ -22,34 +23,14 @@ QLineEdit* textBox(QWidget* parent, const char* name, int maxLength = 0) {
     return box;
 }
 
-// Tab leaves the picker at once, as it leaves any other box, rather than walking through day, month
-// and year first; the arrow keys still move between them.
-class DatePicker : public QDateEdit {
-public:
-    using QDateEdit::QDateEdit;
-
-protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-};
-
 QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* picker = new DatePicker(
+    return new DatePicker(
+        QString::fromLatin1(name),
         QDate(ParticipantDates::designYear, ParticipantDates::designMonth, ParticipantDates::designDay), parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return picker;
 }
 
 QComboBox* comboBox(QWidget* parent, const char* name) {
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setEditable(true);
-    // The box stores what it shows: typed text is neither added to the list nor completed from it.
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setCompleter(nullptr);
-    combo->setDuplicatesEnabled(true);
-    return combo;
+    return new EditableCombo(QString::fromLatin1(name), parent);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "TrainingResultDialog.h"
 
+#include "EntryControls.h"
 #include "FieldText.h"
 #include "MessageService.h"
 #include "PictureButton.h"
@@ -20,19 +21,6 @@ namespace {
 const QDate designDate(2004, 8, 11);
 constexpr int keyLength = 5;
 
-// A date picker that Tab leaves at once, as the clerk's tab order expects; the arrow keys still step
-// between day, month and year.
-class DatePicker : public QDateEdit {
-public:
-    using QDateEdit::QDateEdit;
-
-protected:
-    // Passing over QDateTimeEdit, which would step through the sections, is the point.
-    bool focusNextPrevChild(bool next) override {
-        return QWidget::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call)
-    }
-};
-
 QLineEdit* lineEdit(const char* name, QWidget* parent) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -45,8 +33,9 @@ TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString&
     : DiklatWindow(name, caption, 6255, 5055, parent), context_(context),
       adodc1_(context.settings.databasePath(), Schema::tspp(), context.settings.busyTimeoutMs(), this),
       txtnip_(lineEdit("txtnip", this)), txtnama_(lineEdit("txtnama", this)), txtunit_(lineEdit("txtunit", this)),
-      txtmateri_(lineEdit("txtmateri", this)), txttgl_(lineEdit("txttgl", this)), dt1_(new DatePicker(this)),
-      cbo1_(new QComboBox(this)),
+      txtmateri_(lineEdit("txtmateri", this)), txttgl_(lineEdit("txttgl", this)),
+      dt1_(new DatePicker(QStringLiteral("dt1"), designDate, this)),
+      cbo1_(new EditableCombo(QStringLiteral("cbo1"), this)),
       cmdok_(new PictureButton(QStringLiteral("cmdok"), QStringLiteral("OK"), Pictures::ok(), this)),
       cmdtutup_(new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this)) {
     adodc1_.setObjectName(QStringLiteral("Adodc1"));
@@ -59,17 +48,6 @@ TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString&
 void TrainingResultDialog::buildControls() {
     txtnip_->setMaxLength(keyLength);
 
-    dt1_->setObjectName(QStringLiteral("dt1"));
-    dt1_->setCalendarPopup(true);
-    dt1_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    dt1_->setDate(designDate);
-
-    cbo1_->setObjectName(QStringLiteral("cbo1"));
-    cbo1_->setEditable(true);
-    // A typed verdict is taken as it stands; it never joins the list.
-    cbo1_->setInsertPolicy(QComboBox::NoInsert);
-    // Nor is it completed from the list: "L" left in the box must stay "L", not become a pass.
-    cbo1_->setCompleter(nullptr);
     cbo1_->addItem(FieldText::verdictText(true));
     cbo1_->addItem(FieldText::verdictText(false));
     cbo1_->setCurrentIndex(-1);
