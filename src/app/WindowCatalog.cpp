@@ -1,6 +1,8 @@
 #include "WindowCatalog.h"
 
+#include "AboutWindow.h"
 #include "Application.h"
+#include "LoginWindow.h"
 #include "MainMenu.h"
 #include "ReportComponent.h"
 #include "WindowRegistry.h"
@@ -36,4 +38,10 @@ void registerWindows(WindowContext context, Application& application) {
     // Print windows: frmcetak, frmcetbdp.
 
     // Shell windows: frmpassword, frmabot.
+    windows.add(QStringLiteral("frmpassword"), [context, &application] {
+        auto* login = new LoginWindow(context);
+        QObject::connect(login, &LoginWindow::exitRequested, &application, &Application::quit);
+        return login;
+    });
+    windows.add(QStringLiteral("frmabot"), [context] { return new AboutWindow(context); });
 }
