@@ -13,7 +13,7 @@
 namespace {
 QLabel* addLabel(QWidget* parent, const QString& caption, int left, int top) {
     auto* label = new QLabel(caption, parent);
-    label->setGeometry(Twips::rect(left, top, 1000, 315));
+    label->setGeometry(Twips::rect(left, top, 1080, 315));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
