@@ -87,7 +87,7 @@ QString askPasswordTwice(AdminIo& io) {
 
 // Scripts give the password as the first line of standard input.
 QString readPasswordLine(AdminIo& io) {
-    const QString line = io.in.readLine();
+    QString line = io.in.readLine();
     if (line.isNull())
         throw AdminError(QStringLiteral("tidak ada kata sandi pada masukan standar"));
     return line;
