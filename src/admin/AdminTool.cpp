@@ -23,6 +23,10 @@ const std::vector<AdminCommand>& adminCommands() {
          runInit},
         {QStringLiteral("config"), QStringLiteral("[KUNCI [NILAI]]"),
          QStringLiteral("tampilkan atau ubah pengaturan (folder data, judul, biodata pembuat)"), runConfig},
+        {QStringLiteral("login"), QStringLiteral("set PENGGUNA | clear"),
+         QStringLiteral("atur pengguna dan kata sandi jendela login (kata sandi ditanyakan tanpa tampil, "
+                        "atau dibaca dari masukan standar), atau hapus keduanya"),
+         runLogin},
     };
     return commands;
 }

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Credentials.h"
 #include "WindowCatalog.h"
 #include "WindowRegistry.h"
 
@@ -9,7 +10,9 @@ Application::Application(WindowContext context) : context_(context) {}
 
 void Application::start() {
     registerWindows(context_, *this);
-    context_.windows.open(QStringLiteral("frmutama"));
+    // With login credentials configured the main menu opens only through the login window's OK.
+    const bool login = Credentials::configured(context_.settings);
+    context_.windows.open(login ? QStringLiteral("frmpassword") : QStringLiteral("frmutama"));
 }
 
 void Application::quit() {

@@ -15,7 +15,8 @@ class Application : public QObject {
 public:
     explicit Application(WindowContext context);
 
-    // Registers every window and shows the first one.
+    // Registers every window and shows the first one: the login window when credentials are
+    // configured, else the main menu.
     void start();
     // Either KELUAR: every window closes at once, without a question, and the program stops.
     void quit();

@@ -1,6 +1,8 @@
 #include "WindowCatalog.h"
 
+#include "AboutWindow.h"
 #include "Application.h"
+#include "LoginWindow.h"
 #include "MainMenu.h"
 #include "MasterDataMembers.h"
 #include "NewParticipantDialog.h"
@@ -49,4 +51,10 @@ void registerWindows(WindowContext context, Application& application) {
     windows.add(QStringLiteral("frmcetbdp"), [context, reports] { return new BdpPrintWindow(context, reports); });
 
     // Shell windows: frmpassword, frmabot.
+    windows.add(QStringLiteral("frmpassword"), [context, &application] {
+        auto* login = new LoginWindow(context);
+        QObject::connect(login, &LoginWindow::exitRequested, &application, &Application::quit);
+        return login;
+    });
+    windows.add(QStringLiteral("frmabot"), [context] { return new AboutWindow(context); });
 }

@@ -3,6 +3,8 @@
 #include "Schema.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <array>
@@ -105,6 +107,17 @@ void Settings::remove(Key key) {
 }
 
 bool Settings::sync() {
+    // The file holds the login credentials, so only its owner may read it. A new file is made
+    // owner-only before anything goes into it; Qt's later rewrites keep the permissions they find.
+    constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString path = settings_->fileName();
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+            file.close();
+    }
     settings_->sync();
-    return settings_->status() == QSettings::NoError;
+    const bool restricted = QFile::setPermissions(path, ownerOnly);
+    return settings_->status() == QSettings::NoError && restricted;
 }

@@ -46,7 +46,8 @@ public:
     bool contains(Key key) const;
     void setValue(Key key, const QVariant& value);
     void remove(Key key);
-    // Writes pending changes to the file; false when it could not be written.
+    // Writes pending changes to the file, which only its owner may read; false when it could not be
+    // written or restricted.
     bool sync();
 
     static QString keyName(Key key);

@@ -4,11 +4,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void defaultsWhenNothingIsConfigured();
     void dataFolderFollowsTheSetting();
+    void fileIsReadableByItsOwnerAlone();
 };
 
 void TestSettings::defaultsWhenNothingIsConfigured() {
@@ -34,6 +37,25 @@ void TestSettings::dataFolderFollowsTheSetting() {
     QCOMPARE(settings.dataFolder(), QDir::homePath() + QStringLiteral("/kantor/"));
     QCOMPARE(settings.dataFile(QStringLiteral("spp.rpt")), QDir::homePath() + QStringLiteral("/kantor/spp.rpt"));
     QCOMPARE(settings.applicationTitle(), QStringLiteral("Diklat Kantor"));
+}
+
+void TestSettings::fileIsReadableByItsOwnerAlone() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("baru/diklat.ini"));
+    const auto mode = [&ini] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(ini).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+    };
+    Settings settings(ini);
+    settings.setValue(Settings::Key::ApplicationTitle, QStringLiteral("Diklat"));
+    QVERIFY(settings.sync());
+    QCOMPARE(mode(), mode_t(0600));
+    // A file someone widened by hand is narrowed again on the next write.
+    QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    settings.setValue(Settings::Key::ApplicationTitle, QStringLiteral("Diklat Kantor"));
+    QVERIFY(settings.sync());
+    QCOMPARE(mode(), mode_t(0600));
+    QCOMPARE(Settings(ini).applicationTitle(), QStringLiteral("Diklat Kantor"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -1,0 +1,104 @@
+#include "LoginWindow.h"
+
+#include "Credentials.h"
+#include "DataError.h"
+#include "MessageService.h"
+#include "PictureButton.h"
+#include "Twips.h"
+#include "WindowRegistry.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+QLabel* addLabel(QWidget* parent, const QString& caption, int left, int top) {
+    auto* label = new QLabel(caption, parent);
+    label->setGeometry(Twips::rect(left, top, 1080, 315));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit* addBox(QWidget* parent, const char* name, int left, int top) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(Twips::rect(left, top, 2040, 315));
+    return box;
+}
+} // namespace
+
+LoginWindow::LoginWindow(WindowContext context, QWidget* parent)
+    : DiklatWindow(QStringLiteral("frmpassword"), QStringLiteral("Form1"), 3660, 2340, parent), context_(context) {
+    buildControls();
+    connect(user_, &QLineEdit::returnPressed, this, &LoginWindow::checkUser);
+    connect(password_, &QLineEdit::returnPressed, this, &LoginWindow::checkPassword);
+    connect(ok_, &PictureButton::clicked, this, &LoginWindow::openMainMenu);
+    connect(close_, &PictureButton::clicked, this, &LoginWindow::exitRequested);
+}
+
+void LoginWindow::buildControls() {
+    addLabel(this, QStringLiteral("USER"), 240, 240);
+    user_ = addBox(this, "txtuser", 1380, 240);
+    addLabel(this, QStringLiteral("PASSWORD"), 240, 720);
+    password_ = addBox(this, "txtpass", 1380, 720);
+    password_->setEchoMode(QLineEdit::Password);
+
+    ok_ = new PictureButton(QStringLiteral("cmdok"), QStringLiteral("OK"), Pictures::ok(), this);
+    ok_->setGeometry(Twips::rect(720, 1260, 1035, 855));
+    ok_->setEnabled(false);
+    close_ = new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this);
+    close_->setGeometry(Twips::rect(1905, 1260, 1035, 855));
+
+    setTabOrder(user_, password_);
+    setTabOrder(password_, ok_);
+    setTabOrder(ok_, close_);
+    user_->setFocus();
+}
+
+bool LoginWindow::userMatches() const {
+    return user_->text() == Credentials::user(context_.settings);
+}
+
+void LoginWindow::checkUser() {
+    if (!userMatches()) {
+        context_.messages.inform(QStringLiteral("User salah"));
+        user_->setFocus();
+        return;
+    }
+    password_->setFocus();
+}
+
+void LoginWindow::checkPassword() {
+    // The typed text stays in its box; the copy made for hashing is wiped where it is made.
+    bool matches = false;
+    try {
+        matches = Credentials::passwordMatches(context_.settings, password_->text());
+    } catch (const DataError& error) {
+        context_.messages.reportError(error.text());
+        return;
+    }
+    if (!matches) {
+        context_.messages.inform(QStringLiteral("Password salah"));
+        password_->setFocus();
+        return;
+    }
+    if (!userMatches()) {
+        context_.messages.inform(QStringLiteral("User salah"));
+        user_->setFocus();
+        return;
+    }
+    unlock();
+}
+
+void LoginWindow::unlock() {
+    unlocked_ = true;
+    ok_->setEnabled(true);
+    ok_->setFocus();
+}
+
+void LoginWindow::openMainMenu() {
+    try {
+        context_.windows.open(QStringLiteral("frmutama"));
+    } catch (const DataError& error) {
+        context_.messages.reportError(error.text());
+    }
+}

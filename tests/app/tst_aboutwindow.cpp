@@ -1,0 +1,226 @@
+#include "AboutWindow.h"
+#include "ScriptedMessageService.h"
+#include "TestDataFolder.h"
+#include "Twips.h"
+#include "WindowRegistry.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const QColor black(0, 0, 0);
+const QColor red(255, 0, 0);
+const QColor yellow(255, 255, 0);
+const QColor darkBlue(0, 0, 192);
+
+QColor textColour(const QWidget* widget) {
+    return widget->palette().color(QPalette::WindowText);
+}
+} // namespace
+
+class TestAboutWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void leftEdgeCrawlsAndStartsAgain_data();
+    void leftEdgeCrawlsAndStartsAgain();
+    void opensInTheDesignState();
+    void rowsShowTheAuthorDetails_data();
+    void rowsShowTheAuthorDetails();
+    void eachKindOfTickSetsItsColour();
+    void widthIsReadAtEachTick();
+    void timersRunWhileOpenAndEachOpeningStartsAfresh();
+
+private:
+    AboutWindow* open();
+    AboutWindow* window() const { return qobject_cast<AboutWindow*>(windows_->find(QStringLiteral("frmabot"))); }
+    QLabel* label(const QString& name) const { return window()->findChild<QLabel*>(name); }
+
+    std::unique_ptr<TestDataFolder> data_;
+    std::unique_ptr<ScriptedMessageService> messages_;
+    std::unique_ptr<WindowRegistry> windows_;
+};
+
+void TestAboutWindow::init() {
+    data_ = std::make_unique<TestDataFolder>(false);
+    messages_ = std::make_unique<ScriptedMessageService>();
+    windows_ = std::make_unique<WindowRegistry>();
+    WindowContext context{data_->settings(), *messages_, *windows_};
+    windows_->add(QStringLiteral("frmabot"), [context] { return new AboutWindow(context); });
+}
+
+void TestAboutWindow::cleanup() {
+    windows_->closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    windows_.reset();
+}
+
+AboutWindow* TestAboutWindow::open() {
+    return qobject_cast<AboutWindow*>(windows_->open(QStringLiteral("frmabot")));
+}
+
+void TestAboutWindow::leftEdgeCrawlsAndStartsAgain_data() {
+    QTest::addColumn<int>("outerWidth");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<int>("left");
+    QTest::newRow("first tick") << 6795 << 1 << 1540;
+    QTest::newRow("last step inside") << 6795 << 53 << 6740;
+    QTest::newRow("reaching past the width") << 6795 << 54 << 0;
+    QTest::newRow("counting up from 0") << 6795 << 56 << 200;
+    QTest::newRow("second round inside") << 6795 << 54 + 67 << 6700;
+    QTest::newRow("second round reset") << 6795 << 54 + 68 << 0;
+    QTest::newRow("exactly the width resets") << 6640 << 52 << 0;
+    QTest::newRow("one twip more does not") << 6641 << 52 << 6640;
+}
+
+void TestAboutWindow::leftEdgeCrawlsAndStartsAgain() {
+    QFETCH(int, outerWidth);
+    QFETCH(int, ticks);
+    QFETCH(int, left);
+    TitleMotion motion;
+    QCOMPARE(motion.leftTwips, 1440);
+    for (int tick = 0; tick < ticks; ++tick)
+        motion.tickTimer1(outerWidth);
+    QCOMPARE(motion.leftTwips, left);
+}
+
+void TestAboutWindow::opensInTheDesignState() {
+    AboutWindow* about = open();
+    QCOMPARE(about->windowTitle(), QStringLiteral("Form1"));
+    QCOMPARE(about->size(), Twips::size(6675, 4575));
+    QCOMPARE(about->palette().color(QPalette::Window), QColor(255, 192, 128));
+    QVERIFY(about->autoFillBackground());
+
+    QLabel* title = label(QStringLiteral("lbl"));
+    QCOMPARE(title->text(), QStringLiteral("BIODATA KU"));
+    QCOMPARE(title->font().family(), QStringLiteral("Times New Roman"));
+    QCOMPARE(title->font().pointSizeF(), 26.25);
+    QVERIFY(!title->font().bold());
+    QVERIFY(!title->font().italic());
+    QCOMPARE(title->geometry(), Twips::rect(1440, 240, 3615, 495));
+    QCOMPARE(textColour(title), black);
+    for (const QLabel* each : about->findChildren<QLabel*>())
+        QVERIFY2(!each->autoFillBackground(), qPrintable(each->objectName()));
+}
+
+void TestAboutWindow::rowsShowTheAuthorDetails_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QPoint>("captionAt");
+    QTest::addColumn<QPoint>("valueAt");
+    QTest::addColumn<int>("colonTop");
+    using Key = Settings::Key;
+    QTest::newRow("Nama") << 1 << int(Key::AuthorName) << "Nama    :" << QPoint(720, 1320) << QPoint(2520, 1440)
+                          << 1320;
+    QTest::newRow("Nim") << 2 << int(Key::AuthorNim) << "Nim       :" << QPoint(720, 1680) << QPoint(2520, 1800)
+                         << 1680;
+    QTest::newRow("Kelas") << 3 << int(Key::AuthorClass) << "Kelas    :" << QPoint(720, 2160) << QPoint(2520, 2160)
+                           << 2040;
+    QTest::newRow("Jurusan") << 4 << int(Key::AuthorMajor) << "Jurusan  :" << QPoint(720, 2640) << QPoint(2520, 2640)
+                             << 2520;
+    QTest::newRow("Ttl") << 5 << int(Key::AuthorBirth) << "Ttl         :" << QPoint(720, 3120) << QPoint(2520, 3120)
+                         << 3000;
+    QTest::newRow("Alamat") << 6 << int(Key::AuthorAddress) << "Alamat   :" << QPoint(720, 3600) << QPoint(2520, 3600)
+                            << 3480;
+}
+
+void TestAboutWindow::rowsShowTheAuthorDetails() {
+    QFETCH(int, row);
+    QFETCH(int, key);
+    QFETCH(QString, caption);
+    QFETCH(QPoint, captionAt);
+    QFETCH(QPoint, valueAt);
+    QFETCH(int, colonTop);
+    const QString detail = QStringLiteral("Isian  baris %1 ").arg(row);
+    // Only this row's detail is configured: the others stay empty.
+    data_->settings().setValue(static_cast<Settings::Key>(key), detail);
+    open();
+    const QString number = QString::number(row);
+    const QList<QPair<QLabel*, QString>> expected{
+        {label(QStringLiteral("caption") + number), caption},
+        {label(QStringLiteral("colon") + number), QStringLiteral(":")},
+        {label(QStringLiteral("value") + number), detail},
+    };
+    for (const auto& [shown, text] : expected) {
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), text);
+        QCOMPARE(textColour(shown), darkBlue);
+        QVERIFY(shown->font().bold());
+        QCOMPARE(shown->font().family(), QStringLiteral("MS Sans Serif"));
+    }
+    QCOMPARE(expected[0].first->font().pointSizeF(), 12.0);
+    QCOMPARE(expected[1].first->font().pointSizeF(), 13.5);
+    QCOMPARE(expected[2].first->font().pointSizeF(), 12.0);
+    QCOMPARE(expected[0].first->pos(), Twips::point(captionAt.x(), captionAt.y()));
+    QCOMPARE(expected[1].first->pos(), Twips::point(1800, colonTop));
+    QCOMPARE(expected[2].first->pos(), Twips::point(valueAt.x(), valueAt.y()));
+    for (int other = 1; other <= 6; ++other) {
+        if (other != row)
+            QVERIFY(label(QStringLiteral("value") + QString::number(other))->text().isEmpty());
+    }
+}
+
+void TestAboutWindow::eachKindOfTickSetsItsColour() {
+    AboutWindow* about = open();
+    QLabel* title = label(QStringLiteral("lbl"));
+    about->tickTimer2();
+    QCOMPARE(textColour(title), yellow);
+    QCOMPARE(about->titleMotion().leftTwips, 1440);
+    QCOMPARE(title->x(), Twips::toPixelsX(1440));
+    about->tickTimer1();
+    QCOMPARE(textColour(title), red);
+    QCOMPARE(about->titleMotion().leftTwips, 1540);
+    QCOMPARE(title->pos(), Twips::point(1540, 240));
+    about->tickTimer2();
+    about->tickTimer2();
+    QCOMPARE(textColour(title), yellow);
+    QCOMPARE(about->titleMotion().leftTwips, 1540);
+}
+
+void TestAboutWindow::widthIsReadAtEachTick() {
+    AboutWindow* about = open();
+    QVERIFY(about->outerWidthTwips() >= Twips::fromPixelsX(about->width()));
+    // Up to 6640, the last position inside the design width.
+    for (int tick = 0; tick < 52; ++tick)
+        about->tickTimer1();
+    QCOMPARE(about->titleMotion().leftTwips, 6640);
+    // Widened, the title travels further.
+    about->resize(Twips::size(9000, 4575));
+    about->tickTimer1();
+    QCOMPARE(about->titleMotion().leftTwips, 6740);
+    // Narrowed below its left edge, it starts again at the next tick.
+    about->resize(Twips::size(4000, 4575));
+    QCOMPARE(about->titleMotion().leftTwips, 6740);
+    about->tickTimer1();
+    QCOMPARE(about->titleMotion().leftTwips, 0);
+    QCOMPARE(label(QStringLiteral("lbl"))->x(), 0);
+}
+
+void TestAboutWindow::timersRunWhileOpenAndEachOpeningStartsAfresh() {
+    AboutWindow* about = open();
+    QPointer<QTimer> timer1 = about->findChild<QTimer*>(QStringLiteral("Timer1"));
+    QPointer<QTimer> timer2 = about->findChild<QTimer*>(QStringLiteral("Timer2"));
+    QVERIFY(timer1 && timer2);
+    QCOMPARE(timer1->interval(), 100);
+    QCOMPARE(timer2->interval(), 50);
+    QVERIFY(timer1->isActive());
+    QVERIFY(timer2->isActive());
+    // The timers really drive the title.
+    QTRY_VERIFY(about->titleMotion().leftTwips > 1440);
+    about->tickTimer1();
+    about->close();
+    QVERIFY(!timer1->isActive());
+    QVERIFY(!timer2->isActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!timer1);
+
+    AboutWindow* again = open();
+    QCOMPARE(again->titleMotion().leftTwips, 1440);
+    QCOMPARE(textColour(label(QStringLiteral("lbl"))), black);
+}
+
+QTEST_MAIN(TestAboutWindow)
+#include "tst_aboutwindow.moc"
