@@ -29,7 +29,9 @@ private:
 
 namespace Credentials {
 bool configured(const Settings& settings) {
-    return settings.contains(Settings::Key::LoginUser) && settings.contains(Settings::Key::LoginPasswordHash);
+    // Either key alone still asks for a login, which then cannot pass: a half-written login locks the
+    // program rather than opening it without a check.
+    return settings.contains(Settings::Key::LoginUser) || settings.contains(Settings::Key::LoginPasswordHash);
 }
 
 QString user(const Settings& settings) {
@@ -37,7 +39,7 @@ QString user(const Settings& settings) {
 }
 
 bool passwordMatches(const Settings& settings, const QString& password) {
-    if (!configured(settings))
+    if (!settings.contains(Settings::Key::LoginPasswordHash))
         return false;
     return verifyPassword(settings.text(Settings::Key::LoginPasswordHash).toLatin1(), password);
 }

@@ -8,7 +8,7 @@ class Settings;
 // The login credentials: a user name and a salted Argon2id hash of the password, both kept in the
 // settings. The password itself is never stored; it is only hashed or checked against the hash.
 namespace Credentials {
-// Both the user name and the password hash are present.
+// A login is asked for: the user name or the password hash is present (with only one, no login passes).
 bool configured(const Settings& settings);
 QString user(const Settings& settings);
 // True when the password matches the stored hash; false when none is stored or it is unreadable.

@@ -14,7 +14,7 @@ private Q_SLOTS:
     void storedPasswordVerifiesAndNothingElseDoes_data();
     void storedPasswordVerifiesAndNothingElseDoes();
     void eachHashHasItsOwnSalt();
-    void configuredNeedsBothSettings();
+    void halfALoginStillAsksAndNeverPasses();
     void settingsFileNeverHoldsThePassword();
     void unreadableHashesNeverMatch_data();
     void unreadableHashesNeverMatch();
@@ -61,16 +61,20 @@ void TestCredentials::eachHashHasItsOwnSalt() {
     QVERIFY(Credentials::verifyPassword(second, QStringLiteral("sama")));
 }
 
-void TestCredentials::configuredNeedsBothSettings() {
+void TestCredentials::halfALoginStillAsksAndNeverPasses() {
     Settings settings(ini());
     QVERIFY(!Credentials::configured(settings));
     QVERIFY(!Credentials::passwordMatches(settings, QString()));
+    // A user name without a hash (or a hash without a user name) still asks for a login, which
+    // then cannot pass: a half-written login never opens the program unchecked.
     settings.setValue(Settings::Key::LoginUser, QStringLiteral("admin"));
-    QVERIFY(!Credentials::configured(settings));
+    QVERIFY(Credentials::configured(settings));
+    QVERIFY(!Credentials::passwordMatches(settings, QString()));
     Credentials::store(settings, QStringLiteral("admin"), QStringLiteral("x"));
     QVERIFY(Credentials::configured(settings));
     settings.remove(Settings::Key::LoginUser);
-    QVERIFY(!Credentials::configured(settings));
+    QVERIFY(Credentials::configured(settings));
+    QVERIFY(Credentials::passwordMatches(settings, QStringLiteral("x")));
     Credentials::store(settings, QStringLiteral("admin"), QStringLiteral("x"));
     Credentials::clear(settings);
     QVERIFY(!settings.contains(Settings::Key::LoginUser));
