@@ -23,6 +23,9 @@ const std::vector<AdminCommand>& adminCommands() {
          runInit},
         {QStringLiteral("config"), QStringLiteral("[KUNCI [NILAI]]"),
          QStringLiteral("tampilkan atau ubah pengaturan (folder data, judul, biodata pembuat)"), runConfig},
+        {QStringLiteral("import-mdb"), QStringLiteral("SUMBER"),
+         QStringLiteral("pindahkan data dari DIKLAT.mdb program lama (Access) ke DIKLAT.mdb baru di folder data"),
+         runImportMdb},
     };
     return commands;
 }

@@ -40,3 +40,4 @@ int runAdmin(const QStringList& args, Settings& settings, AdminIo& io);
 // The commands, one function each (files Admin*.cpp).
 int runInit(const QStringList& args, Settings& settings, AdminIo& io);
 int runConfig(const QStringList& args, Settings& settings, AdminIo& io);
+int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io);
