@@ -98,7 +98,8 @@ std::vector<TablePlan> plan(JetFile& jet, Report& report) {
     }
     if (!missing.isEmpty()) {
         throw AdminError(
-            QStringLiteral("%1 %2 tidak ada dalam berkas %3; berkas itu bukan basis data DIKLAT yang utuh.")
+            QStringLiteral(
+                "%1 %2 tidak ada dalam berkas %3; berkas itu bukan basis data DIKLAT, atau rusak atau terpotong.")
                 .arg(missing.size() == 1 ? QStringLiteral("tabel") : QStringLiteral("tabel-tabel"),
                      missing.join(QStringLiteral(", ")), shown(jet.path())) +
             nothingChanged);
@@ -109,38 +110,8 @@ std::vector<TablePlan> plan(JetFile& jet, Report& report) {
             }))
             report.warnings << QStringLiteral("tabel %1 bukan bagian dari DIKLAT dan tidak dipindahkan.").arg(name);
     }
-    for (TablePlan& table : plans) {
-        const auto& columns = table.source->columns();
-        std::vector<bool> used(columns.size(), false);
-        for (const FieldSchema& field : table.schema->fields) {
-            int found = -1;
-            for (size_t i = 0; i < columns.size() && found < 0; ++i) {
-                if (columns[i].name.compare(QLatin1String(field.name), Qt::CaseInsensitive) == 0)
-                    found = int(i);
-            }
-            if (found < 0) {
-                throw AdminError(
-                    QStringLiteral("field %1 tidak ada pada tabel %2 dalam berkas %3.")
-                        .arg(QLatin1String(field.name), QLatin1String(table.schema->name), shown(jet.path())) +
-                    nothingChanged);
-            }
-            if (!acceptable(field.kind, columns[found].type)) {
-                throw AdminError(
-                    QStringLiteral("field %1 pada tabel %2 bertipe %3 dan tidak dapat dipindahkan sebagai %4.")
-                        .arg(QLatin1String(field.name), QLatin1String(table.schema->name),
-                             Jet::typeName(columns[found].type), kindName(field.kind)) +
-                    nothingChanged);
-            }
-            used[found] = true;
-            table.sourceColumn.push_back(found);
-        }
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (!used[i]) {
-                report.warnings << QStringLiteral("kolom %1 pada tabel %2 tidak dikenal dan dilewati.")
-                                       .arg(columns[i].name, QLatin1String(table.schema->name));
-            }
-        }
-    }
+    for (TablePlan& table : plans)
+        table.sourceColumn = mapColumns(*table.schema, table.source->columns(), report.warnings);
     return plans;
 }
 
@@ -221,6 +192,38 @@ void copyTables(std::vector<TablePlan>& plans, Database& db, const Options& opti
     transaction.commit();
 }
 } // namespace
+
+std::vector<int> mapColumns(const TableSchema& table, const std::vector<JetColumn>& columns, QStringList& warnings) {
+    std::vector<int> sourceColumn;
+    std::vector<bool> used(columns.size(), false);
+    for (const FieldSchema& field : table.fields) {
+        int found = -1;
+        for (size_t i = 0; i < columns.size() && found < 0; ++i) {
+            if (columns[i].name.compare(QLatin1String(field.name), Qt::CaseInsensitive) == 0)
+                found = int(i);
+        }
+        if (found < 0) {
+            throw AdminError(QStringLiteral("field %1 tidak ada pada tabel %2 dalam berkas sumber.")
+                                 .arg(QLatin1String(field.name), QLatin1String(table.name)) +
+                             nothingChanged);
+        }
+        if (!acceptable(field.kind, columns[found].type)) {
+            throw AdminError(QStringLiteral("field %1 pada tabel %2 bertipe %3 dan tidak dapat dipindahkan sebagai %4.")
+                                 .arg(QLatin1String(field.name), QLatin1String(table.name),
+                                      Jet::typeName(columns[found].type), kindName(field.kind)) +
+                             nothingChanged);
+        }
+        used[found] = true;
+        sourceColumn.push_back(found);
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!used[i]) {
+            warnings << QStringLiteral("kolom %1 pada tabel %2 tidak dikenal dan dilewati.")
+                            .arg(columns[i].name, QLatin1String(table.name));
+        }
+    }
+    return sourceColumn;
+}
 
 QString backupPath(const QString& target, const QDateTime& when) {
     const QFileInfo info(target);

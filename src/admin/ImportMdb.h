@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+struct JetColumn;
+struct TableSchema;
+
 // Bringing an office's records across, once, from the old program's Access DIKLAT.mdb (Jet 3 or
 // Jet 4) into a new SQLite DIKLAT.mdb: the four tables, every record in the source's order, every
 // field converted to its kind. The new file is built under a temporary name beside the target and
@@ -29,6 +32,11 @@ struct Report {
 };
 
 Report run(const QString& source, const QString& target, const Options& options = {});
+
+// Where each field of `table` comes from among a source table's columns, by position; names are
+// compared as Access does, without regard to letter case. Columns not used are added to `warnings`.
+// Throws AdminError naming a missing field, or a field whose column cannot be converted to its kind.
+std::vector<int> mapColumns(const TableSchema& table, const std::vector<JetColumn>& columns, QStringList& warnings);
 
 // The name under which a Jet file at `target` is kept: DIKLAT-jet-YYYYMMDD-HHMMSS.mdb beside it,
 // with -2, -3, ... added when that name is taken.
