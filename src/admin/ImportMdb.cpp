@@ -11,9 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace ImportMdb {
 
@@ -28,13 +31,26 @@ const QString nothingChanged = QStringLiteral(" Tidak ada berkas yang diubah.");
 class TemporaryDatabase {
 public:
     explicit TemporaryDatabase(const QString& folder) {
-        QTemporaryFile file(folder + QStringLiteral("DIKLAT-impor-XXXXXX.tmp"));
-        file.setAutoRemove(false);
-        if (!file.open())
+        // Created like any new file of the user (mode 0666 less the umask), as `init` makes DIKLAT.mdb,
+        // and exclusively, so no file of that name is ever taken over.
+        for (int attempt = 0; attempt < 100 && path_.isEmpty(); ++attempt) {
+            const QString candidate =
+                folder + QStringLiteral("DIKLAT-impor-%1.tmp")
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            const int fd =
+                ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                path_ = candidate;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (path_.isEmpty()) {
             throw AdminError(
                 QStringLiteral("berkas sementara di folder data %1 tidak dapat dibuat.").arg(shown(folder)) +
                 nothingChanged);
-        path_ = file.fileName();
+        }
     }
     ~TemporaryDatabase() {
         if (path_.isEmpty())
