@@ -27,6 +27,9 @@ const std::vector<AdminCommand>& adminCommands() {
          QStringLiteral("atur pengguna dan kata sandi jendela login (kata sandi ditanyakan tanpa tampil, "
                         "atau dibaca dari masukan standar), atau hapus keduanya"),
          runLogin},
+        {QStringLiteral("import-mdb"), QStringLiteral("SUMBER"),
+         QStringLiteral("pindahkan data dari DIKLAT.mdb program lama (Access) ke DIKLAT.mdb baru di folder data"),
+         runImportMdb},
     };
     return commands;
 }

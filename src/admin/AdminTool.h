@@ -41,3 +41,4 @@ int runAdmin(const QStringList& args, Settings& settings, AdminIo& io);
 int runInit(const QStringList& args, Settings& settings, AdminIo& io);
 int runConfig(const QStringList& args, Settings& settings, AdminIo& io);
 int runLogin(const QStringList& args, Settings& settings, AdminIo& io);
+int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
+
+struct JetColumn;
+struct TableSchema;
+
+// Bringing an office's records across, once, from the old program's Access DIKLAT.mdb (Jet 3 or
+// Jet 4) into a new SQLite DIKLAT.mdb: the four tables, every record in the source's order, every
+// field converted to its kind. The new file is built under a temporary name beside the target and
+// moved into place only when complete; a Jet file already at the target is first moved aside as a
+// dated backup, and an SQLite file there is refused. On any failure nothing is changed and an
+// AdminError or DataError says why.
+namespace ImportMdb {
+
+struct Options {
+    // Called now and then while records are copied: the table being read, records copied so far
+    // over all tables, and the total the tables declare.
+    std::function<void(const QString& table, qint64 done, qint64 total)> progress;
+};
+
+struct Report {
+    QString target;
+    QString backup;                               // where a Jet file found at the target was moved, or empty
+    std::vector<std::pair<QString, qint64>> rows; // records per table, in the order of the tables
+    QStringList warnings;                         // columns and tables in the source that were skipped
+};
+
+Report run(const QString& source, const QString& target, const Options& options = {});
+
+// Where each field of `table` comes from among a source table's columns, by position; names are
+// compared as Access does, without regard to letter case. Columns not used are added to `warnings`.
+// Throws AdminError naming a missing field, or a field whose column cannot be converted to its kind.
+std::vector<int> mapColumns(const TableSchema& table, const std::vector<JetColumn>& columns, QStringList& warnings);
+
+// The name under which a Jet file at `target` is kept: DIKLAT-jet-YYYYMMDD-HHMMSS.mdb beside it,
+// with -2, -3, ... added when that name is taken.
+QString backupPath(const QString& target, const QDateTime& when);
+
+} // namespace ImportMdb

@@ -1,0 +1,423 @@
+#include "JetFile.h"
+
+#include "AdminTool.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+#include <cstring>
+
+// libmdb's header pulls in glib; it carries its own extern "C" block.
+#include <glib.h>
+#include <iconv.h>
+#include <mdbtools.h>
+
+namespace {
+constexpr int offsetMask = 0x1fff;
+// Access holds dates from 100-01-01 to 9999-12-31.
+constexpr double firstDay = -657434.0;
+constexpr double afterLastDay = 2958466.0;
+constexpr int maxMemoPages = 1 << 20;
+
+quint32 le32(const unsigned char* p) {
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+quint64 le64(const unsigned char* p) {
+    return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
+}
+double leDouble(const unsigned char* p) {
+    const quint64 bits = le64(p);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+float leFloat(const unsigned char* p) {
+    const quint32 bits = le32(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+JetType typeOf(int mdbType) {
+    switch (mdbType) {
+    case MDB_BOOL:
+        return JetType::Boolean;
+    case MDB_BYTE:
+        return JetType::Byte;
+    case MDB_INT:
+        return JetType::Integer;
+    case MDB_LONGINT:
+        return JetType::LongInteger;
+    case MDB_MONEY:
+        return JetType::Money;
+    case MDB_FLOAT:
+        return JetType::Single;
+    case MDB_DOUBLE:
+        return JetType::Double;
+    case MDB_DATETIME:
+        return JetType::DateTime;
+    case MDB_BINARY:
+        return JetType::Binary;
+    case MDB_TEXT:
+        return JetType::Text;
+    case MDB_OLE:
+        return JetType::Ole;
+    case MDB_MEMO:
+        return JetType::Memo;
+    default:
+        return JetType::Other;
+    }
+}
+} // namespace
+
+struct JetFileHandle {
+    QString path;
+    MdbHandle* mdb = nullptr;
+    // Jet 3 texts are in the file's code page; Jet 4 texts are Unicode and decoded without iconv.
+    iconv_t jet3Decoder = reinterpret_cast<iconv_t>(-1);
+
+    ~JetFileHandle() {
+        if (jet3Decoder != reinterpret_cast<iconv_t>(-1))
+            iconv_close(jet3Decoder);
+        if (mdb)
+            mdb_close(mdb);
+    }
+
+    bool jet3() const { return mdb->f->jet_version == MDB_VER_JET3; }
+
+    [[noreturn]] void damaged(const QString& what) const {
+        throw AdminError(QStringLiteral("berkas %1 rusak atau terpotong: %2.").arg(shown(path), what));
+    }
+
+    QString jet3Text(const char* data, size_t size) const {
+        QByteArray out(int(size * 4 + 4), Qt::Uninitialized);
+        char* in = const_cast<char*>(data);
+        size_t inLeft = size;
+        char* dest = out.data();
+        size_t destLeft = size_t(out.size());
+        iconv(jet3Decoder, nullptr, nullptr, nullptr, nullptr);
+        while (inLeft > 0) {
+            if (iconv(jet3Decoder, &in, &inLeft, &dest, &destLeft) != size_t(-1))
+                break;
+            // A byte the code page does not define: keep going with the replacement character.
+            if (errno != EILSEQ && errno != EINVAL)
+                break;
+            if (destLeft < 3)
+                break;
+            std::memcpy(dest, "\xEF\xBF\xBD", 3);
+            dest += 3;
+            destLeft -= 3;
+            ++in;
+            --inLeft;
+        }
+        return QString::fromUtf8(out.constData(), qsizetype(out.size() - qsizetype(destLeft)));
+    }
+
+    QString text(const char* data, size_t size) const {
+        return jet3() ? jet3Text(data, size) : Jet::jet4Text(data, int(size));
+    }
+};
+
+namespace Jet {
+QDateTime dateTimeFromDays(double days) {
+    if (!std::isfinite(days) || days < firstDay || days >= afterLastDay)
+        return {};
+    const double whole = std::trunc(days);
+    qint64 day = qint64(whole);
+    qint64 seconds = std::llround(std::fabs(days - whole) * 86400.0);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        ++day;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(day);
+    if (date.year() > 9999)
+        return {};
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(seconds * 1000)), Qt::UTC);
+}
+
+QString jet4Text(const char* data, int size) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    QString out;
+    auto appendUtf16 = [&](int from, int to) {
+        for (int i = from; i + 1 < to; i += 2)
+            out += QChar(char16_t(bytes[i] | bytes[i + 1] << 8));
+    };
+    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        // Compressed: runs of one byte per character, each zero byte switching between that and UTF-16LE.
+        out.reserve(size);
+        bool compressed = true;
+        int start = 2;
+        for (int i = 2; i <= size; ++i) {
+            if (i < size && bytes[i] != 0)
+                continue;
+            if (compressed) {
+                for (int j = start; j < i; ++j)
+                    out += QChar(char16_t(bytes[j]));
+            } else {
+                appendUtf16(start, i);
+            }
+            compressed = !compressed;
+            start = i + 1;
+        }
+        return out;
+    }
+    out.reserve(size / 2);
+    appendUtf16(0, size);
+    return out;
+}
+
+QString typeName(JetType type) {
+    switch (type) {
+    case JetType::Boolean:
+        return QStringLiteral("Yes/No");
+    case JetType::Byte:
+        return QStringLiteral("Byte");
+    case JetType::Integer:
+        return QStringLiteral("Integer");
+    case JetType::LongInteger:
+        return QStringLiteral("Long Integer");
+    case JetType::Money:
+        return QStringLiteral("Currency");
+    case JetType::Single:
+        return QStringLiteral("Single");
+    case JetType::Double:
+        return QStringLiteral("Double");
+    case JetType::DateTime:
+        return QStringLiteral("Date/Time");
+    case JetType::Binary:
+        return QStringLiteral("Binary");
+    case JetType::Text:
+        return QStringLiteral("Text");
+    case JetType::Ole:
+        return QStringLiteral("OLE Object");
+    case JetType::Memo:
+        return QStringLiteral("Memo");
+    case JetType::Other:
+        break;
+    }
+    return QStringLiteral("tidak dikenal");
+}
+} // namespace Jet
+
+JetFile::JetFile(const QString& path) : path_(path), handle_(std::make_unique<JetFileHandle>()) {
+    handle_->path = path;
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw AdminError(QStringLiteral("berkas %1 tidak ditemukan.").arg(shown(path)));
+    handle_->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+    if (!handle_->mdb)
+        throw AdminError(QStringLiteral("berkas %1 tidak dapat dibuka sebagai basis data Access.").arg(shown(path)));
+    MdbHandle* mdb = handle_->mdb;
+    // Access writes whole pages only; anything else is a cut copy.
+    if (mdb->fmt->pg_size <= 0 || info.size() % mdb->fmt->pg_size != 0)
+        handle_->damaged(QStringLiteral("ukurannya bukan kelipatan halaman %1 byte").arg(mdb->fmt->pg_size));
+    if (handle_->jet3()) {
+        const QByteArray codePage = "CP" + QByteArray::number(mdb->f->code_page ? mdb->f->code_page : 1252);
+        handle_->jet3Decoder = iconv_open("UTF-8", codePage.constData());
+        if (handle_->jet3Decoder == reinterpret_cast<iconv_t>(-1))
+            handle_->jet3Decoder = iconv_open("UTF-8", "CP1252");
+        if (handle_->jet3Decoder == reinterpret_cast<iconv_t>(-1))
+            throw AdminError(QStringLiteral("pengubah huruf untuk berkas Access lama tidak tersedia."));
+    }
+    GPtrArray* catalog = mdb_read_catalog(mdb, MDB_TABLE);
+    if (!catalog)
+        handle_->damaged(QStringLiteral("daftar tabelnya tidak terbaca"));
+    for (guint i = 0; i < catalog->len; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
+        if (mdb_is_user_table(entry))
+            tableNames_ << QString::fromUtf8(entry->object_name);
+    }
+}
+
+JetFile::~JetFile() = default;
+
+bool JetFile::isJet3() const {
+    return handle_->jet3();
+}
+
+std::unique_ptr<JetTable> JetFile::table(const QString& name) {
+    GPtrArray* catalog = handle_->mdb->catalog;
+    for (guint i = 0; catalog && i < catalog->len; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
+        if (!mdb_is_user_table(entry) || QString::fromUtf8(entry->object_name).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        MdbTableDef* table = mdb_read_table(entry);
+        if (!table)
+            handle_->damaged(QStringLiteral("definisi tabel %1 tidak terbaca").arg(name));
+        if (!mdb_read_columns(table) || table->columns->len != table->num_cols) {
+            mdb_free_tabledef(table);
+            handle_->damaged(QStringLiteral("kolom tabel %1 tidak terbaca").arg(name));
+        }
+        mdb_rewind_table(table);
+        return std::unique_ptr<JetTable>(new JetTable(*handle_, table, QString::fromUtf8(entry->object_name)));
+    }
+    return nullptr;
+}
+
+JetTable::JetTable(JetFileHandle& file, void* table, QString name)
+    : file_(file), table_(table), name_(std::move(name)) {
+    auto* t = static_cast<MdbTableDef*>(table_);
+    for (guint i = 0; i < t->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+        columns_.push_back({QString::fromUtf8(col->name), typeOf(col->col_type), col->col_type});
+    }
+}
+
+JetTable::~JetTable() {
+    mdb_free_tabledef(static_cast<MdbTableDef*>(table_));
+}
+
+qint64 JetTable::declaredRowCount() const {
+    return static_cast<MdbTableDef*>(table_)->num_rows;
+}
+
+bool JetTable::next(std::vector<JetValue>& row) {
+    auto* table = static_cast<MdbTableDef*>(table_);
+    MdbHandle* mdb = table->entry->mdb;
+    // libmdb finds the next live record and leaves its page in pg_buf; the record is then taken
+    // apart again here, because libmdb keeps a field's NULL flag only while it converts bound values.
+    if (!mdb_fetch_row(table))
+        return false;
+    int rowStart = 0;
+    size_t rowSize = 0;
+    if (table->cur_row == 0 || mdb_find_row(mdb, int(table->cur_row - 1), &rowStart, &rowSize) != 0)
+        file_.damaged(QStringLiteral("baris %1 tabel %2 tidak terbaca").arg(rowsRead_ + 1).arg(name_));
+    std::vector<MdbField> fields(table->num_cols);
+    const int count = mdb_crack_row(table, rowStart & offsetMask, rowSize, fields.data());
+    if (count < 0)
+        file_.damaged(QStringLiteral("baris %1 tabel %2 tidak terbaca").arg(rowsRead_ + 1).arg(name_));
+    row.assign(columns_.size(), JetValue{});
+    for (guint i = 0; i < table->num_cols; ++i) {
+        const MdbField& field = fields[i];
+        if (field.colnum < 0 || field.colnum >= int(columns_.size()))
+            file_.damaged(QStringLiteral("baris %1 tabel %2 tidak terbaca").arg(rowsRead_ + 1).arg(name_));
+        row[field.colnum] = decode(field.colnum, field.is_null, field.start, field.siz);
+    }
+    ++rowsRead_;
+    return true;
+}
+
+JetValue JetTable::decode(int column, bool isNull, int start, int size) {
+    const JetColumn& col = columns_[column];
+    JetValue value;
+    // A Yes/No value lives in the record's NULL mask: a set bit is Yes.
+    if (col.type == JetType::Boolean) {
+        value.kind = JetValue::Kind::Boolean;
+        value.boolean = !isNull;
+        return value;
+    }
+    if (isNull)
+        return value;
+    MdbHandle* mdb = static_cast<MdbTableDef*>(table_)->entry->mdb;
+    if (start < 0 || size < 0 || start + size > mdb->fmt->pg_size)
+        file_.damaged(QStringLiteral("nilai %1 baris %2 tabel %3 di luar halamannya")
+                          .arg(col.name)
+                          .arg(rowsRead_ + 1)
+                          .arg(name_));
+    const unsigned char* p = mdb->pg_buf + start;
+    auto need = [&](int bytes) {
+        if (size < bytes)
+            file_.damaged(QStringLiteral("nilai %1 baris %2 tabel %3 terlalu pendek")
+                              .arg(col.name)
+                              .arg(rowsRead_ + 1)
+                              .arg(name_));
+    };
+    switch (col.type) {
+    case JetType::Byte:
+        need(1);
+        value.kind = JetValue::Kind::Integer;
+        value.integer = p[0];
+        break;
+    case JetType::Integer:
+        need(2);
+        value.kind = JetValue::Kind::Integer;
+        value.integer = qint16(quint16(p[0] | p[1] << 8));
+        break;
+    case JetType::LongInteger:
+        need(4);
+        value.kind = JetValue::Kind::Integer;
+        value.integer = qint32(le32(p));
+        break;
+    case JetType::Money:
+        need(8);
+        value.kind = JetValue::Kind::Real;
+        value.real = double(qint64(le64(p))) / 10000.0;
+        break;
+    case JetType::Single:
+        need(4);
+        value.kind = JetValue::Kind::Real;
+        value.real = leFloat(p);
+        break;
+    case JetType::Double:
+        need(8);
+        value.kind = JetValue::Kind::Real;
+        value.real = leDouble(p);
+        break;
+    case JetType::DateTime:
+        need(8);
+        value.kind = JetValue::Kind::DateTime;
+        value.real = leDouble(p);
+        value.dateTime = Jet::dateTimeFromDays(value.real);
+        break;
+    case JetType::Text:
+        value.kind = JetValue::Kind::Text;
+        value.text = file_.text(reinterpret_cast<const char*>(p), size_t(size));
+        break;
+    case JetType::Memo:
+        value.kind = JetValue::Kind::Text;
+        value.text = memoText(start, size, col);
+        break;
+    default:
+        value.kind = JetValue::Kind::Binary;
+        value.bytes = QByteArray(reinterpret_cast<const char*>(p), size);
+        break;
+    }
+    return value;
+}
+
+QString JetTable::memoText(int start, int size, const JetColumn& column) {
+    MdbHandle* mdb = static_cast<MdbTableDef*>(table_)->entry->mdb;
+    auto broken = [&](const QString& why) {
+        file_.damaged(
+            QStringLiteral("memo %1 baris %2 tabel %3 %4").arg(column.name).arg(rowsRead_ + 1).arg(name_, why));
+    };
+    if (size < MDB_MEMO_OVERHEAD)
+        broken(QStringLiteral("terlalu pendek"));
+    // The 12 bytes in the record: length (3 bytes), where the text lies (1 byte), its first page and row.
+    const unsigned char* head = mdb->pg_buf + start;
+    const quint32 lengthAndKind = le32(head);
+    const int length = int(lengthAndKind & 0x00ffffff);
+    quint32 pageRow = le32(head + 4);
+    QByteArray raw;
+    if (lengthAndKind & 0x80000000) {
+        raw = QByteArray(reinterpret_cast<const char*>(head + MDB_MEMO_OVERHEAD), size - MDB_MEMO_OVERHEAD);
+    } else if (lengthAndKind & 0x40000000) {
+        void* buf = nullptr;
+        int offset = 0;
+        size_t rowLength = 0;
+        if (mdb_find_pg_row(mdb, int(pageRow), &buf, &offset, &rowLength) != 0)
+            broken(QStringLiteral("tidak terbaca"));
+        raw = QByteArray(static_cast<const char*>(buf) + offset, qsizetype(rowLength));
+    } else {
+        // A chain of rows on other pages, each starting with the page and row of the next one.
+        raw.reserve(length);
+        for (int pages = 0; pageRow != 0 && raw.size() < length; ++pages) {
+            void* buf = nullptr;
+            int offset = 0;
+            size_t rowLength = 0;
+            if (pages > maxMemoPages || mdb_find_pg_row(mdb, int(pageRow), &buf, &offset, &rowLength) != 0 ||
+                rowLength < 4)
+                broken(QStringLiteral("tidak terbaca"));
+            const auto* data = static_cast<const unsigned char*>(buf) + offset;
+            pageRow = le32(data);
+            raw.append(reinterpret_cast<const char*>(data + 4), qsizetype(rowLength - 4));
+        }
+    }
+    if (raw.size() < length)
+        broken(QStringLiteral("terpotong"));
+    return file_.text(raw.constData(), size_t(length));
+}

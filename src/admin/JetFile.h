@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+// Reading an Access (Jet 3 / Jet 4) file through libmdb. libmdb walks the catalog, the table
+// definitions and the data pages; the values themselves are decoded here from the row's raw bytes,
+// because libmdb 1.0's own conversions lose NULL against the empty text, cut memo texts at the bind
+// size, and get dates before 1900 or after about 4637 wrong. Failures throw AdminError.
+
+// The column kinds of the Jet format that the import distinguishes.
+enum class JetType {
+    Boolean,
+    Byte,
+    Integer,
+    LongInteger,
+    Money,
+    Single,
+    Double,
+    DateTime,
+    Binary,
+    Text,
+    Ole,
+    Memo,
+    Other
+};
+
+struct JetColumn {
+    QString name;
+    JetType type = JetType::Other;
+    int rawType = 0; // libmdb's type code, for messages
+};
+
+struct JetValue {
+    enum class Kind { Null, Boolean, Integer, Real, DateTime, Text, Binary };
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    qint64 integer = 0;
+    double real = 0.0;
+    QDateTime dateTime;
+    QString text;
+    QByteArray bytes;
+
+    bool isNull() const { return kind == Kind::Null; }
+};
+
+namespace Jet {
+// A Date/Time value as Jet stores it: days since 1899-12-30 with the time of day as the fraction,
+// which is always a positive part of its day, also for days before 1899-12-30 (-1.25 is 1899-12-29
+// 06:00). Rounded to the second. Invalid when outside what Access can hold (years 100 to 9999).
+QDateTime dateTimeFromDays(double days);
+// A Jet 4 text as stored: UTF-16LE, or, after the marker FF FE, "compressed" runs of one byte per
+// character that a zero byte switches to and from UTF-16LE.
+QString jet4Text(const char* data, int size);
+// A human-readable name of a column kind, for messages.
+QString typeName(JetType type);
+} // namespace Jet
+
+struct JetFileHandle;
+
+// One table of an open file, positioned before its first record.
+class JetTable {
+public:
+    ~JetTable();
+    JetTable(const JetTable&) = delete;
+    JetTable& operator=(const JetTable&) = delete;
+
+    const QString& name() const { return name_; }
+    const std::vector<JetColumn>& columns() const { return columns_; }
+    // The number of records the table's own definition says it holds.
+    qint64 declaredRowCount() const;
+    // Reads the next record in the file's order into `row` (one value per column); false at the end.
+    bool next(std::vector<JetValue>& row);
+    // The number of records next() has delivered.
+    qint64 rowsRead() const { return rowsRead_; }
+
+private:
+    friend class JetFile;
+    JetTable(JetFileHandle& file, void* table, QString name);
+    JetValue decode(int column, bool isNull, int start, int size);
+    QString memoText(int start, int size, const JetColumn& column);
+
+    JetFileHandle& file_;
+    void* table_; // MdbTableDef*
+    QString name_;
+    std::vector<JetColumn> columns_;
+    qint64 rowsRead_ = 0;
+};
+
+class JetFile {
+public:
+    // Opens the file read-only and reads its catalog once. Throws AdminError.
+    explicit JetFile(const QString& path);
+    ~JetFile();
+    JetFile(const JetFile&) = delete;
+    JetFile& operator=(const JetFile&) = delete;
+
+    const QString& path() const { return path_; }
+    bool isJet3() const;
+    // The user tables in the catalog, in its order.
+    const QStringList& tableNames() const { return tableNames_; }
+    // The table with this name (compared as Access does, without regard to letter case), or nullptr.
+    // Throws AdminError when the table's definition cannot be read.
+    std::unique_ptr<JetTable> table(const QString& name);
+
+private:
+    QString path_;
+    std::unique_ptr<JetFileHandle> handle_;
+    QStringList tableNames_;
+};
