@@ -1,4 +1,4 @@
-#include "AdminTool.h"
+#include "AdminRun.h"
 #include "RecordSource.h"
 #include "Schema.h"
 #include "TestDataFolder.h"
@@ -7,23 +7,10 @@
 #include <QTest>
 
 namespace {
-struct Run {
-    int code = 0;
-    QString out;
-    QString err;
-};
+using Run = AdminRun;
 
 Run admin(Settings& settings, const QStringList& args) {
-    Run run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    QString none;
-    QTextStream in(&none);
-    AdminIo io{out, err, in};
-    run.code = runAdmin(args, settings, io);
-    out.flush();
-    err.flush();
-    return run;
+    return runAdminCommand(settings, args);
 }
 } // namespace
 

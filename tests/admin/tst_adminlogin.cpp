@@ -1,4 +1,4 @@
-#include "AdminTool.h"
+#include "AdminRun.h"
 #include "Credentials.h"
 #include "Settings.h"
 
@@ -13,22 +13,10 @@
 #include <unistd.h>
 
 namespace {
-struct Run {
-    int code = 0;
-    QString out;
-    QString err;
-};
+using Run = AdminRun;
 
 Run admin(Settings& settings, const QStringList& args, QString input = {}) {
-    Run run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    QTextStream in(&input);
-    AdminIo io{out, err, in};
-    run.code = runAdmin(args, settings, io);
-    out.flush();
-    err.flush();
-    return run;
+    return runAdminCommand(settings, args, std::move(input));
 }
 
 // Runs the command with a pseudo-terminal as standard input. The "user" types each line only once

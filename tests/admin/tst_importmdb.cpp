@@ -1,4 +1,4 @@
-#include "AdminTool.h"
+#include "AdminRun.h"
 #include "DataError.h"
 #include "FieldText.h"
 #include "ImportMdb.h"
@@ -16,23 +16,10 @@
 #include <QTest>
 
 namespace {
-struct Run {
-    int code = 0;
-    QString out;
-    QString err;
-};
+using Run = AdminRun;
 
 Run admin(Settings& settings, const QStringList& args) {
-    Run run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    QString none;
-    QTextStream in(&none);
-    AdminIo io{out, err, in};
-    run.code = runAdmin(args, settings, io);
-    out.flush();
-    err.flush();
-    return run;
+    return runAdminCommand(settings, args);
 }
 
 QString jetFile(const QString& name) {
