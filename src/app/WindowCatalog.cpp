@@ -1,6 +1,8 @@
 #include "WindowCatalog.h"
 
 #include "Application.h"
+#include "BrowseMember.h"
+#include "BrowseWindow.h"
 #include "MainMenu.h"
 #include "ReportComponent.h"
 #include "WindowRegistry.h"
@@ -26,6 +28,8 @@ void registerWindows(WindowContext context, Application& application) {
     });
 
     // Browse windows: frmdnp, frmgaya, frmmateri, frmunit.
+    for (const BrowseMember* member : BrowseMembers::all())
+        windows.add(member->name, [context, member] { return new BrowseWindow(*member, context); });
 
     // Participant dialogs: frmbarudnp, frmeditdnp.
 
