@@ -47,10 +47,13 @@ QString RecordTableModel::cellDisplay(int row, int field) const {
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
-    // Between a change of the record source and the views' update a row may already be gone.
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= source_.recordCount())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() == removedRow_)
         return {};
-    return cellDisplay(index.row(), index.column());
+    // The views still count the removed row until they have been told; the rows after it moved up.
+    const int row = removedRow_ >= 0 && index.row() > removedRow_ ? index.row() - 1 : index.row();
+    if (row >= source_.recordCount())
+        return {};
+    return cellDisplay(row, index.column());
 }
 
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -83,8 +86,10 @@ void RecordTableModel::removeRow(int row) {
     else if (row < markedRow_)
         --markedRow_;
     changingRows_ = true;
+    removedRow_ = row;
     beginRemoveRows({}, row, row);
     rows_ = source_.recordCount();
+    removedRow_ = -1;
     endRemoveRows();
     changingRows_ = false;
 }

@@ -36,4 +36,6 @@ private:
     int rows_ = 0;
     int markedRow_ = -1;
     bool changingRows_ = false;
+    // While the views are told of a removal, the record source has already dropped this row.
+    int removedRow_ = -1;
 };
