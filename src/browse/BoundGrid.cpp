@@ -26,11 +26,14 @@ BoundGrid::BoundGrid(RecordSource& source, QWidget* parent)
     QHeaderView* columns = horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setHighlightSections(false);
+    columns->setStretchLastSection(true);
     rows->setHighlightSections(false);
-    for (int column = 0; column < model_->columnCount(); ++column) {
-        const QString name = model_->headerData(column, Qt::Horizontal).toString();
-        columns->resizeSection(column, std::max(90, fontMetrics().horizontalAdvance(name) + 24));
-    }
+    // Widths from the header and the first records only, so that opening costs the same for any size.
+    columns->setResizeContentsPrecision(50);
+    resizeColumnsToContents();
+    const int widest = fontMetrics().horizontalAdvance(QLatin1Char('x')) * 32;
+    for (int column = 0; column < model_->columnCount(); ++column)
+        columns->resizeSection(column, std::min(columns->sectionSize(column) + 8, widest));
 
     connect(&source_, &RecordSource::currentChanged, this, &BoundGrid::followCurrent);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &BoundGrid::chooseRow);
