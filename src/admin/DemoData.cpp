@@ -33,16 +33,15 @@ constexpr std::array units{
 };
 
 constexpr std::array materials{
-    std::array{"M01", "Pengantar Komputer"},
-    std::array{"M02", "Pelayanan Prima"},
-    std::array{"M03", "Manajemen Keuangan Daerah"},
-    std::array{"M04", "Bahasa Inggris Dasar"},
+    std::array{"M01", "Pengantar Komputer"},        std::array{"M02", "Pelayanan Prima"},
+    std::array{"M03", "Manajemen Keuangan Daerah"}, std::array{"M04", "Bahasa Inggris Dasar"},
     std::array{"M05", "Kepemimpinan Tingkat IV"},
 };
 
 constexpr std::array participants{
-    Participant{"10234", "P0012", "Siti Nurhaliza", "Bandung", "1975-04-12", "2004-08-02", "Jl. Merdeka No. 17, Bandung",
-                "022-4231567", "S1 Akuntansi", "Bagian Keuangan", "Manajemen Keuangan Daerah"},
+    Participant{"10234", "P0012", "Siti Nurhaliza", "Bandung", "1975-04-12", "2004-08-02",
+                "Jl. Merdeka No. 17, Bandung", "022-4231567", "S1 Akuntansi", "Bagian Keuangan",
+                "Manajemen Keuangan Daerah"},
     Participant{"10311", "P0007", "Ahmad Fauzi", "Padang", "1968-11-03", "2004-08-02",
                 "Jl. Sudirman Kav. 5, Jakarta Pusat", "021-5703311", "S2 Manajemen", "Bagian Umum",
                 "Kepemimpinan Tingkat IV"},
@@ -59,22 +58,20 @@ constexpr std::array participants{
                 "Jl. Gatot Subroto No. 9, Medan", "061-4567890", "S1 Hukum", "Bagian SDM", "Kepemimpinan Tingkat IV"},
     Participant{"10502", "P0051", "Rina Marlina", "Bogor", "1985-03-09", "2004-11-08", "Jl. Pajajaran 12, Bogor",
                 "0251-8321456", "S1 Ekonomi", "Bagian Keuangan", "Manajemen Keuangan Daerah"},
-    Participant{"10633", "P0058", "Agus Salim", "Makassar", "1976-09-23", "2005-01-17",
-                "Jl. Pettarani 101, Makassar", "0411-872345", "S1 Teknik Elektro", "Teknologi Informasi",
-                "Pengantar Komputer"},
-    Participant{"10741", "P0063", "Lestari Handayani", "Malang", "1982-05-14", "2005-01-17",
-                "Jl. Ijen 33, Malang", "0341-551234", "S1 Sastra Inggris", "Bagian SDM", "Bahasa Inggris Dasar"},
+    Participant{"10633", "P0058", "Agus Salim", "Makassar", "1976-09-23", "2005-01-17", "Jl. Pettarani 101, Makassar",
+                "0411-872345", "S1 Teknik Elektro", "Teknologi Informasi", "Pengantar Komputer"},
+    Participant{"10741", "P0063", "Lestari Handayani", "Malang", "1982-05-14", "2005-01-17", "Jl. Ijen 33, Malang",
+                "0341-551234", "S1 Sastra Inggris", "Bagian SDM", "Bahasa Inggris Dasar"},
     Participant{"10815", "P0070", "Yusuf Maulana", "Palembang", "1979-10-30", "2005-02-21",
                 "Jl. Sudirman 210, Palembang", "0711-356789", "D3 Akuntansi", "Bagian Keuangan", "Pelayanan Prima"},
-    Participant{"10922", "P0077", "Nurul Hidayah", "Denpasar", "1987-08-08", "2005-02-21",
-                "Jl. Teuku Umar 5, Denpasar", "0361-223344", "S1 Administrasi Negara", "Bagian Umum",
-                "Kepemimpinan Tingkat IV"},
+    Participant{"10922", "P0077", "Nurul Hidayah", "Denpasar", "1987-08-08", "2005-02-21", "Jl. Teuku Umar 5, Denpasar",
+                "0361-223344", "S1 Administrasi Negara", "Bagian Umum", "Kepemimpinan Tingkat IV"},
 };
 
 constexpr std::array results{
-    Result{"10234", "2004-08-06", true},  Result{"10311", "2004-08-13", true}, Result{"10007", "2004-09-17", false},
-    Result{"10125", "2004-09-17", true},  Result{"10418", "2004-10-08", false}, Result{"10056", "2004-10-08", true},
-    Result{"10289", "2004-11-19", true},  Result{"10502", "2004-11-12", false},
+    Result{"10234", "2004-08-06", true}, Result{"10311", "2004-08-13", true},  Result{"10007", "2004-09-17", false},
+    Result{"10125", "2004-09-17", true}, Result{"10418", "2004-10-08", false}, Result{"10056", "2004-10-08", true},
+    Result{"10289", "2004-11-19", true}, Result{"10502", "2004-11-12", false},
 };
 
 QByteArray displayDate(const char* iso) {

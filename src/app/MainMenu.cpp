@@ -65,8 +65,10 @@ void MainMenu::buildMenus(QMenuBar* bar) {
 
     QMenu* reports = bar->addMenu(QStringLiteral("&LAPORAN"));
     reports->setObjectName(QStringLiteral("laporan"));
-    addItem(reports, "bdp", QStringLiteral("CETAK BDP"), QKeySequence(Qt::CTRL | Qt::Key_J), QStringLiteral("frmcetbdp"));
-    addItem(reports, "cetak", QStringLiteral("Cetak SPP"), QKeySequence(Qt::CTRL | Qt::Key_G), QStringLiteral("frmcetak"));
+    addItem(reports, "bdp", QStringLiteral("CETAK BDP"), QKeySequence(Qt::CTRL | Qt::Key_J),
+            QStringLiteral("frmcetbdp"));
+    addItem(reports, "cetak", QStringLiteral("Cetak SPP"), QKeySequence(Qt::CTRL | Qt::Key_G),
+            QStringLiteral("frmcetak"));
 
     QMenu* about = bar->addMenu(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("ABOUT"));

@@ -4,6 +4,8 @@
 #include "BrowseMember.h"
 #include "BrowseWindow.h"
 #include "MainMenu.h"
+#include "MasterDataMembers.h"
+#include "PrintWindows.h"
 #include "ReportComponent.h"
 #include "WindowRegistry.h"
 
@@ -19,7 +21,6 @@ ReportComponentFactory reportComponents(WindowContext) {
 void registerWindows(WindowContext context, Application& application) {
     WindowRegistry& windows = context.windows;
     const ReportComponentFactory reports = reportComponents(context);
-    Q_UNUSED(reports);
 
     windows.add(QStringLiteral("frmutama"), [context, &application] {
         auto* menu = new MainMenu(context);
@@ -36,8 +37,11 @@ void registerWindows(WindowContext context, Application& application) {
     // Training result dialogs: frmaddspp, frmeditspp.
 
     // Master-data dialogs: frmadd, frmedit, frmaddunit, frmeditunit.
+    MasterData::registerDialogs(context);
 
     // Print windows: frmcetak, frmcetbdp.
+    windows.add(QStringLiteral("frmcetak"), [context, reports] { return new SppPrintWindow(context, reports); });
+    windows.add(QStringLiteral("frmcetbdp"), [context, reports] { return new BdpPrintWindow(context, reports); });
 
     // Shell windows: frmpassword, frmabot.
 }

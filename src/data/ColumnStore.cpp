@@ -35,7 +35,8 @@ std::size_t ColumnStore::find(std::size_t from, std::string_view wanted) const {
         if (ref == nullRef)
             continue;
         const std::string_view candidate = decode(ref);
-        if (candidate.size() == wanted.size() && (wanted.empty() || std::memcmp(candidate.data(), wanted.data(), wanted.size()) == 0))
+        if (candidate.size() == wanted.size() &&
+            (wanted.empty() || std::memcmp(candidate.data(), wanted.data(), wanted.size()) == 0))
             return row;
     }
     return rows;

@@ -43,8 +43,8 @@ private:
             return {};
         if (ref & bigFlag)
             return big_[ref & ~bigFlag];
-        const auto* p = reinterpret_cast<const unsigned char*>(blocks_[ref >> offsetBits].get()) +
-                        (ref & (blockSize - 1));
+        const auto* p =
+            reinterpret_cast<const unsigned char*>(blocks_[ref >> offsetBits].get()) + (ref & (blockSize - 1));
         std::uint32_t length = 0;
         int shift = 0;
         while (*p & 0x80u) {

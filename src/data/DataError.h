@@ -7,7 +7,18 @@
 // and caught at the edge of a window, which shows text() through the message service.
 class DataError : public std::runtime_error {
 public:
-    enum class Kind { Missing, NotSqlite, JetFile, BadSchema, Locked, ReadOnly, DiskFull, Conflict, NoCurrentRecord, Other };
+    enum class Kind {
+        Missing,
+        NotSqlite,
+        JetFile,
+        BadSchema,
+        Locked,
+        ReadOnly,
+        DiskFull,
+        Conflict,
+        NoCurrentRecord,
+        Other
+    };
 
     DataError(Kind kind, const QString& text) : std::runtime_error(text.toStdString()), kind_(kind), text_(text) {}
 

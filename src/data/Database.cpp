@@ -30,8 +30,8 @@ Database::Database(const QString& path, Mode mode, int busyTimeoutMs) : path_(pa
         const QString detail = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
         sqlite3_close(db_);
         db_ = nullptr;
-        throw DataError(DataError::Kind::Other, QStringLiteral("Berkas basis data %1 tidak dapat dibuka (%2).")
-                                                    .arg(fileName(path), detail));
+        throw DataError(DataError::Kind::Other,
+                        QStringLiteral("Berkas basis data %1 tidak dapat dibuka (%2).").arg(fileName(path), detail));
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
@@ -80,18 +80,17 @@ void Database::fail(int rc, const QString& action) const {
                             .arg(file, action));
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        throw DataError(DataError::Kind::ReadOnly,
-                        QStringLiteral("Berkas basis data %1 hanya dapat dibaca, sehingga gagal %2.").arg(file, action));
+        throw DataError(
+            DataError::Kind::ReadOnly,
+            QStringLiteral("Berkas basis data %1 hanya dapat dibaca, sehingga gagal %2.").arg(file, action));
     case SQLITE_FULL:
         throw DataError(DataError::Kind::DiskFull,
                         QStringLiteral("Disk penuh: gagal %2 pada berkas basis data %1. Tidak ada data yang berubah.")
                             .arg(file, action));
     case SQLITE_NOTADB:
-        throw DataError(DataError::Kind::NotSqlite,
-                        QStringLiteral("Berkas %1 bukan basis data SQLite.").arg(file));
+        throw DataError(DataError::Kind::NotSqlite, QStringLiteral("Berkas %1 bukan basis data SQLite.").arg(file));
     case SQLITE_CORRUPT:
-        throw DataError(DataError::Kind::Other,
-                        QStringLiteral("Berkas basis data %1 rusak (%2).").arg(file, detail));
+        throw DataError(DataError::Kind::Other, QStringLiteral("Berkas basis data %1 rusak (%2).").arg(file, detail));
     default:
         throw DataError(DataError::Kind::Other,
                         QStringLiteral("Gagal %1 pada berkas basis data %2 (%3).").arg(action, file, detail));

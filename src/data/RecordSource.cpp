@@ -61,7 +61,9 @@ void RecordSource::readSnapshot() {
         // The highest rowid is found without a scan and is a good guess at the number of records.
         Statement highest(db_, "SELECT max(rowid) FROM " + quotedTableName().toStdString());
         if (highest.step() && !highest.isNull(0)) {
-            const auto guess = static_cast<size_t>(std::min<std::int64_t>(highest.integer(0), 50'000'000));
+            // Room for the records the clerk adds, so an append never has to move the whole snapshot.
+            const auto records = static_cast<size_t>(std::min<std::int64_t>(highest.integer(0), 50'000'000));
+            const size_t guess = records + records / 8 + 1024;
             rowIds_.reserve(guess);
             for (auto& column : columns_)
                 column.reserve(guess);
@@ -150,8 +152,9 @@ bool RecordSource::find(int field, const QString& value) {
 bool RecordSource::find(const QString& fieldName, const QString& value) {
     const int field = table_.fieldIndex(fieldName);
     if (field < 0) {
-        throw DataError(DataError::Kind::Other,
-                        QStringLiteral("Field %1 tidak ada dalam tabel %2.").arg(fieldName, QLatin1String(table_.name)));
+        throw DataError(
+            DataError::Kind::Other,
+            QStringLiteral("Field %1 tidak ada dalam tabel %2.").arg(fieldName, QLatin1String(table_.name)));
     }
     return find(field, value);
 }

@@ -45,7 +45,19 @@ inline constexpr const char* databaseFileName = "DIKLAT.mdb";
 
 // Field positions, counted from 0, for code that addresses fields by position.
 namespace Tdnp {
-enum Field { NIP, NPP, Nama_Peserta, Tempat_Lahir, Tanggal_Lahir, Tanggal_Pelatihan, Alamat, Telepon, Pendidikan, unit, Materi };
+enum Field {
+    NIP,
+    NPP,
+    Nama_Peserta,
+    Tempat_Lahir,
+    Tanggal_Lahir,
+    Tanggal_Pelatihan,
+    Alamat,
+    Telepon,
+    Pendidikan,
+    unit,
+    Materi
+};
 }
 namespace Tspp {
 enum Field { NIP, Nama, Unit, Materi, Tanggal_Pelatihan, Selesai_Pelatihan, Keterangan };

@@ -19,9 +19,8 @@ void checkTable(Database& db, const TableSchema& table) {
     while (info.step())
         actual << info.qtext(0);
     if (actual.isEmpty()) {
-        throw DataError(DataError::Kind::BadSchema,
-                        QStringLiteral("Tabel %1 tidak ada dalam berkas basis data %2.")
-                            .arg(QLatin1String(table.name), shown(db.path())));
+        throw DataError(DataError::Kind::BadSchema, QStringLiteral("Tabel %1 tidak ada dalam berkas basis data %2.")
+                                                        .arg(QLatin1String(table.name), shown(db.path())));
     }
     const QStringList expected = table.fieldNames();
     if (actual != expected) {
@@ -53,8 +52,9 @@ FileFormat detectFormat(const QString& path) {
 Database open(const QString& path, const TableSchema& table, int busyTimeoutMs) {
     const QFileInfo info(path);
     if (!info.dir().exists()) {
-        throw DataError(DataError::Kind::Missing,
-                        QStringLiteral("Folder data %1 tidak ditemukan.").arg(QDir::toNativeSeparators(info.absolutePath())));
+        throw DataError(
+            DataError::Kind::Missing,
+            QStringLiteral("Folder data %1 tidak ditemukan.").arg(QDir::toNativeSeparators(info.absolutePath())));
     }
     switch (detectFormat(path)) {
     case FileFormat::Missing:
@@ -68,10 +68,12 @@ Database open(const QString& path, const TableSchema& table, int busyTimeoutMs) 
                             .arg(shown(path)));
     case FileFormat::Other:
         if (!info.isReadable()) {
-            throw DataError(DataError::Kind::Other,
-                            QStringLiteral("Berkas basis data %1 tidak dapat dibaca (tidak ada izin).").arg(shown(path)));
+            throw DataError(
+                DataError::Kind::Other,
+                QStringLiteral("Berkas basis data %1 tidak dapat dibaca (tidak ada izin).").arg(shown(path)));
         }
-        throw DataError(DataError::Kind::NotSqlite, QStringLiteral("Berkas %1 bukan basis data SQLite.").arg(shown(path)));
+        throw DataError(DataError::Kind::NotSqlite,
+                        QStringLiteral("Berkas %1 bukan basis data SQLite.").arg(shown(path)));
     case FileFormat::Sqlite:
         break;
     }

@@ -7,7 +7,7 @@
 #include <QScreen>
 
 void WindowRegistry::add(const QString& name, Factory factory) {
-    factories_.insert(name, std::move(factory));
+    factories_[name] = std::move(factory);
 }
 
 bool WindowRegistry::knows(const QString& name) const {
@@ -51,8 +51,7 @@ DiklatWindow* WindowRegistry::open(const QString& name) {
 RecordSource& WindowRegistry::recordSourceOf(const QString& name) {
     auto* owner = dynamic_cast<RecordSourceOwner*>(load(name));
     if (!owner) {
-        throw DataError(DataError::Kind::Other,
-                        QStringLiteral("Jendela %1 tidak memiliki sumber data.").arg(name));
+        throw DataError(DataError::Kind::Other, QStringLiteral("Jendela %1 tidak memiliki sumber data.").arg(name));
     }
     return owner->recordSource();
 }

@@ -2,6 +2,7 @@
 #include "DiklatWindow.h"
 #include "MainMenu.h"
 #include "ScriptedMessageService.h"
+#include "StubBrowseWindow.h"
 #include "TestDataFolder.h"
 #include "Twips.h"
 #include "WindowRegistry.h"
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void showsOnlyTheMainMenuAtStart();
     void menuItemsHaveTheirCaptionsAndShortcuts_data();
     void menuItemsHaveTheirCaptionsAndShortcuts();
+    void aWindowThatCannotOpenIsReportedAndTheMenuStays();
     void bothKeluarCommandsCloseEveryWindow_data();
     void bothKeluarCommandsCloseEveryWindow();
 
@@ -53,7 +55,8 @@ void TestMainMenu::showsOnlyTheMainMenuAtStart() {
     QCOMPARE(menu()->palette().color(QPalette::Window), QColor(224, 224, 224));
     const QList<QWidget*> topLevels = QApplication::topLevelWidgets();
     for (QWidget* widget : topLevels)
-        QVERIFY2(widget == menu() || !widget->isVisible() || widget->inherits("QMenu"), qPrintable(widget->objectName()));
+        QVERIFY2(widget == menu() || !widget->isVisible() || widget->inherits("QMenu"),
+                 qPrintable(widget->objectName()));
     auto* picture = menu()->findChild<QLabel*>(QStringLiteral("Picture1"));
     QVERIFY(picture);
     QCOMPARE(picture->pixmap().size(), QSize(186, 189));
@@ -70,15 +73,24 @@ void TestMainMenu::menuItemsHaveTheirCaptionsAndShortcuts_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QKeySequence>("shortcut");
-    QTest::newRow("dnp") << "dnp" << "DNP" << QKeySequence(QStringLiteral("Ctrl+A"));
-    QTest::newRow("spp") << "spp" << "SPP" << QKeySequence(QStringLiteral("Ctrl+B"));
-    QTest::newRow("materi") << "materi" << "MATERI" << QKeySequence(QStringLiteral("Ctrl+D"));
-    QTest::newRow("unit") << "unit" << "UNIT" << QKeySequence(QStringLiteral("Ctrl+E"));
-    QTest::newRow("exit") << "exit" << "KELUAR" << QKeySequence(QStringLiteral("Ctrl+C"));
-    QTest::newRow("bdp") << "bdp" << "CETAK BDP" << QKeySequence(QStringLiteral("Ctrl+J"));
-    QTest::newRow("cetak") << "cetak" << "Cetak SPP" << QKeySequence(QStringLiteral("Ctrl+G"));
-    QTest::newRow("program") << "program" << "PROGRAMER" << QKeySequence();
-    QTest::newRow("keluar") << "keluar" << "&KELUAR" << QKeySequence();
+    QTest::newRow("dnp") << "dnp"
+                         << "DNP" << QKeySequence(QStringLiteral("Ctrl+A"));
+    QTest::newRow("spp") << "spp"
+                         << "SPP" << QKeySequence(QStringLiteral("Ctrl+B"));
+    QTest::newRow("materi") << "materi"
+                            << "MATERI" << QKeySequence(QStringLiteral("Ctrl+D"));
+    QTest::newRow("unit") << "unit"
+                          << "UNIT" << QKeySequence(QStringLiteral("Ctrl+E"));
+    QTest::newRow("exit") << "exit"
+                          << "KELUAR" << QKeySequence(QStringLiteral("Ctrl+C"));
+    QTest::newRow("bdp") << "bdp"
+                         << "CETAK BDP" << QKeySequence(QStringLiteral("Ctrl+J"));
+    QTest::newRow("cetak") << "cetak"
+                           << "Cetak SPP" << QKeySequence(QStringLiteral("Ctrl+G"));
+    QTest::newRow("program") << "program"
+                             << "PROGRAMER" << QKeySequence();
+    QTest::newRow("keluar") << "keluar"
+                            << "&KELUAR" << QKeySequence();
 }
 
 void TestMainMenu::menuItemsHaveTheirCaptionsAndShortcuts() {
@@ -96,6 +108,18 @@ void TestMainMenu::menuItemsHaveTheirCaptionsAndShortcuts() {
         entries << entry->text();
     QCOMPARE(entries, (QStringList{"&File", "&LAPORAN", "&About", "&KELUAR"}));
     QVERIFY(menu()->findChild<QMenu*>(QStringLiteral("File"))->actions().at(4)->isSeparator());
+}
+
+void TestMainMenu::aWindowThatCannotOpenIsReportedAndTheMenuStays() {
+    // This data folder holds no DIKLAT.mdb.
+    const QString path = data_->databasePath();
+    windows_->add(QStringLiteral("frmunit"),
+                  [path] { return new StubBrowseWindow(QStringLiteral("frmunit"), path, Schema::tunit()); });
+    menu()->item(QStringLiteral("unit"))->trigger();
+    QCOMPARE(messages_->messages.size(), 1);
+    QVERIFY2(messages_->last().text.contains(QStringLiteral("DIKLAT.mdb")), qPrintable(messages_->last().text));
+    QVERIFY(!windows_->find(QStringLiteral("frmunit")));
+    QVERIFY(menu()->isVisible());
 }
 
 void TestMainMenu::bothKeluarCommandsCloseEveryWindow_data() {

@@ -164,8 +164,13 @@ void TestRecordSource::findMatchesWholeValueLiterally() {
     QFETCH(QString, wanted);
     QFETCH(int, row);
     TestDataFolder data;
-    data.insert(QStringLiteral("Tunit"), {unit("10234", "a"), unit("A'01", "b"), unit("B\"\\1", "c"), unit("1%", "d"),
-                                          unit(QStringLiteral("Ñoño"), "e"), {QVariant(), "null"}, unit("", "f")});
+    data.insert(QStringLiteral("Tunit"), {unit("10234", "a"),
+                                          unit("A'01", "b"),
+                                          unit("B\"\\1", "c"),
+                                          unit("1%", "d"),
+                                          unit(QStringLiteral("Ñoño"), "e"),
+                                          {QVariant(), "null"},
+                                          unit("", "f")});
     RecordSource source(data.databasePath(), Schema::tunit());
     source.moveFirst();
     const bool found = source.find(QStringLiteral("Kode_Unit"), wanted);
@@ -220,8 +225,7 @@ void TestRecordSource::updateChangesOnlyTheCurrentRecord() {
     source.setText(Tunit::Nama_Unit, QStringLiteral("100% \"baru\""));
     QCOMPARE(source.text(Tunit::Nama_Unit), QStringLiteral("100% \"baru\""));
     source.update();
-    QCOMPARE(data.rows(QStringLiteral("Tunit")),
-             (QList<QStringList>{{"U01", "Keuangan"}, {"U01", "100% \"baru\""}}));
+    QCOMPARE(data.rows(QStringLiteral("Tunit")), (QList<QStringList>{{"U01", "Keuangan"}, {"U01", "100% \"baru\""}}));
     source.moveFirst();
     source.setText(Tunit::Nama_Unit, QStringLiteral("dibatalkan"));
     source.cancelUpdate();

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// Makes a DIKLAT.mdb at `path` whose Tdnp holds `rows` realistic participants (about 180 bytes a
+// row on disk), for the benchmarks. An existing file with that many participants is kept as it is.
+void makeBigTdnp(const QString& path, int rows);

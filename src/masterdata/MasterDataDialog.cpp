@@ -1,0 +1,215 @@
+#include "MasterDataDialog.h"
+
+#include "DataError.h"
+#include "MessageService.h"
+#include "PictureButton.h"
+#include "RecordSource.h"
+#include "Twips.h"
+#include "WindowRegistry.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+
+namespace {
+constexpr int codeField = 0;
+constexpr int nameField = 1;
+
+// Positions in twips: a label column on the left, the boxes on the right, the buttons below.
+constexpr int margin = 120;
+constexpr int boxLeft = 1440;
+constexpr int codeTop = 240;
+constexpr int nameTop = 720;
+constexpr int rowHeight = 285;
+constexpr int codeWidth = 1335;
+constexpr int nameWidth = 2175;
+constexpr int buttonWidth = 975;
+constexpr int buttonHeight = 615;
+constexpr int buttonGap = 120;
+// Labels reach almost to their boxes, so a wider system font still fits.
+constexpr int labelWidth = boxLeft - margin - 45;
+
+const QString moreDataQuestion = QStringLiteral("Masih ada data baru?");
+const QString moreDataTitle = QStringLiteral("Perhatian");
+} // namespace
+
+MasterDataDialog::MasterDataDialog(const MasterDataMember& member, WindowContext context, QWidget* parent)
+    : DiklatWindow(member.windowName, member.caption, member.widthTwips, member.heightTwips, parent), context_(context),
+      member_(member) {
+    buildControls();
+}
+
+void MasterDataDialog::buildControls() {
+    auto* codeLabel = new QLabel(member_.codeLabel, this);
+    codeLabel->setObjectName(QStringLiteral("lblkode"));
+    codeLabel->setGeometry(Twips::rect(margin, codeTop, labelWidth, rowHeight));
+    codeBox_ = new QLineEdit(this);
+    codeBox_->setObjectName(member_.codeBox);
+    codeBox_->setGeometry(Twips::rect(boxLeft, codeTop, codeWidth, rowHeight));
+    codeLabel->setBuddy(codeBox_);
+
+    auto* nameLabel = new QLabel(member_.nameLabel, this);
+    nameLabel->setObjectName(QStringLiteral("lblnama"));
+    nameLabel->setGeometry(Twips::rect(margin, nameTop, labelWidth, rowHeight));
+    nameBox_ = new QLineEdit(this);
+    nameBox_->setObjectName(member_.nameBox);
+    nameBox_->setGeometry(Twips::rect(boxLeft, nameTop, nameWidth, rowHeight));
+    nameLabel->setBuddy(nameBox_);
+
+    okButton_ = new PictureButton(QStringLiteral("cmdok"), QStringLiteral("OK"), Pictures::ok(), this);
+    closeButton_ = new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this);
+    // The pair is centred in the space left below the two rows.
+    const int rowsBottom = nameTop + rowHeight;
+    const int buttonTop = rowsBottom + std::max(0, (member_.heightTwips - rowsBottom - buttonHeight) / 2);
+    const int buttonLeft = (member_.widthTwips - 2 * buttonWidth - buttonGap) / 2;
+    okButton_->setGeometry(Twips::rect(buttonLeft, buttonTop, buttonWidth, buttonHeight));
+    closeButton_->setGeometry(Twips::rect(buttonLeft + buttonWidth + buttonGap, buttonTop, buttonWidth, buttonHeight));
+
+    // An entry begins with the code: it has the focus at opening and leads the Tab order.
+    setTabOrder(codeBox_, nameBox_);
+    setTabOrder(nameBox_, okButton_);
+    setTabOrder(okButton_, closeButton_);
+    codeBox_->setFocus();
+
+    connect(codeBox_, &QLineEdit::returnPressed, this, [this] { runStep([this] { enterInCode(); }); });
+    connect(okButton_, &PictureButton::clicked, this, [this] { runStep([this] { confirm(); }); });
+    connect(closeButton_, &PictureButton::clicked, this, &QWidget::close);
+}
+
+RecordSource& MasterDataDialog::records() {
+    return context_.windows.recordSourceOf(member_.browseWindow);
+}
+
+int MasterDataDialog::keyField(const RecordSource& source) const {
+    const int field = source.table().fieldIndex(member_.keyField);
+    if (field < 0) {
+        throw DataError(DataError::Kind::BadSchema, QStringLiteral("Field %1 tidak ada dalam tabel %2.")
+                                                        .arg(member_.keyField, QLatin1String(source.table().name)));
+    }
+    return field;
+}
+
+void MasterDataDialog::writeBoxes(RecordSource& source, const std::function<void()>& begin) {
+    try {
+        begin();
+        source.setText(codeField, codeBox_->text());
+        source.setText(nameField, nameBox_->text());
+        source.update();
+    } catch (const DataError&) {
+        source.cancelUpdate();
+        throw;
+    }
+}
+
+void MasterDataDialog::askForMore() {
+    codeBox_->clear();
+    nameBox_->clear();
+    if (context_.messages.ask(moreDataQuestion, moreDataTitle))
+        codeBox_->setFocus();
+    else
+        close();
+}
+
+void MasterDataDialog::runStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const DataError& error) {
+        context_.messages.reportError(error.text());
+    }
+}
+
+MasterDataAddDialog::MasterDataAddDialog(const MasterDataMember& member, WindowContext context, QWidget* parent)
+    : MasterDataDialog(member, context, parent) {}
+
+void MasterDataAddDialog::enterInCode() {
+    checkDuplicate();
+}
+
+void MasterDataAddDialog::confirm() {
+    append();
+}
+
+void MasterDataAddDialog::checkDuplicate() {
+    RecordSource& source = records();
+    if (source.recordCount() > 0)
+        source.moveFirst();
+    if (source.find(keyField(source), codeBox()->text())) {
+        context_.messages.inform(QStringLiteral("Data Sudah ada"), MessageIcon::Information);
+        codeBox()->setFocus();
+    } else {
+        nameBox()->setFocus();
+    }
+}
+
+void MasterDataAddDialog::append() {
+    RecordSource& source = records();
+    writeBoxes(source, [&source] { source.addNew(); });
+    askForMore();
+}
+
+MasterDataEditDialog::MasterDataEditDialog(const MasterDataMember& member, WindowContext context, QWidget* parent)
+    : MasterDataDialog(member, context, parent) {
+    // The record current in an open browse window is the one OK writes when no lookup comes first.
+    if (auto* owner = dynamic_cast<RecordSourceOwner*>(context.windows.find(member.browseWindow)))
+        remember(owner->recordSource());
+}
+
+QString MasterDataEditDialog::noCurrentRecordText() {
+    return QStringLiteral("Tidak ada data yang dipilih, jadi tidak ada yang diubah. "
+                          "Ketik kodenya lalu tekan Enter untuk mencari datanya.");
+}
+
+QString MasterDataEditDialog::browseWindowReloadedText() {
+    return QStringLiteral("Daftar data sudah ditutup sejak data ini dipilih, jadi tidak ada yang diubah. "
+                          "Tekan Enter pada kode untuk mencari datanya lagi.");
+}
+
+void MasterDataEditDialog::enterInCode() {
+    lookUp();
+}
+
+void MasterDataEditDialog::confirm() {
+    writeBack();
+}
+
+void MasterDataEditDialog::remember(RecordSource& source) {
+    chosenIn_ = &source;
+    sourceSeen_ = true;
+}
+
+bool MasterDataEditDialog::choiceHolds(RecordSource& source) {
+    if (!sourceSeen_)
+        remember(source);
+    return chosenIn_ == &source;
+}
+
+void MasterDataEditDialog::lookUp() {
+    RecordSource& source = records();
+    remember(source);
+    if (source.recordCount() <= 0)
+        return;
+    source.moveFirst();
+    if (!source.find(keyField(source), codeBox()->text())) {
+        context_.messages.inform(QStringLiteral("Data Tidak Ada"), MessageIcon::Information,
+                                 QStringLiteral("PERHATIAN"));
+        codeBox()->setFocus();
+        return;
+    }
+    codeBox()->setText(source.text(codeField));
+    nameBox()->setText(source.text(nameField));
+    nameBox()->setFocus();
+}
+
+void MasterDataEditDialog::writeBack() {
+    RecordSource& source = records();
+    if (!source.hasCurrent()) {
+        context_.messages.inform(noCurrentRecordText(), MessageIcon::Information, QStringLiteral("PERHATIAN"));
+        return;
+    }
+    if (!choiceHolds(source)) {
+        context_.messages.inform(browseWindowReloadedText(), MessageIcon::Information, QStringLiteral("PERHATIAN"));
+        return;
+    }
+    writeBoxes(source, [] {});
+    askForMore();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "DiklatWindow.h"
+#include "WindowContext.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QLineEdit;
+class PictureButton;
+class RecordSource;
+
+// What sets one member of the material and unit dialog family apart from the others.
+struct MasterDataMember {
+    enum class Kind { Add, Edit };
+
+    QString windowName;
+    Kind kind;
+    QString caption;
+    // The browse window whose record source the dialog reads and writes.
+    QString browseWindow;
+    // Field 0 of the table, searched by the code box; the name box holds field 1.
+    QString keyField;
+    QString codeBox;
+    QString nameBox;
+    QString codeLabel;
+    QString nameLabel;
+    int widthTwips;
+    int heightTwips;
+};
+
+// The controls and steps the add and edit dialogs share: a code row, a name row, OK and TUTUP.
+// The dialog holds nothing but the texts of its boxes; every step asks the registry for the browse
+// window's record source anew, so a browse window closed meanwhile is loaded again, hidden.
+class MasterDataDialog : public DiklatWindow {
+    Q_OBJECT
+public:
+    const MasterDataMember& member() const { return member_; }
+    QLineEdit* codeBox() const { return codeBox_; }
+    QLineEdit* nameBox() const { return nameBox_; }
+
+protected:
+    MasterDataDialog(const MasterDataMember& member, WindowContext context, QWidget* parent);
+
+    // Enter in the code box.
+    virtual void enterInCode() = 0;
+    // A click of OK.
+    virtual void confirm() = 0;
+
+    RecordSource& records();
+    int keyField(const RecordSource& source) const;
+    // Stores the two boxes through `begin` (addNew, or nothing for a change of the current record);
+    // a refused write drops the pending record, so the source is clean for the next try, and throws.
+    void writeBoxes(RecordSource& source, const std::function<void()>& begin);
+    // After a record is written: empty boxes, then the dialog stays for the next record or closes.
+    void askForMore();
+    // Runs one reaction; a failure of the database is reported and the dialog stays as it is.
+    void runStep(const std::function<void()>& step);
+
+    WindowContext context_;
+
+private:
+    void buildControls();
+
+    MasterDataMember member_;
+    QLineEdit* codeBox_ = nullptr;
+    QLineEdit* nameBox_ = nullptr;
+    PictureButton* okButton_ = nullptr;
+    PictureButton* closeButton_ = nullptr;
+};
+
+// frmadd, frmaddunit: Enter checks that the code is new; OK appends the record.
+class MasterDataAddDialog : public MasterDataDialog {
+    Q_OBJECT
+public:
+    MasterDataAddDialog(const MasterDataMember& member, WindowContext context, QWidget* parent = nullptr);
+
+protected:
+    void enterInCode() override;
+    void confirm() override;
+
+private:
+    void checkDuplicate();
+    void append();
+};
+
+// frmedit, frmeditunit: Enter looks the code up; OK writes both boxes into the current record.
+class MasterDataEditDialog : public MasterDataDialog {
+    Q_OBJECT
+public:
+    MasterDataEditDialog(const MasterDataMember& member, WindowContext context, QWidget* parent = nullptr);
+
+    static QString noCurrentRecordText();
+    static QString browseWindowReloadedText();
+
+protected:
+    void enterInCode() override;
+    void confirm() override;
+
+private:
+    void lookUp();
+    void writeBack();
+    // Whether the record current in `source` can be the one the clerk chose. After the browse window
+    // was closed, its fresh record source stands on its first record, which nobody chose: writing
+    // there would overwrite an unrelated record, so a new lookup is needed first.
+    bool choiceHolds(RecordSource& source);
+    void remember(RecordSource& source);
+
+    // Only compared, never used to reach the record source: it turns null when that source closes.
+    QPointer<RecordSource> chosenIn_;
+    bool sourceSeen_ = false;
+};
