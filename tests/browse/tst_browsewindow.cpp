@@ -516,6 +516,17 @@ void TestBrowseWindow::openingAWindowLoadedHiddenShowsItAsItStands() {
     QCOMPARE(box("txtnip")->text(), QStringLiteral("N2"));
     QCOMPARE(window_->grid()->currentIndex().row(), 1);
     QCOMPARE(window_->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex(), 0);
+
+    // A grid that was moved while hidden shows its current record once it is on screen.
+    QStringList keys;
+    for (int i = 0; i < 200; ++i)
+        keys << QStringLiteral("U%1").arg(i);
+    insert(BrowseMembers::units(), keys);
+    windows_->recordSourceOf(QStringLiteral("frmunit")).moveLast();
+    open(BrowseMembers::units());
+    BoundGrid* grid = window_->grid();
+    QCOMPARE(grid->currentIndex().row(), 199);
+    QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
 }
 
 QTEST_MAIN(TestBrowseWindow)
