@@ -63,6 +63,7 @@ private Q_SLOTS:
     void typedTextIsWrittenOnTheNextMove();
     void aDateThatIsNotADateIsReportedAndKept();
     void aRefusedWriteIsReportedAndTheTextKept();
+    void aMoveByADialogWritesWhatWasTyped();
     void tutupWritesWhatWasTypedAndCloses();
     void addAndEditOpenTheirDialogsWhenTheyExist_data();
     void addAndEditOpenTheirDialogsWhenTheyExist();
@@ -471,6 +472,29 @@ void TestBrowseWindow::aRefusedWriteIsReportedAndTheTextKept() {
     QCOMPARE(stored[Tdnp::Alamat], QStringLiteral("Jalan Baru"));
     // The grid did not move either.
     QCOMPARE(window_->grid()->currentIndex().row(), 0);
+}
+
+void TestBrowseWindow::aMoveByADialogWritesWhatWasTyped() {
+    insert(BrowseMembers::participants(), {"N1", "N2", "N3"});
+    open(BrowseMembers::participants());
+    RecordSource& shared = windows_->recordSourceOf(QStringLiteral("frmdnp"));
+    box("txtalamat")->selectAll();
+    QTest::keyClicks(box("txtalamat"), QStringLiteral("Jl. Kenari 5"));
+    // A dialog's lookup moves the shared record source; the typed address goes with that move.
+    shared.moveFirst();
+    QVERIFY(shared.find(Tdnp::NIP, QStringLiteral("N2")));
+    QCOMPARE(data_->rows(QStringLiteral("Tdnp")).first()[Tdnp::Alamat], QStringLiteral("Jl. Kenari 5"));
+    QCOMPARE(box("txtnip")->text(), QStringLiteral("N2"));
+    QVERIFY(messages_->messages.isEmpty());
+
+    // Such a move cannot wait for a date to be corrected: the clerk is told it was not stored.
+    box("Text1")->selectAll();
+    QTest::keyClicks(box("Text1"), QStringLiteral("31/02/2004"));
+    shared.moveNext();
+    QCOMPARE(messages_->messages.size(), 1);
+    QVERIFY2(messages_->last().text.contains(QStringLiteral("tidak disimpan")), qPrintable(messages_->last().text));
+    QCOMPARE(data_->rows(QStringLiteral("Tdnp"))[1][Tdnp::Tanggal_Lahir], QStringLiteral("2004-08-17"));
+    QCOMPARE(box("txtnip")->text(), QStringLiteral("N3"));
 }
 
 void TestBrowseWindow::tutupWritesWhatWasTypedAndCloses() {
