@@ -2,6 +2,8 @@
 
 #include "AboutWindow.h"
 #include "Application.h"
+#include "BrowseMember.h"
+#include "BrowseWindow.h"
 #include "LoginWindow.h"
 #include "MainMenu.h"
 #include "MasterDataMembers.h"
@@ -33,6 +35,8 @@ void registerWindows(WindowContext context, Application& application) {
     });
 
     // Browse windows: frmdnp, frmgaya, frmmateri, frmunit.
+    for (const BrowseMember* member : BrowseMembers::all())
+        windows.add(member->name, [context, member] { return new BrowseWindow(*member, context); });
 
     // Participant dialogs: frmbarudnp, frmeditdnp.
     windows.add(QStringLiteral("frmbarudnp"),

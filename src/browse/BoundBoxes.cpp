@@ -1,0 +1,93 @@
+#include "BoundBoxes.h"
+
+#include "DataError.h"
+#include "FieldText.h"
+#include "MessageService.h"
+#include "RecordSource.h"
+
+#include <QLineEdit>
+
+BoundBoxes::BoundBoxes(RecordSource& source, MessageService& messages, QObject* parent)
+    : QObject(parent), source_(source), messages_(messages) {
+    connect(&source_, &RecordSource::aboutToMove, this, &BoundBoxes::handOver);
+    connect(&source_, &RecordSource::currentChanged, this, &BoundBoxes::showRow);
+    connect(&source_, &RecordSource::recordChanged, this, &BoundBoxes::showChange);
+}
+
+void BoundBoxes::bind(QLineEdit* box, int field) {
+    boxes_.push_back({box, field, box->accessibleName(), {}});
+    refresh();
+}
+
+bool BoundBoxes::isDate(const Box& box) const {
+    return source_.table().fields[static_cast<size_t>(box.field)].kind == FieldKind::Date;
+}
+
+bool BoundBoxes::changed(const Box& box) const {
+    return box.edit->text() != box.shown;
+}
+
+QString BoundBoxes::unreadableDate(const Box& box) const {
+    const QString text = box.edit->text();
+    if (!isDate(box) || !changed(box) || text.trimmed().isEmpty() || FieldText::parseDisplayDate(text).isValid())
+        return {};
+    return QStringLiteral("Isi %1 \"%2\" bukan tanggal. Tulislah tanggal seperti 17/08/2004.")
+        .arg(box.caption.trimmed(), text);
+}
+
+QString BoundBoxes::unreadableDate() const {
+    if (!source_.hasCurrent() || source_.isAdding())
+        return {};
+    for (const Box& box : boxes_) {
+        const QString notice = unreadableDate(box);
+        if (!notice.isEmpty())
+            return notice;
+    }
+    return {};
+}
+
+void BoundBoxes::handOver() {
+    // A record being added belongs to the dialog that began it, and with no current record there is
+    // nothing the boxes could change.
+    if (!source_.hasCurrent() || source_.isAdding())
+        return;
+    for (const Box& box : boxes_) {
+        if (!changed(box))
+            continue;
+        const QString text = box.edit->text();
+        try {
+            if (!isDate(box)) {
+                source_.setText(box.field, text);
+            } else if (text.trimmed().isEmpty()) {
+                source_.setNull(box.field);
+            } else if (const QDateTime date = FieldText::parseDisplayDate(text); date.isValid()) {
+                source_.setDateTime(box.field, date);
+            } else {
+                // Only a move made by another window gets here; the window's own moves check first.
+                messages_.inform(unreadableDate(box) + QStringLiteral(" Isian itu tidak disimpan."));
+            }
+        } catch (const DataError& error) {
+            messages_.reportError(error.text());
+        }
+    }
+}
+
+void BoundBoxes::refresh() {
+    const bool current = source_.hasCurrent();
+    for (Box& box : boxes_) {
+        const QString value = source_.text(box.field);
+        box.shown = current && isDate(box) ? FieldText::displayDateFromStored(value) : value;
+        box.edit->setText(box.shown);
+        box.edit->setCursorPosition(0);
+        box.edit->setReadOnly(!current);
+    }
+}
+
+void BoundBoxes::showRow(int) {
+    refresh();
+}
+
+void BoundBoxes::showChange(int row) {
+    if (row == source_.currentRow())
+        refresh();
+}

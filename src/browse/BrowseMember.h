@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Schema.h"
+
+#include <QString>
+#include <vector>
+
+// What makes one browse window differ from the others: its table, texts, size and dialogs.
+struct BrowseMember {
+    enum class Display { ParticipantTabs, Grid };
+    enum class Navigation { Buttons, ButtonsAndBar };
+
+    QString name;
+    const TableSchema* table;
+    QString caption;
+    int widthTwips;
+    int heightTwips;
+    Display display;
+    Navigation navigation;
+    QString keyField;
+    QString searchPrompt;
+    QString emptyTableMessage;
+    QString confirmation;
+    QString confirmationTitle;
+    QString addDialog;
+    QString editDialog;
+};
+
+namespace BrowseMembers {
+const BrowseMember& participants();
+const BrowseMember& results();
+const BrowseMember& materials();
+const BrowseMember& units();
+// The four, in the order of the File menu.
+const std::vector<const BrowseMember*>& all();
+} // namespace BrowseMembers
+
+// The texts every browse window shares.
+namespace BrowseTexts {
+inline const QString atFirst = QStringLiteral("Sudah di data pertama");
+inline const QString atLast = QStringLiteral("Sudah di data terakhir");
+inline const QString nothingSearched = QStringLiteral("Tidak ada data yang dicari");
+inline const QString notFound = QStringLiteral("Data yang dicari tidak ada dalam DataBase");
+inline const QString searchTitle = QStringLiteral("PENCARIAN");
+} // namespace BrowseTexts

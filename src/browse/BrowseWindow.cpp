@@ -1,0 +1,303 @@
+#include "BrowseWindow.h"
+
+#include "BoundBoxes.h"
+#include "BoundGrid.h"
+#include "DataError.h"
+#include "MessageService.h"
+#include "NavigationBar.h"
+#include "PictureButton.h"
+#include "RecordSource.h"
+#include "Settings.h"
+#include "Twips.h"
+#include "WindowRegistry.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+struct ParticipantBox {
+    const char* caption;
+    const char* name;
+    Tdnp::Field field;
+};
+
+// The "Nama Peserta" tab, top to bottom. " UNIT" and " MATERI" keep their leading blank.
+const ParticipantBox participantBoxes[] = {
+    {"NIP", "txtnip", Tdnp::NIP},
+    {"NPP", "txtnpp", Tdnp::NPP},
+    {"NAMA", "txtnama", Tdnp::Nama_Peserta},
+    {"TEMPAT LAHIR", "txttl", Tdnp::Tempat_Lahir},
+    {"TANGGAL LAHIR", "Text1", Tdnp::Tanggal_Lahir},
+    {"TANGGAL PELATIHAN", "Text2", Tdnp::Tanggal_Pelatihan},
+    {"ALAMAT", "txtalamat", Tdnp::Alamat},
+    {"TELP", "txttelp", Tdnp::Telepon},
+    {"PENDIDIKAN", "txtpend", Tdnp::Pendidikan},
+    {" UNIT", "Text4", Tdnp::unit},
+    {" MATERI", "Text3", Tdnp::Materi},
+};
+
+const QString noCurrentRecord = QStringLiteral("Tidak ada data yang sedang dipilih untuk dihapus.");
+} // namespace
+
+BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, QWidget* parent)
+    : DiklatWindow(member.name, member.caption, member.widthTwips, member.heightTwips, parent), member_(member),
+      context_(context) {
+    source_ =
+        new RecordSource(context_.settings.databasePath(), *member_.table, context_.settings.busyTimeoutMs(), this);
+    source_->setObjectName(QStringLiteral("Adodc1"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 8);
+    layout->setSpacing(6);
+    buildNavigationButtons(layout);
+    if (member_.display == BrowseMember::Display::ParticipantTabs) {
+        layout->addWidget(buildParticipantTabs(), 1);
+    } else {
+        layout->addWidget(buildGrid(), 1);
+        if (member_.navigation == BrowseMember::Navigation::ButtonsAndBar) {
+            auto* bar = new NavigationBar(QStringLiteral("Adodc1"), QStringLiteral("Adodc1"), this);
+            bar->setFixedWidth(Twips::toPixelsX(3600));
+            connect(bar, &NavigationBar::firstPressed, this, [this] { carryOut([this] { goFirst(); }); });
+            connect(bar, &NavigationBar::previousPressed, this, [this] { carryOut([this] { barPrevious(); }); });
+            connect(bar, &NavigationBar::nextPressed, this, [this] { carryOut([this] { barNext(); }); });
+            connect(bar, &NavigationBar::lastPressed, this, [this] { carryOut([this] { goLast(); }); });
+            layout->addWidget(bar, 0, Qt::AlignLeft);
+        }
+    }
+    buildActionButtons(layout);
+}
+
+BrowseWindow::~BrowseWindow() = default;
+
+void BrowseWindow::buildNavigationButtons(QBoxLayout* layout) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    const auto add = [this, row](const char* name, const QString& accessibleName, const QIcon& picture,
+                                 void (BrowseWindow::*step)()) {
+        auto* button = PictureButton::pictureOnly(QString::fromLatin1(name), accessibleName, picture, this);
+        button->setFixedSize(Twips::size(540, 495));
+        connect(button, &QAbstractButton::clicked, this, [this, step] { carryOut([this, step] { (this->*step)(); }); });
+        row->addWidget(button);
+    };
+    add("cmdup", QStringLiteral("Data pertama"), Pictures::first(), &BrowseWindow::goFirst);
+    add("Command1", QStringLiteral("Data sebelumnya"), Pictures::previous(), &BrowseWindow::goPrevious);
+    add("Command2", QStringLiteral("Data berikutnya"), Pictures::next(), &BrowseWindow::goNext);
+    add("Command3", QStringLiteral("Data terakhir"), Pictures::last(), &BrowseWindow::goLast);
+    row->addStretch(1);
+    layout->addLayout(row);
+}
+
+QWidget* BrowseWindow::buildParticipantTabs() {
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("SSTab1"));
+
+    auto* page = new QWidget(tabs_);
+    page->setObjectName(QStringLiteral("tabNamaPeserta"));
+    auto* form = new QGridLayout(page);
+    form->setContentsMargins(16, 10, 16, 10);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(4);
+    boxes_ = new BoundBoxes(*source_, context_.messages, this);
+    int line = 0;
+    for (const ParticipantBox& entry : participantBoxes) {
+        const QString caption = QString::fromLatin1(entry.caption);
+        auto* label = new QLabel(caption, page);
+        label->setObjectName(QStringLiteral("Label%1").arg(line + 1));
+        auto* box = new QLineEdit(page);
+        box->setObjectName(QString::fromLatin1(entry.name));
+        box->setAccessibleName(caption.trimmed());
+        label->setBuddy(box);
+        form->addWidget(label, line, 0);
+        form->addWidget(box, line, 1);
+        boxes_->bind(box, entry.field);
+        ++line;
+    }
+    form->setColumnStretch(1, 1);
+    form->setRowStretch(line, 1);
+    tabs_->addTab(page, QStringLiteral("Nama Peserta"));
+
+    auto* browse = new QWidget(tabs_);
+    browse->setObjectName(QStringLiteral("tabBrowse"));
+    auto* browseLayout = new QVBoxLayout(browse);
+    browseLayout->setContentsMargins(4, 4, 4, 4);
+    browseLayout->addWidget(buildGrid());
+    tabs_->addTab(browse, QStringLiteral("Browse"));
+    tabs_->setCurrentIndex(0);
+    return tabs_;
+}
+
+QWidget* BrowseWindow::buildGrid() {
+    grid_ = new BoundGrid(*source_, this);
+    connect(grid_, &BoundGrid::rowChosen, this, [this](int row) { carryOut([this, row] { chooseRow(row); }); });
+    return grid_;
+}
+
+PictureButton* BrowseWindow::addAction(QBoxLayout* layout, const char* name, const QString& caption,
+                                       const QIcon& picture) {
+    auto* button = new PictureButton(QString::fromLatin1(name), caption, picture, this);
+    button->setFixedSize(Twips::size(1005, 975));
+    layout->addWidget(button);
+    return button;
+}
+
+void BrowseWindow::buildActionButtons(QBoxLayout* layout) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    connect(addAction(row, "cmdtambah", QStringLiteral("TAMBAH"), Pictures::add()), &QAbstractButton::clicked, this,
+            [this] { openDialog(member_.addDialog); });
+    connect(addAction(row, "cmdedit", QStringLiteral("EDIT"), Pictures::edit()), &QAbstractButton::clicked, this,
+            [this] { openDialog(member_.editDialog); });
+    connect(addAction(row, "cmdcari", QStringLiteral("CARI"), Pictures::search()), &QAbstractButton::clicked, this,
+            [this] { carryOut([this] { search(); }); });
+    connect(addAction(row, "cmdhapus", QStringLiteral("HAPUS"), Pictures::remove()), &QAbstractButton::clicked, this,
+            [this] { carryOut([this] { deleteCurrent(); }); });
+    connect(addAction(row, "cmdtutup", QStringLiteral("TUTUP"), Pictures::close()), &QAbstractButton::clicked, this,
+            &BrowseWindow::closeWindow);
+    row->addStretch(1);
+    layout->addLayout(row);
+}
+
+void BrowseWindow::carryOut(const std::function<void()>& reaction) {
+    if (boxes_) {
+        const QString notice = boxes_->unreadableDate();
+        if (!notice.isEmpty()) {
+            context_.messages.inform(notice);
+            if (grid_)
+                grid_->showCurrent();
+            return;
+        }
+    }
+    try {
+        reaction();
+    } catch (const DataError& error) {
+        // A change the database refused stays in the boxes, which hand it over again on the next move;
+        // the record source must not hold on to it meanwhile.
+        if (source_->isEditing() && !source_->isAdding())
+            source_->cancelUpdate();
+        context_.messages.reportError(error.text());
+        if (grid_)
+            grid_->showCurrent();
+    }
+}
+
+bool BrowseWindow::hasRecords() const {
+    return source_->recordCount() > 0;
+}
+
+void BrowseWindow::goFirst() {
+    if (hasRecords())
+        source_->moveFirst();
+}
+
+void BrowseWindow::goPrevious() {
+    if (!hasRecords())
+        return;
+    source_->movePrevious();
+    if (source_->bof()) {
+        context_.messages.inform(BrowseTexts::atFirst);
+        source_->moveFirst();
+    }
+}
+
+void BrowseWindow::goNext() {
+    if (!hasRecords())
+        return;
+    source_->moveNext();
+    if (source_->eof()) {
+        context_.messages.inform(BrowseTexts::atLast);
+        source_->moveLast();
+    }
+}
+
+void BrowseWindow::goLast() {
+    if (hasRecords())
+        source_->moveLast();
+}
+
+void BrowseWindow::barPrevious() {
+    if (!hasRecords())
+        return;
+    source_->movePrevious();
+    if (source_->bof())
+        source_->moveFirst();
+}
+
+void BrowseWindow::barNext() {
+    if (!hasRecords())
+        return;
+    source_->moveNext();
+    if (source_->eof())
+        source_->moveLast();
+}
+
+void BrowseWindow::chooseRow(int row) {
+    source_->moveTo(row);
+}
+
+void BrowseWindow::search() {
+    goFirst();
+    const QString answer = context_.messages.input(member_.searchPrompt, BrowseTexts::searchTitle);
+    if (answer.isEmpty()) {
+        context_.messages.inform(BrowseTexts::nothingSearched);
+        return;
+    }
+    if (!source_->find(member_.keyField, answer)) {
+        context_.messages.inform(BrowseTexts::notFound);
+        goFirst();
+    }
+}
+
+void BrowseWindow::deleteCurrent() {
+    if (!hasRecords()) {
+        context_.messages.inform(member_.emptyTableMessage);
+        return;
+    }
+    // Right after a delete or a search without a match no record is current; asking first would
+    // promise a delete that cannot happen.
+    if (!source_->hasCurrent()) {
+        context_.messages.inform(noCurrentRecord);
+        return;
+    }
+    if (context_.messages.ask(member_.confirmation, member_.confirmationTitle))
+        source_->deleteCurrent();
+}
+
+void BrowseWindow::openDialog(const QString& name) {
+    if (!context_.windows.knows(name))
+        return;
+    try {
+        context_.windows.open(name);
+    } catch (const DataError& error) {
+        context_.messages.reportError(error.text());
+    } catch (const std::exception& error) {
+        context_.messages.reportError(QString::fromUtf8(error.what()));
+    }
+}
+
+void BrowseWindow::closeWindow() {
+    savingBeforeClose_ = true;
+    close();
+    savingBeforeClose_ = false;
+}
+
+void BrowseWindow::closeEvent(QCloseEvent* event) {
+    // TUTUP and the close box write what was typed, as a move would; ending the program does not.
+    if (boxes_ && (savingBeforeClose_ || event->spontaneous())) {
+        bool written = false;
+        carryOut([this, &written] {
+            boxes_->handOver();
+            source_->update();
+            written = true;
+        });
+        if (!written) {
+            event->ignore();
+            return;
+        }
+    }
+    DiklatWindow::closeEvent(event);
+}

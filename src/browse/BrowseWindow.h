@@ -1,0 +1,63 @@
+#pragma once
+
+#include "BrowseMember.h"
+#include "DiklatWindow.h"
+#include "WindowContext.h"
+
+#include <functional>
+
+class BoundBoxes;
+class BoundGrid;
+class PictureButton;
+class QBoxLayout;
+class QTabWidget;
+class QWidget;
+
+// One browse window over one table: its record source Adodc1, the display of the records, the
+// navigation along the top and the actions below. The four members differ only by their BrowseMember.
+class BrowseWindow : public DiklatWindow, public RecordSourceOwner {
+    Q_OBJECT
+public:
+    // Opens the record source on the first record; throws DataError when it cannot.
+    BrowseWindow(const BrowseMember& member, WindowContext context, QWidget* parent = nullptr);
+    ~BrowseWindow() override;
+
+    RecordSource& recordSource() override { return *source_; }
+    const BrowseMember& member() const { return member_; }
+    BoundGrid* grid() const { return grid_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildNavigationButtons(QBoxLayout* layout);
+    QWidget* buildParticipantTabs();
+    QWidget* buildGrid();
+    void buildActionButtons(QBoxLayout* layout);
+    PictureButton* addAction(QBoxLayout* layout, const char* name, const QString& caption, const QIcon& picture);
+
+    // Runs one reaction: what was typed must be writable first, and a failure of the database is
+    // shown while the window stays as it was.
+    void carryOut(const std::function<void()>& reaction);
+    bool hasRecords() const;
+
+    void goFirst();
+    void goPrevious();
+    void goNext();
+    void goLast();
+    void barPrevious();
+    void barNext();
+    void chooseRow(int row);
+    void search();
+    void deleteCurrent();
+    void openDialog(const QString& name);
+    void closeWindow();
+
+    const BrowseMember& member_;
+    WindowContext context_;
+    RecordSource* source_ = nullptr;
+    BoundBoxes* boxes_ = nullptr;
+    BoundGrid* grid_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    bool savingBeforeClose_ = false;
+};
