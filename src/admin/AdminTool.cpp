@@ -23,6 +23,10 @@ const std::vector<AdminCommand>& adminCommands() {
          runInit},
         {QStringLiteral("config"), QStringLiteral("[KUNCI [NILAI]]"),
          QStringLiteral("tampilkan atau ubah pengaturan (folder data, judul, biodata pembuat)"), runConfig},
+        {QStringLiteral("reports"), QString(),
+         QStringLiteral("pasang tata letak laporan ke folder data (salinan yang sudah ada tidak ditimpa)"), runReports},
+        {QStringLiteral("report"), QStringLiteral("NAMA [--formula RUMUS] --pdf BERKAS"),
+         QStringLiteral("cetak laporan spp, crbukti atau buktipeserta ke berkas PDF"), runReport},
     };
     return commands;
 }
