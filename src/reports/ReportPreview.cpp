@@ -43,13 +43,20 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     previous_->setToolTip(QStringLiteral("Halaman sebelumnya (Page Up)"));
     next_->setToolTip(QStringLiteral("Halaman berikutnya (Page Down)"));
     last_->setToolTip(QStringLiteral("Halaman terakhir"));
+    for (QPushButton* b : {first_, previous_, next_, last_})
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral(">|")) + 24);
     pageLabel_ = new QLabel(this);
     pageLabel_->setObjectName(QStringLiteral("lblhalaman"));
+    pageLabel_->setAlignment(Qt::AlignCenter);
+    pageLabel_->setMinimumWidth(
+        pageLabel_->fontMetrics().horizontalAdvance(QStringLiteral("Halaman %1 dari %1").arg(document_->pageCount())) +
+        16);
     zoomBox_ = new QComboBox(this);
     zoomBox_->setObjectName(QStringLiteral("cbozoom"));
     for (int percent : {50, 75, 100, 125, 150, 200})
         zoomBox_->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
     zoomBox_->setCurrentIndex(2);
+    zoomBox_->setToolTip(QStringLiteral("Perbesaran"));
     auto* print = button(QStringLiteral("cmdcetak"), QStringLiteral("&Cetak..."), this);
     auto* pdf = button(QStringLiteral("cmdpdf"), QStringLiteral("Simpan &PDF..."), this);
     auto* close = button(QStringLiteral("cmdtutup"), QStringLiteral("&Tutup"), this);
@@ -60,21 +67,24 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     for (QWidget* w : std::initializer_list<QWidget*>{first_, previous_, pageLabel_, next_, last_})
         bar->addWidget(w);
     bar->addSpacing(16);
-    bar->addWidget(new QLabel(QStringLiteral("Perbesaran:"), this));
     bar->addWidget(zoomBox_);
     bar->addSpacing(16);
     bar->addWidget(count);
-    bar->addStretch();
+    bar->addStretch(1);
     bar->addWidget(print);
     bar->addWidget(pdf);
     bar->addWidget(close);
 
     pageView_ = new QLabel;
     pageView_->setObjectName(QStringLiteral("halaman"));
+    pageView_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    pageView_->setLineWidth(1);
     scroll_ = new QScrollArea(this);
     scroll_->setWidget(pageView_);
     scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scroll_->setBackgroundRole(QPalette::Dark);
+    scroll_->viewport()->setBackgroundRole(QPalette::Dark);
+    scroll_->viewport()->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(scroll_, 1);

@@ -7,10 +7,15 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QSaveFile>
+#include <map>
+#include <memory>
 
 namespace PagePainter {
 
@@ -22,6 +27,56 @@ QFont fontOf(const FontSpec& spec) {
     font.setItalic(spec.italic);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+// Glyphs of one font at one size on one device, looked up once per character. Report texts are short
+// runs of Latin letters and digits: placing cached glyphs side by side gives the same picture as a
+// full text layout at a small part of its cost, which matters for reports of thousands of pages.
+class GlyphCache {
+public:
+    GlyphCache(const QFont& font, double pixelSize) : raw_(QRawFont::fromFont(font)) { raw_.setPixelSize(pixelSize); }
+
+    double ascent() const { return raw_.ascent(); }
+    double descent() const { return raw_.descent(); }
+
+    // False when a character needs more than a glyph of this font (another script, a combining
+    // mark, a character the font lacks); the caller then lets Qt lay the text out.
+    bool place(const QString& text, QGlyphRun& run, double& width) {
+        indexes_.clear();
+        positions_.clear();
+        width = 0;
+        for (const QChar ch : text) {
+            if (ch.isSurrogate() || ch.isMark())
+                return false;
+            auto it = glyphs_.constFind(ch.unicode());
+            if (it == glyphs_.constEnd()) {
+                const QList<quint32> glyph = raw_.glyphIndexesForString(QString(ch));
+                const bool usable = glyph.size() == 1 && glyph[0] != 0;
+                const double advance = usable ? raw_.advancesForGlyphIndexes(glyph).value(0).x() : 0;
+                it = glyphs_.insert(ch.unicode(), {usable ? glyph[0] : 0, advance});
+            }
+            if (it->first == 0)
+                return false;
+            indexes_.append(it->first);
+            positions_.append(QPointF(width, 0));
+            width += it->second;
+        }
+        run.setRawFont(raw_);
+        run.setGlyphIndexes(indexes_);
+        run.setPositions(positions_);
+        return raw_.isValid();
+    }
+
+private:
+    QRawFont raw_;
+    QHash<char16_t, std::pair<quint32, double>> glyphs_;
+    QList<quint32> indexes_;
+    QList<QPointF> positions_;
+};
+
+QString fontKey(const FontSpec& spec) {
+    return spec.family + QLatin1Char('|') + QString::number(spec.size) + QLatin1Char(spec.bold ? 'b' : '-') +
+           QLatin1Char(spec.italic ? 'i' : '-');
 }
 
 QPen penOf(const PageItem& item, double dotsPerMm) {
@@ -36,9 +91,14 @@ void paint(QPainter& painter, const Page& page, double dotsPerMm) {
     auto toDevice = [dotsPerMm](const QRectF& r) {
         return QRectF(r.x() * dotsPerMm, r.y() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm);
     };
-    // Fonts change seldom between items; setting the same one again still costs a lookup.
-    const FontSpec* currentFont = nullptr;
-    QFontMetricsF metrics(painter.font(), painter.device());
+    const double pixelsPerPoint = painter.device()->logicalDpiY() / 72.0;
+    // One glyph cache per font for the device: painting a long report calls this once per page.
+    thread_local std::map<std::pair<QString, double>, std::unique_ptr<GlyphCache>> caches;
+    if (caches.size() > 64)
+        caches.clear();
+    QGlyphRun run;
+    const FontSpec* lastFont = nullptr;
+    GlyphCache* cache = nullptr;
     for (const auto& item : page.items) {
         switch (item.kind) {
         case PageItem::Kind::Box:
@@ -53,19 +113,43 @@ void paint(QPainter& painter, const Page& page, double dotsPerMm) {
         case PageItem::Kind::Text: {
             if (item.text.isEmpty())
                 break;
-            if (!currentFont || currentFont->family != item.font.family || currentFont->size != item.font.size ||
-                currentFont->bold != item.font.bold || currentFont->italic != item.font.italic) {
-                painter.setFont(fontOf(item.font));
-                metrics = QFontMetricsF(painter.font(), painter.device());
-                currentFont = &item.font;
-            }
-            painter.setPen(item.color);
+            if (painter.pen().color() != item.color || painter.pen().style() != Qt::SolidLine)
+                painter.setPen(item.color);
             const QRectF rect = toDevice(item.rect);
+            if (!lastFont || lastFont->family != item.font.family || lastFont->size != item.font.size ||
+                lastFont->bold != item.font.bold || lastFont->italic != item.font.italic) {
+                auto& cached = caches[{fontKey(item.font), pixelsPerPoint}];
+                if (!cached)
+                    cached = std::make_unique<GlyphCache>(fontOf(item.font), item.font.size * pixelsPerPoint);
+                cache = cached.get();
+                lastFont = &item.font;
+            }
+            double width = 0;
+            double x = rect.left();
+            auto aligned = [&](double w) {
+                if (item.align & Qt::AlignHCenter)
+                    return rect.left() + (rect.width() - w) / 2;
+                if (item.align & Qt::AlignRight)
+                    return rect.right() - w;
+                return rect.left();
+            };
+            if (cache->place(item.text, run, width) && width <= rect.width()) {
+                x = aligned(width);
+                painter.drawGlyphRun(QPointF(x, rect.center().y() + (cache->ascent() - cache->descent()) / 2), run);
+                break;
+            }
             // A value longer than its column ends in an ellipsis instead of running into the next one.
-            const QString text = metrics.horizontalAdvance(item.text) > rect.width()
-                                     ? metrics.elidedText(item.text, Qt::ElideRight, rect.width())
-                                     : item.text;
-            painter.drawText(rect, int(item.align | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+            const QFont font = fontOf(item.font);
+            painter.setFont(font);
+            const QFontMetricsF metrics(font, painter.device());
+            QString text = item.text;
+            width = metrics.horizontalAdvance(text);
+            if (width > rect.width()) {
+                text = metrics.elidedText(text, Qt::ElideRight, rect.width());
+                width = metrics.horizontalAdvance(text);
+            }
+            painter.drawText(QPointF(aligned(width), rect.center().y() + (metrics.ascent() - metrics.descent()) / 2),
+                             text);
             break;
         }
         }
