@@ -169,6 +169,8 @@ void ReportPreview::printDocument() {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Cetak %1").arg(document_->title()));
+    // The whole report is printed; a choice of pages would be silently ignored.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {

@@ -85,17 +85,14 @@ QPen penOf(const PageItem& item, double dotsPerMm) {
     pen.setCapStyle(Qt::FlatCap);
     return pen;
 }
-} // namespace
 
-void paint(QPainter& painter, const Page& page, double dotsPerMm) {
+using GlyphCaches = std::map<QString, std::unique_ptr<GlyphCache>>;
+
+void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCaches& caches) {
     auto toDevice = [dotsPerMm](const QRectF& r) {
         return QRectF(r.x() * dotsPerMm, r.y() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm);
     };
     const double pixelsPerPoint = painter.device()->logicalDpiY() / 72.0;
-    // One glyph cache per font for the device: painting a long report calls this once per page.
-    thread_local std::map<std::pair<QString, double>, std::unique_ptr<GlyphCache>> caches;
-    if (caches.size() > 64)
-        caches.clear();
     QGlyphRun run;
     const FontSpec* lastFont = nullptr;
     GlyphCache* cache = nullptr;
@@ -118,7 +115,7 @@ void paint(QPainter& painter, const Page& page, double dotsPerMm) {
             const QRectF rect = toDevice(item.rect);
             if (!lastFont || lastFont->family != item.font.family || lastFont->size != item.font.size ||
                 lastFont->bold != item.font.bold || lastFont->italic != item.font.italic) {
-                auto& cached = caches[{fontKey(item.font), pixelsPerPoint}];
+                auto& cached = caches[fontKey(item.font)];
                 if (!cached)
                     cached = std::make_unique<GlyphCache>(fontOf(item.font), item.font.size * pixelsPerPoint);
                 cache = cached.get();
@@ -156,12 +153,21 @@ void paint(QPainter& painter, const Page& page, double dotsPerMm) {
     }
 }
 
+} // namespace
+
+void paint(QPainter& painter, const Page& page, double dotsPerMm) {
+    GlyphCaches caches;
+    paintWith(painter, page, dotsPerMm, caches);
+}
+
 void paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document) {
+    // One set of glyph caches for all pages: the device and so the sizes stay the same throughout.
+    GlyphCaches caches;
     const double dotsPerMm = device.logicalDpiX() / 25.4;
     for (int i = 0; i < document.pageCount(); ++i) {
         if (i > 0)
             device.newPage();
-        paint(painter, document.page(i), dotsPerMm);
+        paintWith(painter, document.page(i), dotsPerMm, caches);
     }
 }
 

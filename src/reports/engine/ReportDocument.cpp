@@ -61,6 +61,24 @@ private:
     const std::vector<int>& columnOfField_;
 };
 
+// FieldText::displayDateFromStored, with a short way for the plain "YYYY-MM-DD" that nearly every
+// stored date is: parsing through QDate::fromString was a noticeable part of a long report.
+QString displayDate(QStringView stored) {
+    if (stored.size() == 10 && stored[4] == QLatin1Char('-') && stored[7] == QLatin1Char('-')) {
+        bool yearOk = false, monthOk = false, dayOk = false;
+        const int year = stored.mid(0, 4).toInt(&yearOk);
+        const int month = stored.mid(5, 2).toInt(&monthOk);
+        const int day = stored.mid(8, 2).toInt(&dayOk);
+        if (yearOk && monthOk && dayOk && stored[0].isDigit() && QDate(year, month, day).isValid()) {
+            QString text;
+            text.reserve(10);
+            text.append(stored.mid(8, 2)).append(QLatin1Char('/')).append(stored.mid(5, 2)).append(QLatin1Char('/'));
+            return text.append(stored.mid(0, 4));
+        }
+    }
+    return FieldText::displayDateFromStored(stored.toString());
+}
+
 QString indonesianDate(const QDate& date) {
     return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(date, QStringLiteral("d MMMM yyyy"));
 }
@@ -148,7 +166,7 @@ QString ReportDocument::fieldText(const LayoutElement& element, int row) const {
     case LayoutElement::Format::Plain:
         return stored.toString();
     case LayoutElement::Format::Date:
-        return FieldText::displayDateFromStored(stored.toString());
+        return displayDate(stored);
     case LayoutElement::Format::Verdict:
     case LayoutElement::Format::YesNo: {
         const bool value = !stored.isEmpty() && stored.toLongLong() != 0;
