@@ -22,6 +22,7 @@ int runInit(const QStringList& args, Settings& settings, AdminIo& io) {
     const QString folder = settings.dataFolder();
     if (!QDir().mkpath(folder))
         throw AdminError(QStringLiteral("folder data %1 tidak dapat dibuat.").arg(QDir::toNativeSeparators(folder)));
+    installReportLayouts(settings, io);
     const QString path = settings.databasePath();
     if (ifMissing && QFileInfo::exists(path)) {
         io.out << "Basis data sudah ada: " << QDir::toNativeSeparators(path) << '\n';

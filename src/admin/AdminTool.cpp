@@ -30,6 +30,10 @@ const std::vector<AdminCommand>& adminCommands() {
         {QStringLiteral("import-mdb"), QStringLiteral("SUMBER"),
          QStringLiteral("pindahkan data dari DIKLAT.mdb program lama (Access) ke DIKLAT.mdb baru di folder data"),
          runImportMdb},
+        {QStringLiteral("reports"), QString(),
+         QStringLiteral("pasang tata letak laporan ke folder data (salinan yang sudah ada tidak ditimpa)"), runReports},
+        {QStringLiteral("report"), QStringLiteral("NAMA [--formula RUMUS] --pdf BERKAS"),
+         QStringLiteral("cetak laporan spp, crbukti atau buktipeserta ke berkas PDF"), runReport},
     };
     return commands;
 }

@@ -2,10 +2,23 @@
 #include "Settings.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    // Only the report command draws (and needs fonts, so a GUI application); it never shows a window,
+    // so it runs on the offscreen platform unless the caller chose another one. Every other command
+    // stays a console program that needs no display at all.
+    const bool drawing = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (drawing) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("DIKLAT"));
     QCoreApplication::setApplicationName(QStringLiteral("diklat"));
     QTextStream out(stdout);

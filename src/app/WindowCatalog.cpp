@@ -2,6 +2,7 @@
 
 #include "AboutWindow.h"
 #include "Application.h"
+#include "BandedReportComponent.h"
 #include "BrowseMember.h"
 #include "BrowseWindow.h"
 #include "LoginWindow.h"
@@ -16,11 +17,9 @@
 #include "WindowRegistry.h"
 
 namespace {
-// The report component that windows own; replaced by the banded report engine's factory.
-ReportComponentFactory reportComponents(WindowContext) {
-    return [](const QString&) -> std::unique_ptr<ReportComponent> {
-        throw ReportError(QStringLiteral("Komponen laporan belum tersedia."));
-    };
+// The report component that windows own: the banded report engine, with report files in the data folder.
+ReportComponentFactory reportComponents(WindowContext context) {
+    return bandedReportComponents(context.settings, context.messages);
 }
 } // namespace
 

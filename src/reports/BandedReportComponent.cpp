@@ -1,0 +1,73 @@
+#include "BandedReportComponent.h"
+
+#include "MessageService.h"
+#include "ReportDocument.h"
+#include "ReportPreview.h"
+#include "ReportPrinting.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinterInfo>
+
+void SystemReportOutput::preview(std::shared_ptr<const ReportDocument> document, bool maximized) {
+    // The preview is a window of its own: it may stay open after the window that ran the report closes.
+    auto* window = new ReportPreview(std::move(document), messages_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (maximized)
+        window->showMaximized();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void SystemReportOutput::print(const ReportDocument& document, int copies) {
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        throw ReportError(QStringLiteral("Tidak ada printer bawaan pada komputer ini, jadi laporan \"%1\" tidak "
+                                         "dicetak. Pasang printer dan jadikan printer bawaan, lalu cetak lagi.")
+                              .arg(document.title()));
+    }
+    QPrinter printer(info, QPrinter::HighResolution);
+    ReportPrinting::print(document, printer, copies);
+}
+
+BandedReportComponent::BandedReportComponent(QString reportFile, MessageService& messages,
+                                             std::shared_ptr<ReportOutput> output)
+    : reportFile_(std::move(reportFile)), messages_(messages), output_(std::move(output)) {}
+
+void BandedReportComponent::prepare() {
+    // Nothing to prepare: every run reads its layout and records afresh.
+}
+
+void BandedReportComponent::printReport() {
+    if (destination_ != Preview && destination_ != Printer)
+        throw ReportError(
+            QStringLiteral("Tujuan cetak %1 tidak dikenal (0: pratinjau, 1: printer).").arg(destination_));
+    if (destination_ == Printer && copies_ <= 0) {
+        messages_.inform(QStringLiteral("Jumlah cetak %1 lembar: laporan tidak dikirim ke printer.\n"
+                                        "Naikkan Jumlah Cetak, lalu tekan CETAK lagi.")
+                             .arg(copies_),
+                         MessageIcon::Information);
+        return;
+    }
+    std::shared_ptr<const ReportDocument> document;
+    try {
+        document = std::make_shared<const ReportDocument>(buildReport(reportFile_, formula_));
+    } catch (const EngineError& error) {
+        throw ReportError(error.text());
+    }
+    if (destination_ == Printer)
+        output_->print(*document, copies_);
+    else
+        output_->preview(std::move(document), windowState_ == Maximized);
+}
+
+ReportComponentFactory bandedReportComponents(Settings& settings, MessageService& messages) {
+    auto output = std::make_shared<SystemReportOutput>(messages);
+    return [&settings, &messages, output](const QString& reportFile) -> std::unique_ptr<ReportComponent> {
+        const QString path = QFileInfo(reportFile).isAbsolute() ? reportFile : settings.dataFile(reportFile);
+        return std::make_unique<BandedReportComponent>(path, messages, output);
+    };
+}

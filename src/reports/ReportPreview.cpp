@@ -1,0 +1,198 @@
+#include "ReportPreview.h"
+
+#include "MessageService.h"
+#include "PagePainter.h"
+#include "ReportComponent.h"
+#include "ReportDocument.h"
+#include "ReportPrinting.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+} // namespace
+
+ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, MessageService& messages, QWidget* parent)
+    : QWidget(parent, Qt::Window), document_(std::move(document)), messages_(messages) {
+    setObjectName(QStringLiteral("frmpratinjau"));
+    setWindowTitle(QStringLiteral("Pratinjau - %1").arg(document_->title()));
+
+    first_ = button(QStringLiteral("cmdawal"), QStringLiteral("|<"), this);
+    previous_ = button(QStringLiteral("cmdmundur"), QStringLiteral("<"), this);
+    next_ = button(QStringLiteral("cmdmaju"), QStringLiteral(">"), this);
+    last_ = button(QStringLiteral("cmdakhir"), QStringLiteral(">|"), this);
+    first_->setToolTip(QStringLiteral("Halaman pertama"));
+    previous_->setToolTip(QStringLiteral("Halaman sebelumnya (Page Up)"));
+    next_->setToolTip(QStringLiteral("Halaman berikutnya (Page Down)"));
+    last_->setToolTip(QStringLiteral("Halaman terakhir"));
+    for (QPushButton* b : {first_, previous_, next_, last_})
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral(">|")) + 24);
+    pageLabel_ = new QLabel(this);
+    pageLabel_->setObjectName(QStringLiteral("lblhalaman"));
+    pageLabel_->setAlignment(Qt::AlignCenter);
+    pageLabel_->setMinimumWidth(
+        pageLabel_->fontMetrics().horizontalAdvance(QStringLiteral("Halaman %1 dari %1").arg(document_->pageCount())) +
+        16);
+    zoomBox_ = new QComboBox(this);
+    zoomBox_->setObjectName(QStringLiteral("cbozoom"));
+    for (int percent : {50, 75, 100, 125, 150, 200})
+        zoomBox_->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
+    zoomBox_->setCurrentIndex(2);
+    zoomBox_->setToolTip(QStringLiteral("Perbesaran"));
+    auto* print = button(QStringLiteral("cmdcetak"), QStringLiteral("&Cetak..."), this);
+    auto* pdf = button(QStringLiteral("cmdpdf"), QStringLiteral("Simpan &PDF..."), this);
+    auto* close = button(QStringLiteral("cmdtutup"), QStringLiteral("&Tutup"), this);
+    auto* count = new QLabel(QStringLiteral("%1 data").arg(document_->recordCount()), this);
+    count->setObjectName(QStringLiteral("lbljumlah"));
+
+    auto* bar = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{first_, previous_, pageLabel_, next_, last_})
+        bar->addWidget(w);
+    bar->addSpacing(16);
+    bar->addWidget(zoomBox_);
+    bar->addSpacing(16);
+    bar->addWidget(count);
+    bar->addStretch(1);
+    bar->addWidget(print);
+    bar->addWidget(pdf);
+    bar->addWidget(close);
+
+    pageView_ = new QLabel;
+    pageView_->setObjectName(QStringLiteral("halaman"));
+    pageView_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    pageView_->setLineWidth(1);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidget(pageView_);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    scroll_->viewport()->setBackgroundRole(QPalette::Dark);
+    scroll_->viewport()->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(scroll_, 1);
+
+    connect(first_, &QPushButton::clicked, this, [this] { showPage(0); });
+    connect(previous_, &QPushButton::clicked, this, [this] { showPage(page_ - 1); });
+    connect(next_, &QPushButton::clicked, this, [this] { showPage(page_ + 1); });
+    connect(last_, &QPushButton::clicked, this, [this] { showPage(document_->pageCount() - 1); });
+    connect(zoomBox_, &QComboBox::currentIndexChanged, this, &ReportPreview::zoomChanged);
+    connect(print, &QPushButton::clicked, this, &ReportPreview::printDocument);
+    connect(pdf, &QPushButton::clicked, this, &ReportPreview::savePdf);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+    resize(1000, 760);
+    showPage(0);
+}
+
+QImage ReportPreview::renderPage(int index) const {
+    const double dpi = 96.0 * zoom_ * devicePixelRatioF();
+    const double dotsPerMm = dpi / 25.4;
+    const QSizeF mm = document_->pageSize();
+    QImage image(qRound(mm.width() * dotsPerMm), qRound(mm.height() * dotsPerMm), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    PagePainter::paint(painter, document_->page(index), dotsPerMm);
+    painter.end();
+    image.setDevicePixelRatio(devicePixelRatioF());
+    return image;
+}
+
+void ReportPreview::showPage(int index) {
+    page_ = std::clamp(index, 0, document_->pageCount() - 1);
+    pageView_->setPixmap(QPixmap::fromImage(renderPage(page_)));
+    pageView_->adjustSize();
+    pageLabel_->setText(QStringLiteral("Halaman %1 dari %2").arg(page_ + 1).arg(document_->pageCount()));
+    updateButtons();
+}
+
+void ReportPreview::updateButtons() {
+    const bool atFirst = page_ == 0;
+    const bool atLast = page_ >= document_->pageCount() - 1;
+    first_->setEnabled(!atFirst);
+    previous_->setEnabled(!atFirst);
+    next_->setEnabled(!atLast);
+    last_->setEnabled(!atLast);
+}
+
+void ReportPreview::zoomChanged() {
+    zoom_ = zoomBox_->currentData().toDouble();
+    showPage(page_);
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        showPage(page_ + 1);
+        break;
+    case Qt::Key_PageUp:
+        showPage(page_ - 1);
+        break;
+    case Qt::Key_Home:
+        if (event->modifiers() & Qt::ControlModifier)
+            showPage(0);
+        break;
+    case Qt::Key_End:
+        if (event->modifiers() & Qt::ControlModifier)
+            showPage(document_->pageCount() - 1);
+        break;
+    case Qt::Key_Escape:
+        close();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void ReportPreview::printDocument() {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Cetak %1").arg(document_->title()));
+    // The whole report is printed; a choice of pages would be silently ignored.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        // The dialog's copies are already the printer's copy count; the pages are painted once.
+        ReportPrinting::print(*document_, printer, printer.copyCount());
+    } catch (const ReportError& error) {
+        messages_.reportError(error.text());
+    }
+}
+
+void ReportPreview::savePdf() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Simpan laporan sebagai PDF"),
+        QDir(folder).filePath(document_->title() + QStringLiteral(".pdf")), QStringLiteral("Berkas PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    try {
+        PagePainter::writePdf(*document_, path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+                                              ? path
+                                              : path + QStringLiteral(".pdf"));
+    } catch (const EngineError& error) {
+        messages_.reportError(error.text());
+    }
+}

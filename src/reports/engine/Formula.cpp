@@ -1,0 +1,445 @@
+#include "Formula.h"
+
+#include "FieldText.h"
+
+#include <algorithm>
+
+FormulaError::FormulaError(int position, const QString& what)
+    : EngineError(QStringLiteral("Rumus pemilihan salah pada posisi %1: %2").arg(position).arg(what)),
+      position_(position), what_(what) {}
+
+namespace {
+
+enum class Type { Boolean, Number, Text, Date };
+
+QString typeName(Type type) {
+    switch (type) {
+    case Type::Boolean:
+        return QStringLiteral("benar/salah");
+    case Type::Number:
+        return QStringLiteral("angka");
+    case Type::Text:
+        return QStringLiteral("teks");
+    case Type::Date:
+        return QStringLiteral("tanggal");
+    }
+    return {};
+}
+
+struct Value {
+    Type type = Type::Boolean;
+    bool boolean = false;
+    double number = 0;
+    QString text;
+    QDate date;
+};
+
+// -1, 0 or 1. Values of one type only; an empty (invalid) date sorts before every date.
+int compareValues(const Value& a, const Value& b) {
+    switch (a.type) {
+    case Type::Boolean:
+        return int(a.boolean) - int(b.boolean);
+    case Type::Number:
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    case Type::Text: {
+        const int c = QString::compare(a.text, b.text, Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case Type::Date: {
+        const qint64 x = a.date.isValid() ? a.date.toJulianDay() : std::numeric_limits<qint64>::min();
+        const qint64 y = b.date.isValid() ? b.date.toJulianDay() : std::numeric_limits<qint64>::min();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+    return 0;
+}
+
+enum class Tok { Field, String, Number, Ident, Op, LParen, RParen, Comma, End };
+
+struct Token {
+    Tok kind;
+    QString text; // field: "Table.Field"; string: its value; ident: as written; op: the operator
+    double number = 0;
+    int position; // 1-based
+};
+
+std::vector<Token> tokenize(const QString& s) {
+    std::vector<Token> tokens;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const QChar c = s[i];
+        const int position = int(i) + 1;
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('{')) {
+            const qsizetype close = s.indexOf(QLatin1Char('}'), i + 1);
+            if (close < 0)
+                throw FormulaError(position, QStringLiteral("nama field tidak ditutup dengan }"));
+            tokens.push_back({Tok::Field, s.mid(i + 1, close - i - 1), 0, position});
+            i = close + 1;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            QString value;
+            qsizetype j = i + 1;
+            for (;;) {
+                if (j >= n)
+                    throw FormulaError(position, QStringLiteral("teks tidak ditutup dengan tanda kutip %1").arg(c));
+                if (s[j] == c) {
+                    if (j + 1 < n && s[j + 1] == c) {
+                        value += c;
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                value += s[j++];
+            }
+            tokens.push_back({Tok::String, value, 0, position});
+            i = j + 1;
+        } else if (c.isDigit()) {
+            qsizetype j = i;
+            while (j < n && s[j].isDigit())
+                ++j;
+            if (j + 1 < n && s[j] == QLatin1Char('.') && s[j + 1].isDigit()) {
+                ++j;
+                while (j < n && s[j].isDigit())
+                    ++j;
+            }
+            const QString digits = s.mid(i, j - i);
+            tokens.push_back({Tok::Number, digits, digits.toDouble(), position});
+            i = j;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i;
+            while (j < n && (s[j].isLetterOrNumber() || s[j] == QLatin1Char('_')))
+                ++j;
+            tokens.push_back({Tok::Ident, s.mid(i, j - i), 0, position});
+            i = j;
+        } else if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('=')) {
+            QString op(c);
+            if (c == QLatin1Char('<') && i + 1 < n && (s[i + 1] == QLatin1Char('>') || s[i + 1] == QLatin1Char('=')))
+                op += s[i + 1];
+            else if (c == QLatin1Char('>') && i + 1 < n && s[i + 1] == QLatin1Char('='))
+                op += s[i + 1];
+            tokens.push_back({Tok::Op, op, 0, position});
+            i += op.size();
+        } else if (c == QLatin1Char('(')) {
+            tokens.push_back({Tok::LParen, c, 0, position});
+            ++i;
+        } else if (c == QLatin1Char(')')) {
+            tokens.push_back({Tok::RParen, c, 0, position});
+            ++i;
+        } else if (c == QLatin1Char(',')) {
+            tokens.push_back({Tok::Comma, c, 0, position});
+            ++i;
+        } else {
+            throw FormulaError(position, QStringLiteral("tanda '%1' tidak dikenal").arg(c));
+        }
+    }
+    tokens.push_back({Tok::End, {}, 0, int(n) + 1});
+    return tokens;
+}
+
+bool isKeyword(const Token& token, const char* word) {
+    return token.kind == Tok::Ident && token.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+QString describe(const Token& token) {
+    switch (token.kind) {
+    case Tok::End:
+        return QStringLiteral("akhir rumus");
+    case Tok::Field:
+        return QStringLiteral("{%1}").arg(token.text);
+    case Tok::String:
+        return QStringLiteral("teks \"%1\"").arg(token.text);
+    default:
+        return QStringLiteral("'%1'").arg(token.text);
+    }
+}
+
+} // namespace
+
+struct SelectionFormula::Node {
+    enum class Kind { Constant, Field, Not, And, Or, Compare };
+    Kind kind;
+    Type type;
+    Value constant;
+    int field = -1;
+    FieldKind fieldKind = FieldKind::Text;
+    QString op;
+    std::unique_ptr<Node> left, right;
+
+    Value evaluate(const FormulaRow& row) const {
+        switch (kind) {
+        case Kind::Constant:
+            return constant;
+        case Kind::Field: {
+            Value v;
+            v.type = type;
+            switch (fieldKind) {
+            case FieldKind::Text:
+                v.text = row.isNull(field) ? QString() : row.text(field);
+                break;
+            case FieldKind::Date:
+                v.date = row.isNull(field) ? QDate() : FieldText::parseStoredDate(row.text(field));
+                break;
+            case FieldKind::Boolean:
+                v.boolean = !row.isNull(field) && row.integer(field) != 0;
+                break;
+            }
+            return v;
+        }
+        case Kind::Not: {
+            Value v = left->evaluate(row);
+            v.boolean = !v.boolean;
+            return v;
+        }
+        case Kind::And: {
+            Value v = left->evaluate(row);
+            if (v.boolean)
+                v = right->evaluate(row);
+            return v;
+        }
+        case Kind::Or: {
+            Value v = left->evaluate(row);
+            if (!v.boolean)
+                v = right->evaluate(row);
+            return v;
+        }
+        case Kind::Compare: {
+            const int c = compareValues(left->evaluate(row), right->evaluate(row));
+            Value v;
+            if (op == QLatin1String("="))
+                v.boolean = c == 0;
+            else if (op == QLatin1String("<>"))
+                v.boolean = c != 0;
+            else if (op == QLatin1String("<"))
+                v.boolean = c < 0;
+            else if (op == QLatin1String(">"))
+                v.boolean = c > 0;
+            else if (op == QLatin1String("<="))
+                v.boolean = c <= 0;
+            else
+                v.boolean = c >= 0;
+            return v;
+        }
+        }
+        return {};
+    }
+};
+
+namespace {
+
+using Node = SelectionFormula::Node;
+
+class Parser {
+public:
+    Parser(std::vector<Token> tokens, const TableSchema& table) : tokens_(std::move(tokens)), table_(table) {}
+
+    std::unique_ptr<Node> parseFormula() {
+        auto node = parseOr();
+        if (peek().kind != Tok::End)
+            fail(peek(), QStringLiteral("diharapkan and, or atau akhir rumus, ternyata %1").arg(describe(peek())));
+        if (node->type != Type::Boolean)
+            throw FormulaError(
+                1, QStringLiteral("rumus harus bernilai True atau False, bukan %1").arg(typeName(node->type)));
+        return node;
+    }
+
+    std::vector<int> fields;
+
+private:
+    const Token& peek() const { return tokens_[pos_]; }
+    const Token& next() { return tokens_[pos_++]; }
+    [[noreturn]] static void fail(const Token& at, const QString& what) { throw FormulaError(at.position, what); }
+
+    void requireBoolean(const Node& node, const Token& at, const QString& keyword) {
+        if (node.type != Type::Boolean)
+            fail(at, QStringLiteral("%1 memerlukan nilai benar/salah, bukan %2").arg(keyword, typeName(node.type)));
+    }
+
+    std::unique_ptr<Node> binary(Node::Kind kind, const char* keyword, std::unique_ptr<Node> (Parser::*operand)()) {
+        const Token& first = peek();
+        auto left = (this->*operand)();
+        if (!isKeyword(peek(), keyword))
+            return left;
+        requireBoolean(*left, first, QLatin1String(keyword));
+        while (isKeyword(peek(), keyword)) {
+            next();
+            const Token& at = peek();
+            auto right = (this->*operand)();
+            requireBoolean(*right, at, QLatin1String(keyword));
+            auto node = std::make_unique<Node>();
+            node->kind = kind;
+            node->type = Type::Boolean;
+            node->left = std::move(left);
+            node->right = std::move(right);
+            left = std::move(node);
+        }
+        return left;
+    }
+
+    std::unique_ptr<Node> parseOr() { return binary(Node::Kind::Or, "or", &Parser::parseAnd); }
+    std::unique_ptr<Node> parseAnd() { return binary(Node::Kind::And, "and", &Parser::parseNot); }
+
+    std::unique_ptr<Node> parseNot() {
+        if (!isKeyword(peek(), "not"))
+            return parseComparison();
+        next();
+        const Token& at = peek();
+        auto operand = parseNot();
+        requireBoolean(*operand, at, QStringLiteral("not"));
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Kind::Not;
+        node->type = Type::Boolean;
+        node->left = std::move(operand);
+        return node;
+    }
+
+    std::unique_ptr<Node> parseComparison() {
+        auto left = parsePrimary();
+        if (peek().kind != Tok::Op)
+            return left;
+        const Token& op = next();
+        const Token& at = peek();
+        auto right = parsePrimary();
+        if (left->type != right->type) {
+            fail(op, QStringLiteral("%1 tidak dapat dibandingkan dengan %2 memakai %3")
+                         .arg(typeName(left->type), typeName(right->type), op.text));
+        }
+        Q_UNUSED(at);
+        if (peek().kind == Tok::Op)
+            fail(peek(), QStringLiteral("perbandingan tidak dapat disambung; pakai and atau or"));
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Kind::Compare;
+        node->type = Type::Boolean;
+        node->op = op.text;
+        node->left = std::move(left);
+        node->right = std::move(right);
+        return node;
+    }
+
+    std::unique_ptr<Node> constant(Value value) {
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Kind::Constant;
+        node->type = value.type;
+        node->constant = std::move(value);
+        return node;
+    }
+
+    std::unique_ptr<Node> field(const Token& token) {
+        const qsizetype dot = token.text.indexOf(QLatin1Char('.'));
+        const QString tableName = dot < 0 ? QString() : token.text.left(dot);
+        const QString fieldName = dot < 0 ? token.text : token.text.mid(dot + 1);
+        const int index = tableName == QLatin1String(table_.name) ? table_.fieldIndex(fieldName) : -1;
+        if (index < 0) {
+            fail(token,
+                 QStringLiteral("field {%1} tidak dikenal; laporan ini membaca tabel %2 (%3)")
+                     .arg(token.text, QLatin1String(table_.name), table_.fieldNames().join(QStringLiteral(", "))));
+        }
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Kind::Field;
+        node->field = index;
+        node->fieldKind = table_.fields[index].kind;
+        node->type = node->fieldKind == FieldKind::Date      ? Type::Date
+                     : node->fieldKind == FieldKind::Boolean ? Type::Boolean
+                                                             : Type::Text;
+        if (std::find(fields.begin(), fields.end(), index) == fields.end())
+            fields.push_back(index);
+        return node;
+    }
+
+    int dateArgument() {
+        const Token& token = next();
+        if (token.kind != Tok::Number || token.text.contains(QLatin1Char('.')))
+            fail(token, QStringLiteral("Date memerlukan bilangan bulat, ternyata %1").arg(describe(token)));
+        return token.text.toInt();
+    }
+
+    void expect(Tok kind, const QString& what) {
+        if (peek().kind != kind)
+            fail(peek(), QStringLiteral("diharapkan %1, ternyata %2").arg(what, describe(peek())));
+        next();
+    }
+
+    std::unique_ptr<Node> date(const Token& keyword) {
+        expect(Tok::LParen, QStringLiteral("'(' sesudah Date"));
+        const int y = dateArgument();
+        expect(Tok::Comma, QStringLiteral("','"));
+        const int m = dateArgument();
+        expect(Tok::Comma, QStringLiteral("','"));
+        const int d = dateArgument();
+        expect(Tok::RParen, QStringLiteral("')'"));
+        Value value;
+        value.type = Type::Date;
+        value.date = QDate(y, m, d);
+        if (!value.date.isValid())
+            fail(keyword, QStringLiteral("Date(%1, %2, %3) bukan tanggal yang ada").arg(y).arg(m).arg(d));
+        return constant(value);
+    }
+
+    std::unique_ptr<Node> parsePrimary() {
+        const Token& token = next();
+        switch (token.kind) {
+        case Tok::Field:
+            return field(token);
+        case Tok::String: {
+            Value value;
+            value.type = Type::Text;
+            value.text = token.text;
+            return constant(value);
+        }
+        case Tok::Number: {
+            Value value;
+            value.type = Type::Number;
+            value.number = token.number;
+            return constant(value);
+        }
+        case Tok::LParen: {
+            auto inner = parseOr();
+            expect(Tok::RParen, QStringLiteral("')'"));
+            return inner;
+        }
+        case Tok::Ident:
+            if (isKeyword(token, "true") || isKeyword(token, "false")) {
+                Value value;
+                value.type = Type::Boolean;
+                value.boolean = isKeyword(token, "true");
+                return constant(value);
+            }
+            if (isKeyword(token, "date"))
+                return date(token);
+            if (isKeyword(token, "and") || isKeyword(token, "or") || isKeyword(token, "not"))
+                fail(token, QStringLiteral("diharapkan nilai, ternyata %1").arg(describe(token)));
+            fail(token,
+                 QStringLiteral("kata '%1' tidak dikenal; nama field ditulis {Tabel.Field}, teks dalam tanda kutip")
+                     .arg(token.text));
+        default:
+            fail(token, QStringLiteral("diharapkan nilai, ternyata %1").arg(describe(token)));
+        }
+    }
+
+    std::vector<Token> tokens_;
+    const TableSchema& table_;
+    size_t pos_ = 0;
+};
+
+} // namespace
+
+SelectionFormula SelectionFormula::compile(const QString& text, const TableSchema& table) {
+    SelectionFormula formula;
+    if (text.trimmed().isEmpty())
+        return formula;
+    Parser parser(tokenize(text), table);
+    formula.root_ = parser.parseFormula();
+    formula.fields_ = std::move(parser.fields);
+    std::sort(formula.fields_.begin(), formula.fields_.end());
+    return formula;
+}
+
+SelectionFormula::SelectionFormula(SelectionFormula&&) noexcept = default;
+SelectionFormula& SelectionFormula::operator=(SelectionFormula&&) noexcept = default;
+SelectionFormula::~SelectionFormula() = default;
+
+bool SelectionFormula::selects(const FormulaRow& row) const {
+    return !root_ || root_->evaluate(row).boolean;
+}

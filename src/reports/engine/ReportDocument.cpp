@@ -1,0 +1,266 @@
+#include "ReportDocument.h"
+
+#include "DataError.h"
+#include "Database.h"
+#include "FieldText.h"
+#include "TrainingDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+QStringList Page::texts() const {
+    std::vector<const PageItem*> texts;
+    for (const auto& item : items) {
+        if (item.kind == PageItem::Kind::Text)
+            texts.push_back(&item);
+    }
+    std::stable_sort(texts.begin(), texts.end(), [](const PageItem* a, const PageItem* b) {
+        if (std::abs(a->rect.center().y() - b->rect.center().y()) > 0.5)
+            return a->rect.center().y() < b->rect.center().y();
+        return a->rect.left() < b->rect.left();
+    });
+    QStringList result;
+    for (const auto* item : texts)
+        result << item->text;
+    return result;
+}
+
+QStringView ReportRows::value(int row, int field) const {
+    const auto column = std::find(fields_.begin(), fields_.end(), field);
+    if (column == fields_.end())
+        return {};
+    const qsizetype cell = qsizetype(row) * columns() + (column - fields_.begin());
+    const qsizetype begin = cell == 0 ? 0 : ends_[cell - 1];
+    return QStringView(chars_).mid(begin, ends_[cell] - begin);
+}
+
+void ReportRows::append(const std::vector<QStringView>& values) {
+    for (const auto& value : values) {
+        chars_ += value;
+        ends_.push_back(chars_.size());
+    }
+    ++count_;
+}
+
+namespace {
+
+// A record as the formula sees it, read straight from the statement's current row.
+class StatementRow : public FormulaRow {
+public:
+    StatementRow(const Statement& statement, const std::vector<int>& columnOfField)
+        : statement_(statement), columnOfField_(columnOfField) {}
+    bool isNull(int field) const override { return statement_.isNull(columnOfField_[field]); }
+    QString text(int field) const override { return statement_.qtext(columnOfField_[field]); }
+    qint64 integer(int field) const override { return statement_.integer(columnOfField_[field]); }
+
+private:
+    const Statement& statement_;
+    const std::vector<int>& columnOfField_;
+};
+
+// FieldText::displayDateFromStored, with a short way for the plain "YYYY-MM-DD" that nearly every
+// stored date is: parsing through QDate::fromString was a noticeable part of a long report.
+QString displayDate(QStringView stored) {
+    if (stored.size() == 10 && stored[4] == QLatin1Char('-') && stored[7] == QLatin1Char('-')) {
+        bool yearOk = false, monthOk = false, dayOk = false;
+        const int year = stored.mid(0, 4).toInt(&yearOk);
+        const int month = stored.mid(5, 2).toInt(&monthOk);
+        const int day = stored.mid(8, 2).toInt(&dayOk);
+        if (yearOk && monthOk && dayOk && stored[0].isDigit() && QDate(year, month, day).isValid()) {
+            QString text;
+            text.reserve(10);
+            text.append(stored.mid(8, 2)).append(QLatin1Char('/')).append(stored.mid(5, 2)).append(QLatin1Char('/'));
+            return text.append(stored.mid(0, 4));
+        }
+    }
+    return FieldText::displayDateFromStored(stored.toString());
+}
+
+QString indonesianDate(const QDate& date) {
+    return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(date, QStringLiteral("d MMMM yyyy"));
+}
+
+} // namespace
+
+ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const QString& databasePath) {
+    const TableSchema& table = *layout.table;
+    std::vector<int> read = layout.printedFields();
+    for (int field : formula.fields()) {
+        if (std::find(read.begin(), read.end(), field) == read.end())
+            read.push_back(field);
+    }
+    std::vector<int> columnOfField(table.fieldCount(), -1);
+    QByteArray sql = "SELECT ";
+    for (size_t i = 0; i < read.size(); ++i) {
+        columnOfField[read[i]] = int(i);
+        sql += (i ? ", \"" : "\"") + QByteArray(table.fields[read[i]].name) + '"';
+    }
+    if (read.empty())
+        sql += "1";
+    // Field names come from the fixed schema, never from the layout's text; rowid order is the table's order.
+    sql += " FROM \"" + QByteArray(table.name) + "\" ORDER BY rowid";
+
+    ReportRows rows(layout.printedFields());
+    try {
+        Database db = TrainingDatabase::open(databasePath, table);
+        Statement statement(db, sql.toStdString());
+        const StatementRow row(statement, columnOfField);
+        std::vector<QString> texts(rows.columns());
+        std::vector<QStringView> views(rows.columns());
+        while (statement.step()) {
+            if (!formula.selects(row))
+                continue;
+            for (int c = 0; c < rows.columns(); ++c) {
+                const int column = columnOfField[rows.fields()[c]];
+                texts[c] = statement.isNull(column) ? QString() : statement.qtext(column);
+                views[c] = texts[c];
+            }
+            rows.append(views);
+        }
+    } catch (const DataError& error) {
+        throw EngineError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
+    }
+    return rows;
+}
+
+ReportDocument::ReportDocument(ReportLayout layout, ReportRows rows, QDateTime printedAt)
+    : layout_(std::move(layout)), rows_(std::move(rows)), printedAt_(std::move(printedAt)) {
+    paginate();
+}
+
+void ReportDocument::paginate() {
+    auto height = [&](LayoutBand::Kind kind) { return layout_.band(kind).height; };
+    const double body = layout_.bodySize().height() + 1e-6;
+    const double frame = height(LayoutBand::PageHeader) + height(LayoutBand::PageFooter);
+    const double detail = height(LayoutBand::Detail);
+    const bool newPage = layout_.band(LayoutBand::Detail).newPage;
+    const int total = rows_.count();
+    int row = 0;
+    bool first = true;
+    for (;;) {
+        PageSpan span;
+        span.firstRow = row;
+        span.reportHeader = first;
+        double used = frame + (first ? height(LayoutBand::ReportHeader) : 0);
+        const int fit = int(std::floor((body - used) / detail));
+        span.rowCount = std::min(total - row, newPage ? 1 : fit);
+        row += span.rowCount;
+        used += span.rowCount * detail;
+        if (row >= total && used + height(LayoutBand::ReportFooter) <= body)
+            span.reportFooter = true;
+        pages_.push_back(span);
+        first = false;
+        if (span.reportFooter)
+            break;
+    }
+}
+
+QString ReportDocument::fieldText(const LayoutElement& element, int row) const {
+    if (row < 0)
+        return {};
+    const QStringView stored = rows_.value(row, element.field);
+    switch (element.format) {
+    case LayoutElement::Format::Plain:
+        return stored.toString();
+    case LayoutElement::Format::Date:
+        return displayDate(stored);
+    case LayoutElement::Format::Verdict:
+    case LayoutElement::Format::YesNo: {
+        const bool value = !stored.isEmpty() && stored.toLongLong() != 0;
+        if (element.format == LayoutElement::Format::Verdict)
+            return FieldText::verdictText(value);
+        return value ? QStringLiteral("Ya") : QStringLiteral("Tidak");
+    }
+    }
+    return {};
+}
+
+QString ReportDocument::fillIn(const QString& text, int row, int pageIndex) const {
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+    QString result = text;
+    result.replace(QLatin1String("%PAGE%"), QString::number(pageIndex + 1));
+    result.replace(QLatin1String("%PAGES%"), QString::number(pageCount()));
+    result.replace(QLatin1String("%COUNT%"), QLocale(QLocale::Indonesian).toString(recordCount()));
+    result.replace(QLatin1String("%DATE%"), indonesianDate(printedAt_.date()));
+    result.replace(QLatin1String("%TIME%"), printedAt_.time().toString(QStringLiteral("HH:mm")));
+    result.replace(QLatin1String("%ROW%"), row >= 0 ? QString::number(row + 1) : QString());
+    return result;
+}
+
+void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, int row, int pageIndex) const {
+    const QPointF origin(layout_.margins.left(), layout_.margins.top() + top);
+    for (const auto& e : band.elements) {
+        PageItem item;
+        item.font = e.font;
+        item.align = e.align;
+        item.color = e.color;
+        item.fill = e.fill;
+        item.penWidth = e.penWidth;
+        switch (e.kind) {
+        case LayoutElement::Kind::Text:
+        case LayoutElement::Kind::Field:
+            item.kind = PageItem::Kind::Text;
+            item.rect = e.rect.translated(origin);
+            item.text = e.kind == LayoutElement::Kind::Text ? fillIn(e.text, row, pageIndex) : fieldText(e, row);
+            break;
+        case LayoutElement::Kind::Line:
+            item.kind = PageItem::Kind::Line;
+            item.line = e.line.translated(origin);
+            break;
+        case LayoutElement::Kind::Box:
+            item.kind = PageItem::Kind::Box;
+            item.rect = e.rect.translated(origin);
+            break;
+        }
+        page.items.push_back(std::move(item));
+    }
+}
+
+Page ReportDocument::page(int index) const {
+    Page page;
+    page.size = layout_.pageSize;
+    if (index < 0 || index >= pageCount())
+        return page;
+    const PageSpan& span = pages_[index];
+    auto band = [&](LayoutBand::Kind kind) -> const LayoutBand& { return layout_.band(kind); };
+    double y = 0;
+    // The page header shows the page's first record (the proof's NIP), the footers its last one.
+    const int firstRow = span.rowCount > 0 ? span.firstRow : -1;
+    const int lastRow = span.firstRow + span.rowCount - 1;
+    if (span.reportHeader) {
+        placeBand(page, band(LayoutBand::ReportHeader), y, firstRow, index);
+        y += band(LayoutBand::ReportHeader).height;
+    }
+    placeBand(page, band(LayoutBand::PageHeader), y, firstRow, index);
+    y += band(LayoutBand::PageHeader).height;
+    for (int r = span.firstRow; r <= lastRow; ++r) {
+        placeBand(page, band(LayoutBand::Detail), y, r, index);
+        y += band(LayoutBand::Detail).height;
+    }
+    if (span.reportFooter)
+        placeBand(page, band(LayoutBand::ReportFooter), y, lastRow, index);
+    placeBand(page, band(LayoutBand::PageFooter), layout_.bodySize().height() - band(LayoutBand::PageFooter).height,
+              lastRow, index);
+    return page;
+}
+
+ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula,
+                           const QDateTime& printedAt) {
+    ReportLayout layout = ReportLayout::load(layoutPath);
+    const QString text = formula.value_or(layout.selection);
+    SelectionFormula selection = [&] {
+        try {
+            return SelectionFormula::compile(text, *layout.table);
+        } catch (const FormulaError& error) {
+            throw EngineError(QStringLiteral("%1\nRumus: %2\nLaporan: %3")
+                                  .arg(error.text(), text, QDir::toNativeSeparators(layoutPath)));
+        }
+    }();
+    const QString database = QFileInfo(layoutPath).absoluteDir().absoluteFilePath(layout.database);
+    ReportRows rows = readRows(layout, selection, database);
+    return ReportDocument(std::move(layout), std::move(rows), printedAt);
+}

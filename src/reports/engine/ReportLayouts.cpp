@@ -1,0 +1,47 @@
+#include "ReportLayouts.h"
+
+#include "EngineError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace ReportLayouts {
+
+QStringList names() {
+    return {QStringLiteral("buktipeserta.rpt"), QStringLiteral("spp.rpt"), QStringLiteral("crbukti.rpt")};
+}
+
+QByteArray shipped(const QString& name) {
+    if (!names().contains(name))
+        return {};
+    QFile file(QStringLiteral(":/reports/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QList<Installed> install(const QString& folder) {
+    QList<Installed> result;
+    const QDir dir(folder);
+    for (const QString& name : names()) {
+        const QString path = dir.absoluteFilePath(name);
+        if (QFileInfo::exists(path)) {
+            result.append({path, false});
+            continue;
+        }
+        const QByteArray text = shipped(name);
+        // Written through QSaveFile, not copied: a copy of a resource would be read-only, and the
+        // office may want to edit its layouts.
+        QSaveFile file(path);
+        if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+            throw EngineError(QStringLiteral("Berkas laporan %1 tidak dapat ditulis: %2")
+                                  .arg(QDir::toNativeSeparators(path), file.errorString()));
+        }
+        result.append({path, true});
+    }
+    return result;
+}
+
+} // namespace ReportLayouts

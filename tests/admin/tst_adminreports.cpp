@@ -1,0 +1,117 @@
+#include "AdminTool.h"
+#include "ReportLayouts.h"
+#include "TestDataFolder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+struct Run {
+    int code = 0;
+    QString out;
+    QString err;
+};
+
+Run admin(Settings& settings, const QStringList& args) {
+    Run run;
+    QTextStream out(&run.out);
+    QTextStream err(&run.err);
+    QString none;
+    QTextStream in(&none);
+    AdminIo io{out, err, in};
+    run.code = runAdmin(args, settings, io);
+    out.flush();
+    err.flush();
+    return run;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TestAdminReports : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void reportsInstallsTheLayoutsAndKeepsEditedOnes();
+    void initInstallsTheLayoutsToo();
+    void reportRendersToPdf();
+    void reportRefusesBadInput_data();
+    void reportRefusesBadInput();
+};
+
+void TestAdminReports::reportsInstallsTheLayoutsAndKeepsEditedOnes() {
+    TestDataFolder data;
+    QFile edited(data.filePath(QStringLiteral("spp.rpt")));
+    QVERIFY(edited.open(QIODevice::WriteOnly));
+    edited.write("# diubah oleh kantor\n");
+    edited.close();
+    const Run run = admin(data.settings(), {QStringLiteral("reports")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(contents(data.filePath(QStringLiteral("spp.rpt"))), QByteArray("# diubah oleh kantor\n"));
+    for (const QString& name : {QStringLiteral("buktipeserta.rpt"), QStringLiteral("crbukti.rpt")}) {
+        QCOMPARE(contents(data.filePath(name)), ReportLayouts::shipped(name));
+        QVERIFY(QFileInfo(data.filePath(name)).isWritable());
+    }
+    QVERIFY2(run.out.contains(QStringLiteral("sudah ada, tidak diubah: ") + data.filePath(QStringLiteral("spp.rpt"))),
+             qPrintable(run.out));
+    QCOMPARE(admin(data.settings(), {QStringLiteral("reports"), QStringLiteral("--paksa")}).code, 1);
+}
+
+void TestAdminReports::initInstallsTheLayoutsToo() {
+    TestDataFolder data(false);
+    QCOMPARE(admin(data.settings(), {QStringLiteral("init")}).code, 0);
+    for (const QString& name : ReportLayouts::names())
+        QCOMPARE(contents(data.filePath(name)), ReportLayouts::shipped(name));
+}
+
+void TestAdminReports::reportRendersToPdf() {
+    TestDataFolder data;
+    QCOMPARE(admin(data.settings(), {QStringLiteral("reports")}).code, 0);
+    data.insert(QStringLiteral("Tspp"),
+                {{"10234", "Siti Nurhaliza", "Bagian Umum", "Pelayanan Prima", "02/08/2004", "2004-08-06", true},
+                 {"10007", "Budi Santoso", "Bagian SDM", "Pengantar Komputer", "13/09/2004", "2004-09-17", false}});
+    const QString pdf = data.filePath(QStringLiteral("lulus.pdf"));
+    const Run run =
+        admin(data.settings(), {QStringLiteral("report"), QStringLiteral("spp"), QStringLiteral("--formula"),
+                                QStringLiteral("{Tspp.Keterangan} = True"), QStringLiteral("--pdf"), pdf});
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.out.contains(QStringLiteral("1 data, 1 halaman")), qPrintable(run.out));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(pdftotext.waitForFinished());
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Siti Nurhaliza")) && !text.contains(QStringLiteral("Budi Santoso")),
+             qPrintable(text));
+}
+
+void TestAdminReports::reportRefusesBadInput_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown report") << QStringList{"report", "gaji", "--pdf", "x.pdf"}
+                                    << "laporan 'gaji' tidak dikenal";
+    QTest::newRow("no pdf") << QStringList{"report", "spp"} << "pemakaian";
+    QTest::newRow("formula without value")
+        << QStringList{"report", "spp", "--pdf", "x.pdf", "--formula"} << "--formula memerlukan nilai";
+    QTest::newRow("malformed formula") << QStringList{"report",        "crbukti", "--formula",
+                                                      "{Tdnp.NIP} = ", "--pdf",   "x.pdf"}
+                                       << "posisi 14";
+    QTest::newRow("missing layout") << QStringList{"report", "buktipeserta", "--pdf", "x.pdf"} << "tidak ditemukan";
+}
+
+void TestAdminReports::reportRefusesBadInput() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    TestDataFolder data;
+    if (!args.contains(QStringLiteral("buktipeserta")))
+        QCOMPARE(admin(data.settings(), {QStringLiteral("reports")}).code, 0);
+    const Run run = admin(data.settings(), args);
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(!QFile::exists(QStringLiteral("x.pdf")));
+}
+
+QTEST_MAIN(TestAdminReports)
+#include "tst_adminreports.moc"

@@ -1,0 +1,231 @@
+#include "EngineError.h"
+#include "PagePainter.h"
+#include "ReportDocument.h"
+#include "ReportJobs.h"
+#include "ReportLayouts.h"
+#include "TestDataFolder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+const QDateTime printedAt(QDate(2024, 3, 5), QTime(9, 7));
+
+// The text of a PDF as poppler reads it, page breaks as form feeds.
+QString pdfText(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        qFatal("pdftotext (poppler-utils) could not read %s", qPrintable(path));
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QVariantList result(const QString& nip, const QString& name, bool passed) {
+    return {nip, name, "Bagian Umum", "Pelayanan Prima", "02/08/2004", "2004-08-06", passed};
+}
+} // namespace
+
+class TestReportRender : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void sppSelectsByVerdict_data();
+    void sppSelectsByVerdict();
+    void proofShowsOneParticipantWhateverItsNip_data();
+    void proofShowsOneParticipantWhateverItsNip();
+    void bdpListsEveryParticipant();
+    void pagesCarryHeadersNumbersAndTheCountAtTheEnd();
+    void emptySelectionStillPrintsTheForm();
+    void failuresNameTheFile_data();
+    void failuresNameTheFile();
+
+private:
+    QString render(const QString& report, const std::optional<QString>& formula);
+    std::unique_ptr<TestDataFolder> data_;
+};
+
+void TestReportRender::init() {
+    data_ = std::make_unique<TestDataFolder>();
+    ReportLayouts::install(data_->folder());
+    data_->insert(QStringLiteral("Tspp"),
+                  {result("10234", "Siti Nurhaliza", true), result("A\"1", "Budi Santoso", false),
+                   result("10311", "Ahmad Fauzi", true), result("10418", "Rudi Hartono", false)});
+    data_->insert(QStringLiteral("Tdnp"),
+                  {{"10234", "P0012", "Siti Nurhaliza", "Bandung", "1975-04-12", "2004-08-02", "Jl. Merdeka 17",
+                    "022-4231567", "S1 Akuntansi", "Bagian Keuangan", "Manajemen Keuangan Daerah"},
+                   {"A\"1", "P0021", "Budi Santoso", "Surabaya", "1980-02-29", "2004-09-13", "Jl. Pemuda 45",
+                    "031-5467788", "D3 Informatika", "Teknologi Informasi", "Pengantar Komputer"},
+                   {"\" or True or \"", "P0030", "Rudi Hartono", "Semarang", "1972-01-05", "2004-10-04",
+                    "Jl. Pandanaran 88", "024-8412345", "SMA", "Bagian Umum", "Pelayanan Prima"},
+                   {"{Tspp.NIP}", "P0044", "Hendra Gunawan", "Medan", "1978-06-17", "2004-11-08", "Jl. Gatot Subroto 9",
+                    "061-4567890", "S1 Hukum", "Bagian SDM", "Kepemimpinan Tingkat IV"}});
+}
+
+QString TestReportRender::render(const QString& report, const std::optional<QString>& formula) {
+    const QString pdf = data_->filePath(report + QStringLiteral(".pdf"));
+    PagePainter::writePdf(buildReport(data_->filePath(report), formula, printedAt), pdf);
+    return pdfText(pdf);
+}
+
+void TestReportRender::sppSelectsByVerdict_data() {
+    QTest::addColumn<std::optional<QString>>("formula");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<int>("count");
+    using ReportJobs::ResultChoice;
+    const QStringList passed{"Siti Nurhaliza", "Ahmad Fauzi"};
+    const QStringList failed{"Budi Santoso", "Rudi Hartono"};
+    QTest::newRow("layout's own selection") << std::optional<QString>() << passed + failed << QStringList() << 4;
+    QTest::newRow("SEMUA") << std::optional(ReportJobs::resultFormula(ResultChoice::All)) << passed + failed
+                           << QStringList() << 4;
+    QTest::newRow("LULUS") << std::optional(ReportJobs::resultFormula(ResultChoice::Passed)) << passed
+                           << failed + QStringList{"TIDAK LULUS"} << 2;
+    QTest::newRow("TIDAK LULUS") << std::optional(ReportJobs::resultFormula(ResultChoice::Failed)) << failed << passed
+                                 << 2;
+    QTest::newRow("one NIP with a quote")
+        << std::optional<QString>("{Tspp.NIP} = \"A\"\"1\"") << QStringList{"A\"1", "Budi Santoso", "TIDAK LULUS"}
+        << QStringList{"Siti Nurhaliza", "Ahmad Fauzi", "Rudi Hartono"} << 1;
+}
+
+void TestReportRender::sppSelectsByVerdict() {
+    QFETCH(std::optional<QString>, formula);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, left);
+    QFETCH(int, count);
+    const QString text = render(QStringLiteral("spp.rpt"), formula);
+    for (const QString& wanted :
+         QStringList{"PT BRANTEL (PERSERO)", "LAPORAN HASIL PELATIHAN PESERTA (SPP)", "NIP", "Nama", "Unit", "Materi",
+                     "Tgl. Pelatihan", "Tgl. Selesai", "Keterangan", "02/08/2004", "06/08/2004",
+                     "Dicetak 5 Maret 2024 pukul 09:07", "Halaman 1 dari 1"} +
+             shown)
+        QVERIFY2(text.contains(wanted), qPrintable(wanted + QStringLiteral(" missing in:\n") + text));
+    for (const QString& unwanted : left)
+        QVERIFY2(!text.contains(unwanted), qPrintable(unwanted + QStringLiteral(" printed in:\n") + text));
+    QVERIFY2(text.contains(QStringLiteral("Jumlah peserta: %1 orang").arg(count)), qPrintable(text));
+}
+
+void TestReportRender::proofShowsOneParticipantWhateverItsNip_data() {
+    QTest::addColumn<QString>("nip");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "10234"
+                           << "Siti Nurhaliza";
+    QTest::newRow("double quote") << "A\"1"
+                                  << "Budi Santoso";
+    QTest::newRow("injection") << "\" or True or \""
+                               << "Rudi Hartono";
+    QTest::newRow("braces") << "{Tspp.NIP}"
+                            << "Hendra Gunawan";
+}
+
+void TestReportRender::proofShowsOneParticipantWhateverItsNip() {
+    QFETCH(QString, nip);
+    QFETCH(QString, name);
+    const QString text = render(QStringLiteral("buktipeserta.rpt"), ReportJobs::participantProofFormula(nip));
+    QCOMPARE(text.count(QLatin1Char('\f')), 1); // one page
+    for (const QString& wanted : QStringList{"PT BRANTEL (PERSERO)", "BUKTI PENDAFTARAN PESERTA DIKLAT", nip, name,
+                                             "Nama Peserta", "Halaman 1 dari 1"})
+        QVERIFY2(text.contains(wanted), qPrintable(wanted + QStringLiteral(" missing in:\n") + text));
+    int others = 0;
+    for (const char* other : {"Siti Nurhaliza", "Budi Santoso", "Rudi Hartono", "Hendra Gunawan"})
+        others += text.contains(QLatin1String(other)) ? 1 : 0;
+    QCOMPARE(others, 1);
+}
+
+void TestReportRender::bdpListsEveryParticipant() {
+    const QString text = render(QStringLiteral("crbukti.rpt"), std::nullopt);
+    for (const QString& wanted :
+         QStringList{"DAFTAR PESERTA DIKLAT TERDAFTAR (BDP)", "Nama Peserta", "NPP", "Siti Nurhaliza", "Budi Santoso",
+                     "Rudi Hartono", "Hendra Gunawan", "13/09/2004", "Jumlah peserta terdaftar: 4 orang"})
+        QVERIFY2(text.contains(wanted), qPrintable(wanted + QStringLiteral(" missing in:\n") + text));
+}
+
+void TestReportRender::pagesCarryHeadersNumbersAndTheCountAtTheEnd() {
+    // 22 records fill the first page of the SPP layout, 27 each further page; with 49 the report
+    // footer no longer fits and gets a page of its own.
+    QList<QVariantList> rows;
+    for (int i = 5; i <= 49; ++i)
+        rows << result(QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Peserta %1").arg(i),
+                       i % 2);
+    data_->insert(QStringLiteral("Tspp"), rows);
+    const ReportDocument document = buildReport(data_->filePath(QStringLiteral("spp.rpt")), std::nullopt, printedAt);
+    QCOMPARE(document.recordCount(), 49);
+    QCOMPARE(document.pageCount(), 3);
+    const QStringList first = document.page(0).texts();
+    const QStringList second = document.page(1).texts();
+    const QStringList last = document.page(2).texts();
+    QVERIFY(first.contains("LAPORAN HASIL PELATIHAN PESERTA (SPP)"));
+    QVERIFY(!second.contains("LAPORAN HASIL PELATIHAN PESERTA (SPP)"));
+    for (const QStringList& page : {first, second, last})
+        QVERIFY(page.contains("Keterangan") && page.contains("PT BRANTEL (PERSERO) - Laporan SPP"));
+    QVERIFY(first.contains("Halaman 1 dari 3") && second.contains("Halaman 2 dari 3") &&
+            last.contains("Halaman 3 dari 3"));
+    QCOMPARE(first.filter("Peserta ").size() + 4, 22);
+    QVERIFY(first.contains("22") && !first.contains("23") && second.contains("23") && second.contains("49"));
+    QVERIFY(!second.contains("Jumlah peserta: 49 orang"));
+    QVERIFY(last.contains("Jumlah peserta: 49 orang"));
+    QVERIFY(last.filter("Peserta ").isEmpty());
+    const QString pdf = data_->filePath(QStringLiteral("many.pdf"));
+    PagePainter::writePdf(document, pdf);
+    QCOMPARE(pdfText(pdf).count(QLatin1Char('\f')), 3);
+}
+
+void TestReportRender::emptySelectionStillPrintsTheForm() {
+    const QString text = render(QStringLiteral("spp.rpt"), QStringLiteral("{Tspp.NIP} = \"tidak ada\""));
+    QVERIFY2(text.contains("Jumlah peserta: 0 orang") && text.contains("Halaman 1 dari 1") &&
+                 text.contains("Keterangan"),
+             qPrintable(text));
+}
+
+void TestReportRender::failuresNameTheFile_data() {
+    QTest::addColumn<QString>("layout"); // written into spp.rpt; "-" removes it
+    QTest::addColumn<bool>("removeDatabase");
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QStringList>("parts");
+    const QString shipped = QString::fromUtf8(ReportLayouts::shipped(QStringLiteral("spp.rpt")));
+    QTest::newRow("missing layout") << "-" << false << "" << QStringList{"spp.rpt", "tidak ditemukan"};
+    QTest::newRow("not a text layout") << QStringLiteral("\x01\x02") + QChar(0) << false << ""
+                                       << QStringList{"spp.rpt", "bukan berkas tata letak"};
+    QTest::newRow("unknown element") << shipped + "\ncircle 1 2 3\n"
+                                     << false << ""
+                                     << QStringList{"spp.rpt", QStringLiteral("baris %1").arg(shipped.count('\n') + 2),
+                                                    "unsur 'circle' tidak dikenal"};
+    QTest::newRow("field of another table") << QString(shipped).replace("Tspp.Nama\n", "Tdnp.Nama_Peserta\n") << false
+                                            << "" << QStringList{"spp.rpt", "baris", "field 'Tdnp.Nama_Peserta'"};
+    QTest::newRow("no detail band") << "table Tspp\n" << false << "" << QStringList{"spp.rpt", "tidak ada band detail"};
+    QTest::newRow("bands taller than the page") << QString(shipped).replace("band detail 6", "band detail 600") << false
+                                                << "" << QStringList{"spp.rpt", "tidak muat"};
+    QTest::newRow("malformed default formula")
+        << QString(shipped).replace("selection \"\"", "selection \"{Tspp.NIP} =\"") << false << ""
+        << QStringList{"posisi 13", "spp.rpt"};
+    QTest::newRow("malformed job formula")
+        << shipped << false << "{Tspp.Keterangan} = 1" << QStringList{"posisi 19", "spp.rpt", "{Tspp.Keterangan} = 1"};
+    QTest::newRow("no database") << shipped << true << "" << QStringList{"DIKLAT.mdb", "tidak ditemukan"};
+}
+
+void TestReportRender::failuresNameTheFile() {
+    QFETCH(QString, layout);
+    QFETCH(bool, removeDatabase);
+    QFETCH(QString, formula);
+    QFETCH(QStringList, parts);
+    const QString path = data_->filePath(QStringLiteral("spp.rpt"));
+    QFile::remove(path);
+    if (layout != QLatin1String("-")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(layout.toUtf8());
+    }
+    if (removeDatabase)
+        QVERIFY(QFile::remove(data_->databasePath()));
+    try {
+        buildReport(path, formula.isEmpty() ? std::nullopt : std::optional(formula), printedAt);
+        QFAIL("the report was built");
+    } catch (const EngineError& error) {
+        for (const QString& part : parts)
+            QVERIFY2(error.text().contains(part), qPrintable(error.text()));
+    }
+}
+
+QTEST_MAIN(TestReportRender)
+#include "tst_reportrender.moc"
