@@ -96,9 +96,5 @@ void LoginWindow::unlock() {
 }
 
 void LoginWindow::openMainMenu() {
-    try {
-        context_.windows.open(QStringLiteral("frmutama"));
-    } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
-    }
+    context_.windows.openOrReport(QStringLiteral("frmutama"), context_.messages);
 }

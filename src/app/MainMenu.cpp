@@ -106,13 +106,7 @@ QAction* MainMenu::item(const QString& name) const {
 }
 
 void MainMenu::openWindow(const QString& name) {
-    if (!context_.windows.knows(name))
-        return;
-    try {
-        context_.windows.open(name);
-    } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
-    }
+    context_.windows.openOrReport(name, context_.messages);
 }
 
 void MainMenu::closeEvent(QCloseEvent* event) {

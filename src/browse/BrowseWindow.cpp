@@ -268,15 +268,7 @@ void BrowseWindow::deleteCurrent() {
 }
 
 void BrowseWindow::openDialog(const QString& name) {
-    if (!context_.windows.knows(name))
-        return;
-    try {
-        context_.windows.open(name);
-    } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
-    } catch (const std::exception& error) {
-        context_.messages.reportError(QString::fromUtf8(error.what()));
-    }
+    context_.windows.openOrReport(name, context_.messages);
 }
 
 void BrowseWindow::closeWindow() {

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "DiklatWindow.h"
+#include "MessageService.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -46,6 +47,19 @@ DiklatWindow* WindowRegistry::open(const QString& name) {
     window->raise();
     window->activateWindow();
     return window;
+}
+
+DiklatWindow* WindowRegistry::openOrReport(const QString& name, MessageService& messages) {
+    if (!knows(name))
+        return nullptr;
+    try {
+        return open(name);
+    } catch (const DataError& error) {
+        messages.reportError(error.text());
+    } catch (const std::exception& error) {
+        messages.reportError(QString::fromUtf8(error.what()));
+    }
+    return nullptr;
 }
 
 RecordSource& WindowRegistry::recordSourceOf(const QString& name) {

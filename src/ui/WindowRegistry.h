@@ -7,6 +7,7 @@
 #include <functional>
 
 class DiklatWindow;
+class MessageService;
 class RecordSource;
 
 // Knows every window of the program by its name and holds at most one of each. Windows are made
@@ -24,6 +25,9 @@ public:
     DiklatWindow* open(const QString& name);
     // The window, made loaded and hidden when it does not exist yet. Throws like open().
     DiklatWindow* load(const QString& name);
+    // As open(), for a menu item or button: an unknown name does nothing, and a window that cannot
+    // be made (its database cannot open, say) is reported through `messages`. Returns the window or nullptr.
+    DiklatWindow* openOrReport(const QString& name, MessageService& messages);
     // The window if it exists (shown or hidden), else nullptr.
     DiklatWindow* find(const QString& name) const;
     // The record source of a browse window, loading the window hidden when needed. Throws DataError.
