@@ -1,6 +1,5 @@
 #include "MainMenu.h"
 
-#include "DataError.h"
 #include "MessageService.h"
 #include "Twips.h"
 #include "WindowRegistry.h"
