@@ -44,6 +44,7 @@ private Q_SLOTS:
     void anAddedUnitOrMaterialReachesANewlyOpenedRegistration();
     void editDialogsChangeTheRecordTheirBrowseWindowShows_data();
     void editDialogsChangeTheRecordTheirBrowseWindowShows();
+    void aResultDeletedInTheBrowseWindowIsNotWrittenBackByTheEditDialog();
     void keluarClosesEveryWindowWithTypedInputLost_data();
     void keluarClosesEveryWindowWithTypedInputLost();
     void aBadDataFolderIsToldOncePerMenuItem_data();
@@ -493,10 +494,36 @@ void TestEndToEnd::editDialogsChangeTheRecordTheirBrowseWindowShows() {
     }
     QCOMPARE(changed, QStringList{"Diubah"});
     QCOMPARE(gridText(browse, key, nameField), showsAtOnce ? QStringLiteral("Diubah") : before);
+    if (browse == QLatin1String("frmdnp"))
+        QCOMPARE(text(browse, QStringLiteral("txtnama")), QStringLiteral("Diubah"));
     click(browse, QStringLiteral("cmdtutup"));
     settle();
     choose(item);
     QCOMPARE(gridText(browse, key, nameField), QStringLiteral("Diubah"));
+}
+
+void TestEndToEnd::aResultDeletedInTheBrowseWindowIsNotWrittenBackByTheEditDialog() {
+    auto folder = std::make_unique<TestDataFolder>();
+    folder->insert(QStringLiteral("Tdnp"), participants);
+    folder->insert(QStringLiteral("Tspp"), results);
+    start(std::move(folder));
+    choose(QStringLiteral("spp"));
+    click(QStringLiteral("frmgaya"), QStringLiteral("cmdedit"));
+    type(QStringLiteral("frmeditspp"), QStringLiteral("txtnip"), QStringLiteral("10001"), true);
+    QCOMPARE(text(QStringLiteral("frmeditspp"), QStringLiteral("txtnama")), QStringLiteral("Ani"));
+
+    // frmgaya and frmeditspp read Tspp through record sources of their own.
+    messages_->answerNext(MessageAnswer::Yes);
+    click(QStringLiteral("frmgaya"), QStringLiteral("cmdhapus"));
+    QCOMPARE(data_->count(QStringLiteral("Tspp")), 0);
+    messages_->clear();
+    type(QStringLiteral("frmeditspp"), QStringLiteral("txtnama"), QStringLiteral("Diubah"));
+    click(QStringLiteral("frmeditspp"), QStringLiteral("cmdok"));
+    QCOMPARE(messages_->messages.size(), 1);
+    QCOMPARE(messages_->last().icon, MessageIcon::Critical);
+    QCOMPARE(data_->count(QStringLiteral("Tspp")), 0);
+    QVERIFY(window(QStringLiteral("frmeditspp"))->isVisible());
+    QCOMPARE(text(QStringLiteral("frmeditspp"), QStringLiteral("txtnama")), QStringLiteral("Diubah"));
 }
 
 void TestEndToEnd::keluarClosesEveryWindowWithTypedInputLost_data() {
