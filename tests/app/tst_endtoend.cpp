@@ -44,7 +44,8 @@ private Q_SLOTS:
     void anAddedUnitOrMaterialReachesANewlyOpenedRegistration();
     void editDialogsChangeTheRecordTheirBrowseWindowShows_data();
     void editDialogsChangeTheRecordTheirBrowseWindowShows();
-    void aResultDeletedInTheBrowseWindowIsNotWrittenBackByTheEditDialog();
+    void aRecordDeletedInTheBrowseWindowIsNotWrittenBackByItsEditDialog_data();
+    void aRecordDeletedInTheBrowseWindowIsNotWrittenBackByItsEditDialog();
     void keluarClosesEveryWindowWithTypedInputLost_data();
     void keluarClosesEveryWindowWithTypedInputLost();
     void aBadDataFolderIsToldOncePerMenuItem_data();
@@ -502,28 +503,77 @@ void TestEndToEnd::editDialogsChangeTheRecordTheirBrowseWindowShows() {
     QCOMPARE(gridText(browse, key, nameField), QStringLiteral("Diubah"));
 }
 
-void TestEndToEnd::aResultDeletedInTheBrowseWindowIsNotWrittenBackByTheEditDialog() {
+void TestEndToEnd::aRecordDeletedInTheBrowseWindowIsNotWrittenBackByItsEditDialog_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("browse");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("keyBox");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("nameBox");
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<QString>("table");
+    // frmgaya and frmeditspp read Tspp through record sources of their own; the others share one.
+    QTest::newRow("frmeditspp") << "spp"
+                                << "frmgaya"
+                                << "frmeditspp"
+                                << "txtnip"
+                                << "10001"
+                                << "txtnama"
+                                << "cmdok"
+                                << "Tspp";
+    QTest::newRow("frmeditdnp") << "dnp"
+                                << "frmdnp"
+                                << "frmeditdnp"
+                                << "txtnip"
+                                << "10002"
+                                << "txtnama"
+                                << "cmdsimpan"
+                                << "Tdnp";
+    QTest::newRow("frmeditunit") << "unit"
+                                 << "frmunit"
+                                 << "frmeditunit"
+                                 << "txtkode"
+                                 << "U2"
+                                 << "txtunit"
+                                 << "cmdok"
+                                 << "Tunit";
+}
+
+void TestEndToEnd::aRecordDeletedInTheBrowseWindowIsNotWrittenBackByItsEditDialog() {
+    QFETCH(QString, item);
+    QFETCH(QString, browse);
+    QFETCH(QString, dialog);
+    QFETCH(QString, keyBox);
+    QFETCH(QString, key);
+    QFETCH(QString, nameBox);
+    QFETCH(QString, save);
+    QFETCH(QString, table);
     auto folder = std::make_unique<TestDataFolder>();
+    folder->insert(QStringLiteral("Tunit"), units);
     folder->insert(QStringLiteral("Tdnp"), participants);
     folder->insert(QStringLiteral("Tspp"), results);
     start(std::move(folder));
-    choose(QStringLiteral("spp"));
-    click(QStringLiteral("frmgaya"), QStringLiteral("cmdedit"));
-    type(QStringLiteral("frmeditspp"), QStringLiteral("txtnip"), QStringLiteral("10001"), true);
-    QCOMPARE(text(QStringLiteral("frmeditspp"), QStringLiteral("txtnama")), QStringLiteral("Ani"));
+    choose(item);
+    click(browse, QStringLiteral("cmdedit"));
+    type(dialog, keyBox, key, true);
+    QVERIFY(messages_->texts().isEmpty());
+    const int before = data_->count(table);
 
-    // frmgaya and frmeditspp read Tspp through record sources of their own.
+    // frmgaya deletes its own current record, the first; the shared record source deletes the one found.
     messages_->answerNext(MessageAnswer::Yes);
-    click(QStringLiteral("frmgaya"), QStringLiteral("cmdhapus"));
-    QCOMPARE(data_->count(QStringLiteral("Tspp")), 0);
+    click(browse, QStringLiteral("cmdhapus"));
+    QCOMPARE(data_->count(table), before - 1);
     messages_->clear();
-    type(QStringLiteral("frmeditspp"), QStringLiteral("txtnama"), QStringLiteral("Diubah"));
-    click(QStringLiteral("frmeditspp"), QStringLiteral("cmdok"));
+    type(dialog, nameBox, QStringLiteral("Diubah"));
+    click(dialog, save);
+    // Told once (how is the dialog's own), and nothing is written or appended.
     QCOMPARE(messages_->messages.size(), 1);
-    QCOMPARE(messages_->last().icon, MessageIcon::Critical);
-    QCOMPARE(data_->count(QStringLiteral("Tspp")), 0);
-    QVERIFY(window(QStringLiteral("frmeditspp"))->isVisible());
-    QCOMPARE(text(QStringLiteral("frmeditspp"), QStringLiteral("txtnama")), QStringLiteral("Diubah"));
+    QVERIFY(messages_->last().buttons == MessageButtons::Ok);
+    QCOMPARE(data_->count(table), before - 1);
+    for (const QStringList& row : data_->rows(table))
+        QVERIFY(!row.contains(QStringLiteral("Diubah")));
+    QVERIFY(window(dialog)->isVisible());
+    QCOMPARE(text(dialog, nameBox), QStringLiteral("Diubah"));
 }
 
 void TestEndToEnd::keluarClosesEveryWindowWithTypedInputLost_data() {
