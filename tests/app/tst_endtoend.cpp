@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "DiklatWindow.h"
+#include "FieldText.h"
 #include "MainMenu.h"
 #include "ScriptedMessageService.h"
 #include "TestDataFolder.h"
@@ -248,7 +249,8 @@ void TestEndToEnd::registerAParticipantThenRecordItsResult() {
     QCOMPARE(text(QStringLiteral("frmaddspp"), QStringLiteral("txtnama")), QStringLiteral("Dewi"));
     QCOMPARE(text(QStringLiteral("frmaddspp"), QStringLiteral("txtunit")), QStringLiteral("Umum"));
     QCOMPARE(text(QStringLiteral("frmaddspp"), QStringLiteral("txtmateri")), QStringLiteral("Materi baru"));
-    QVERIFY(!text(QStringLiteral("frmaddspp"), QStringLiteral("txttgl")).isEmpty());
+    const QString trainingDate = FieldText::displayDateFromStored(QStringLiteral("2005-03-14"));
+    QCOMPARE(text(QStringLiteral("frmaddspp"), QStringLiteral("txttgl")), trainingDate);
     QCOMPARE(focusName(), QStringLiteral("dt1"));
     window(QStringLiteral("frmaddspp"))->findChild<QDateEdit*>(QStringLiteral("dt1"))->setDate(QDate(2005, 4, 1));
     type(QStringLiteral("frmaddspp"), QStringLiteral("cbo1"), QStringLiteral("LULUS"));
@@ -261,6 +263,7 @@ void TestEndToEnd::registerAParticipantThenRecordItsResult() {
     QCOMPARE(data_->rows(QStringLiteral("Tspp")).size(), 1);
     const QStringList result = data_->rows(QStringLiteral("Tspp")).first();
     QCOMPARE(result.mid(0, 4), (QStringList{"20001", "Dewi", "Umum", "Materi baru"}));
+    QCOMPARE(result.value(4), trainingDate);
     QCOMPARE(result.value(5), QStringLiteral("2005-04-01"));
     QCOMPARE(result.value(6), QStringLiteral("1"));
     // frmgaya read Tspp when it opened; it shows the result only once opened again.
