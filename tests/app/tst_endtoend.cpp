@@ -35,7 +35,6 @@ const QList<QVariantList> results{{"10001", "Ani", "Keuangan", "Akuntansi", "200
 class TestEndToEnd : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init();
     void cleanup();
     void registerAParticipantThenRecordItsResult();
     void aHiddenBrowseWindowShowsWhatTheDialogLeftCurrent();
@@ -75,8 +74,6 @@ private:
     std::unique_ptr<WindowRegistry> windows_;
     std::unique_ptr<Application> app_;
 };
-
-void TestEndToEnd::init() {}
 
 void TestEndToEnd::start(std::unique_ptr<TestDataFolder> folder) {
     if (folder) {
