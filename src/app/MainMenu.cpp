@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // The pictures are compiled into this library; naming them here keeps the linker from dropping them.
 static void loadResources() {
     Q_INIT_RESOURCE(resources);
@@ -91,13 +93,18 @@ void MainMenu::buildPicture(QWidget* client) {
     const QSize inner = Twips::size(8310, 7845);
     picture->move((inner.width() - pictureSize.width()) / 2, (inner.height() - pictureSize.height()) / 2);
 
-    auto* caption = new QLabel(QStringLiteral("PT BRANTEL (PERSERO)"), picture);
+    // A sibling lying over the picture, not its child: the caption may be wider than the picture
+    // in the font that stands in for MS Sans Serif, and a child would be cut at the picture's edges.
+    auto* caption = new QLabel(QStringLiteral("PT BRANTEL (PERSERO)"), client);
     caption->setObjectName(QStringLiteral("Label1"));
     caption->setAlignment(Qt::AlignCenter);
     QFont font(QStringLiteral("MS Sans Serif"), 12, QFont::Bold);
     caption->setFont(font);
     caption->setAutoFillBackground(true);
-    caption->setGeometry(0, pictureSize.height() - Twips::toPixelsY(375), pictureSize.width(), Twips::toPixelsY(375));
+    const int captionHeight = Twips::toPixelsY(375);
+    const int captionWidth = std::max(pictureSize.width(), caption->sizeHint().width());
+    caption->setGeometry(picture->x() + (pictureSize.width() - captionWidth) / 2,
+                         picture->y() + pictureSize.height() - captionHeight, captionWidth, captionHeight);
 }
 
 QAction* MainMenu::item(const QString& name) const {

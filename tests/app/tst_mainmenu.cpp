@@ -65,6 +65,12 @@ void TestMainMenu::showsOnlyTheMainMenuAtStart() {
     QCOMPARE(label->text(), QStringLiteral("PT BRANTEL (PERSERO)"));
     QVERIFY(label->font().bold());
     QCOMPARE(label->font().pointSize(), 12);
+    // The caption is wider than the picture it lies across, and still shown whole.
+    QVERIFY(label->visibleRegion().boundingRect().width() >= label->fontMetrics().horizontalAdvance(label->text()));
+    const QRect captionArea(label->mapToGlobal(QPoint()), label->size());
+    const QRect pictureArea(picture->mapToGlobal(QPoint()), picture->size());
+    QVERIFY(captionArea.intersects(pictureArea));
+    QCOMPARE(captionArea.bottom(), pictureArea.bottom());
     // No database is touched at start: this data folder has no DIKLAT.mdb and nothing complained.
     QVERIFY(messages_->messages.isEmpty());
 }

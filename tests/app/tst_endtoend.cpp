@@ -1,0 +1,665 @@
+// The whole program, driven as the clerk drives it: menu items, buttons and keys on shown windows,
+// against a real data folder. The windows' own behaviour is tested with each window; these cases
+// test how the windows meet.
+
+#include "Application.h"
+#include "DiklatWindow.h"
+#include "FieldText.h"
+#include "MainMenu.h"
+#include "ScriptedMessageService.h"
+#include "TestDataFolder.h"
+#include "WindowRegistry.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+const QList<QVariantList> units{{"U1", "Keuangan"}, {"U2", "Umum"}};
+const QList<QVariantList> materials{{"M1", "Akuntansi"}, {"M2", "K3"}};
+const QList<QVariantList> participants{
+    {"10001", "P0001", "Ani", "Bandung", "1980-02-03", "2004-09-01", "Jl. Mawar 1", "022-1", "S1", "Keuangan",
+     "Akuntansi"},
+    {"10002", "P0002", "Budi", "Garut", "1981-05-06", "2004-09-02", "Jl. Kenanga 2", "022-2", "SMA", "Umum", "K3"},
+};
+const QList<QVariantList> results{{"10001", "Ani", "Keuangan", "Akuntansi", "2004-09-01", "2004-10-01", true}};
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+    void registerAParticipantThenRecordItsResult();
+    void aHiddenBrowseWindowShowsWhatTheDialogLeftCurrent();
+    void aClosedBrowseWindowIsLoadedAfreshForItsDialog_data();
+    void aClosedBrowseWindowIsLoadedAfreshForItsDialog();
+    void anAddedUnitOrMaterialReachesANewlyOpenedRegistration_data();
+    void anAddedUnitOrMaterialReachesANewlyOpenedRegistration();
+    void editDialogsChangeTheRecordTheirBrowseWindowShows_data();
+    void editDialogsChangeTheRecordTheirBrowseWindowShows();
+    void aRecordDeletedInTheBrowseWindowIsNotWrittenBackByItsEditDialog_data();
+    void aRecordDeletedInTheBrowseWindowIsNotWrittenBackByItsEditDialog();
+    void keluarClosesEveryWindowWithTypedInputLost_data();
+    void keluarClosesEveryWindowWithTypedInputLost();
+    void aBadDataFolderIsToldOncePerMenuItem_data();
+    void aBadDataFolderIsToldOncePerMenuItem();
+
+private:
+    // Starts the program on a data folder; without one, on the standard rows.
+    void start(std::unique_ptr<TestDataFolder> folder = {});
+    MainMenu* menu() const { return qobject_cast<MainMenu*>(windows_->find(QStringLiteral("frmutama"))); }
+    void choose(const QString& item) { menu()->item(item)->trigger(); }
+    DiklatWindow* window(const QString& name) const { return windows_->find(name); }
+    DiklatWindow* activeWindow(const QString& name);
+    void click(const QString& windowName, const QString& button);
+    void type(const QString& windowName, const QString& box, const QString& text, bool enter = false);
+    QString text(const QString& windowName, const QString& box) const;
+    QStringList entries(const QString& windowName, const QString& combo) const;
+    // The text a browse window's grid shows in a column for the row whose first column is `key`,
+    // or "<no row>".
+    QString gridText(const QString& windowName, const QString& key, int column) const;
+    int gridRows(const QString& windowName) const;
+    static QString focusName();
+    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    std::unique_ptr<TestDataFolder> data_;
+    std::unique_ptr<ScriptedMessageService> messages_;
+    std::unique_ptr<WindowRegistry> windows_;
+    std::unique_ptr<Application> app_;
+};
+
+void TestEndToEnd::start(std::unique_ptr<TestDataFolder> folder) {
+    if (folder) {
+        data_ = std::move(folder);
+    } else {
+        data_ = std::make_unique<TestDataFolder>();
+        data_->insert(QStringLiteral("Tunit"), units);
+        data_->insert(QStringLiteral("Tmateri"), materials);
+        data_->insert(QStringLiteral("Tdnp"), participants);
+    }
+    messages_ = std::make_unique<ScriptedMessageService>();
+    windows_ = std::make_unique<WindowRegistry>();
+    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *messages_, *windows_});
+    app_->start();
+}
+
+void TestEndToEnd::cleanup() {
+    if (windows_)
+        windows_->closeAll();
+    settle();
+    app_.reset();
+    windows_.reset();
+    messages_.reset();
+    data_.reset();
+}
+
+DiklatWindow* TestEndToEnd::activeWindow(const QString& name) {
+    DiklatWindow* shown = window(name);
+    if (!shown)
+        return nullptr;
+    QApplication::setActiveWindow(shown);
+    if (!QTest::qWaitForWindowActive(shown))
+        qWarning("window %s did not become active", qPrintable(name));
+    return shown;
+}
+
+void TestEndToEnd::click(const QString& windowName, const QString& button) {
+    DiklatWindow* shown = window(windowName);
+    QVERIFY2(shown && shown->isVisible(), qPrintable(windowName));
+    auto* pressed = shown->findChild<QAbstractButton*>(button);
+    QVERIFY2(pressed, qPrintable(windowName + QLatin1Char('.') + button));
+    QTest::mouseClick(pressed, Qt::LeftButton);
+}
+
+void TestEndToEnd::type(const QString& windowName, const QString& box, const QString& text, bool enter) {
+    DiklatWindow* shown = activeWindow(windowName);
+    QVERIFY2(shown, qPrintable(windowName));
+    QWidget* target = shown->findChild<QWidget*>(box);
+    QVERIFY2(target, qPrintable(windowName + QLatin1Char('.') + box));
+    target->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(target))
+        line->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+    if (text.isEmpty())
+        QTest::keyClick(receiver, Qt::Key_Delete);
+    else
+        QTest::keyClicks(receiver, text);
+    if (enter)
+        QTest::keyClick(receiver, Qt::Key_Return);
+}
+
+QString TestEndToEnd::text(const QString& windowName, const QString& box) const {
+    DiklatWindow* shown = window(windowName);
+    if (!shown)
+        return QStringLiteral("<no window>");
+    if (auto* line = shown->findChild<QLineEdit*>(box))
+        return line->text();
+    if (auto* combo = shown->findChild<QComboBox*>(box))
+        return combo->currentText();
+    return QStringLiteral("<no box>");
+}
+
+QStringList TestEndToEnd::entries(const QString& windowName, const QString& combo) const {
+    QStringList list;
+    if (DiklatWindow* shown = window(windowName)) {
+        if (auto* box = shown->findChild<QComboBox*>(combo)) {
+            for (int i = 0; i < box->count(); ++i)
+                list << box->itemText(i);
+        }
+    }
+    return list;
+}
+
+QString TestEndToEnd::gridText(const QString& windowName, const QString& key, int column) const {
+    DiklatWindow* shown = window(windowName);
+    auto* grid = shown ? shown->findChild<QTableView*>(QStringLiteral("DataGrid1")) : nullptr;
+    if (!grid)
+        return QStringLiteral("<no grid>");
+    const QAbstractItemModel* model = grid->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() == key)
+            return model->index(row, column).data().toString();
+    }
+    return QStringLiteral("<no row>");
+}
+
+int TestEndToEnd::gridRows(const QString& windowName) const {
+    DiklatWindow* shown = window(windowName);
+    auto* grid = shown ? shown->findChild<QTableView*>(QStringLiteral("DataGrid1")) : nullptr;
+    return grid ? grid->model()->rowCount() : -1;
+}
+
+QString TestEndToEnd::focusName() {
+    QWidget* focus = QApplication::focusWidget();
+    // The line edit inside a combo box or a date picker stands for its box.
+    while (focus && focus->objectName().isEmpty())
+        focus = focus->parentWidget();
+    return focus ? focus->objectName() : QString();
+}
+
+void TestEndToEnd::registerAParticipantThenRecordItsResult() {
+    start();
+    choose(QStringLiteral("dnp"));
+    QVERIFY(window(QStringLiteral("frmdnp"))->isVisible());
+    QCOMPARE(text(QStringLiteral("frmdnp"), QStringLiteral("txtnama")), QStringLiteral("Ani"));
+
+    click(QStringLiteral("frmdnp"), QStringLiteral("cmdtambah"));
+    QVERIFY(window(QStringLiteral("frmbarudnp")));
+    QCOMPARE(entries(QStringLiteral("frmbarudnp"), QStringLiteral("cbunit")), (QStringList{"Keuangan", "Umum"}));
+    QCOMPARE(entries(QStringLiteral("frmbarudnp"), QStringLiteral("cbmateri")), (QStringList{"Akuntansi", "K3"}));
+
+    // A registered NIP is only told, and frmdnp moves to that participant.
+    type(QStringLiteral("frmbarudnp"), QStringLiteral("txtnip"), QStringLiteral("10002"), true);
+    QCOMPARE(messages_->texts(), QStringList{"Data Sudah ada"});
+    QCOMPARE(focusName(), QStringLiteral("txtnip"));
+    QCOMPARE(text(QStringLiteral("frmdnp"), QStringLiteral("txtnama")), QStringLiteral("Budi"));
+
+    messages_->clear();
+    type(QStringLiteral("frmbarudnp"), QStringLiteral("txtnip"), QStringLiteral("20001"), true);
+    QVERIFY(messages_->texts().isEmpty());
+    QCOMPARE(focusName(), QStringLiteral("txtnpp"));
+    type(QStringLiteral("frmbarudnp"), QStringLiteral("txtnpp"), QStringLiteral("P2001"), true);
+    QCOMPARE(focusName(), QStringLiteral("txtnama"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Dewi"));
+    type(QStringLiteral("frmbarudnp"), QStringLiteral("txttl"), QStringLiteral("Depok"));
+    window(QStringLiteral("frmbarudnp"))->findChild<QDateEdit*>(QStringLiteral("dt2"))->setDate(QDate(2005, 3, 14));
+    type(QStringLiteral("frmbarudnp"), QStringLiteral("txtalamat"), QStringLiteral("Jl. Dahlia 4"));
+    type(QStringLiteral("frmbarudnp"), QStringLiteral("cbunit"), QStringLiteral("Umum"));
+    type(QStringLiteral("frmbarudnp"), QStringLiteral("cbmateri"), QStringLiteral("Materi baru"));
+
+    messages_->answerNext(MessageAnswer::No);
+    click(QStringLiteral("frmbarudnp"), QStringLiteral("cmdsimpan"));
+    // The proof cannot be printed yet; the participant is stored all the same and the dialog goes on.
+    QCOMPARE(messages_->messages.size(), 2);
+    QCOMPARE(messages_->messages[0].icon, MessageIcon::Critical);
+    QCOMPARE(messages_->messages[1].text, QStringLiteral("Masih ada data baru?"));
+    QCOMPARE(messages_->messages[1].title, QStringLiteral("Perhatian"));
+    settle();
+    QVERIFY(!window(QStringLiteral("frmbarudnp")));
+    QCOMPARE(text(QStringLiteral("frmdnp"), QStringLiteral("txtnip")), QStringLiteral("20001"));
+    QCOMPARE(text(QStringLiteral("frmdnp"), QStringLiteral("txtnama")), QStringLiteral("Dewi"));
+    QCOMPARE(data_->count(QStringLiteral("Tdnp")), 3);
+    const QStringList stored = data_->rows(QStringLiteral("Tdnp")).last();
+    QCOMPARE(stored.value(0), QStringLiteral("20001"));
+    QCOMPARE(stored.value(1), QStringLiteral("P2001"));
+    QCOMPARE(stored.value(2), QStringLiteral("Dewi"));
+    QCOMPARE(stored.value(3), QStringLiteral("Depok"));
+    QCOMPARE(stored.value(5), QStringLiteral("2005-03-14"));
+    QCOMPARE(stored.value(9), QStringLiteral("Umum"));
+    QCOMPARE(stored.value(10), QStringLiteral("Materi baru"));
+
+    messages_->clear();
+    choose(QStringLiteral("spp"));
+    QCOMPARE(gridRows(QStringLiteral("frmgaya")), 0);
+    click(QStringLiteral("frmgaya"), QStringLiteral("cmdtambah"));
+    type(QStringLiteral("frmaddspp"), QStringLiteral("txtnip"), QStringLiteral("20001"), true);
+    QVERIFY(messages_->texts().isEmpty());
+    QCOMPARE(text(QStringLiteral("frmaddspp"), QStringLiteral("txtnama")), QStringLiteral("Dewi"));
+    QCOMPARE(text(QStringLiteral("frmaddspp"), QStringLiteral("txtunit")), QStringLiteral("Umum"));
+    QCOMPARE(text(QStringLiteral("frmaddspp"), QStringLiteral("txtmateri")), QStringLiteral("Materi baru"));
+    const QString trainingDate = FieldText::displayDateFromStored(QStringLiteral("2005-03-14"));
+    QCOMPARE(text(QStringLiteral("frmaddspp"), QStringLiteral("txttgl")), trainingDate);
+    QCOMPARE(focusName(), QStringLiteral("dt1"));
+    window(QStringLiteral("frmaddspp"))->findChild<QDateEdit*>(QStringLiteral("dt1"))->setDate(QDate(2005, 4, 1));
+    type(QStringLiteral("frmaddspp"), QStringLiteral("cbo1"), QStringLiteral("LULUS"));
+    messages_->answerNext(MessageAnswer::No);
+    click(QStringLiteral("frmaddspp"), QStringLiteral("cmdok"));
+    QCOMPARE(messages_->texts(), QStringList{"Masih ada data baru?"});
+    settle();
+    QVERIFY(!window(QStringLiteral("frmaddspp")));
+
+    QCOMPARE(data_->rows(QStringLiteral("Tspp")).size(), 1);
+    const QStringList result = data_->rows(QStringLiteral("Tspp")).first();
+    QCOMPARE(result.mid(0, 4), (QStringList{"20001", "Dewi", "Umum", "Materi baru"}));
+    QCOMPARE(result.value(4), trainingDate);
+    QCOMPARE(result.value(5), QStringLiteral("2005-04-01"));
+    QCOMPARE(result.value(6), QStringLiteral("1"));
+    // frmgaya read Tspp when it opened; it shows the result only once opened again.
+    QCOMPARE(gridRows(QStringLiteral("frmgaya")), 0);
+    choose(QStringLiteral("spp"));
+    QCOMPARE(gridRows(QStringLiteral("frmgaya")), 0);
+    click(QStringLiteral("frmgaya"), QStringLiteral("cmdtutup"));
+    settle();
+    choose(QStringLiteral("spp"));
+    QCOMPARE(gridText(QStringLiteral("frmgaya"), QStringLiteral("20001"), 1), QStringLiteral("Dewi"));
+}
+
+void TestEndToEnd::aHiddenBrowseWindowShowsWhatTheDialogLeftCurrent() {
+    start();
+    choose(QStringLiteral("spp"));
+    click(QStringLiteral("frmgaya"), QStringLiteral("cmdtambah"));
+    QVERIFY(!window(QStringLiteral("frmdnp")));
+    type(QStringLiteral("frmaddspp"), QStringLiteral("txtnip"), QStringLiteral("10002"), true);
+    QCOMPARE(text(QStringLiteral("frmaddspp"), QStringLiteral("txtnama")), QStringLiteral("Budi"));
+    QPointer<DiklatWindow> participants = window(QStringLiteral("frmdnp"));
+    QVERIFY(participants);
+    QVERIFY(!participants->isVisible());
+
+    choose(QStringLiteral("dnp"));
+    QCOMPARE(window(QStringLiteral("frmdnp")), participants.data());
+    QVERIFY(participants->isVisible());
+    QCOMPARE(text(QStringLiteral("frmdnp"), QStringLiteral("txtnip")), QStringLiteral("10002"));
+    QCOMPARE(text(QStringLiteral("frmdnp"), QStringLiteral("txtnama")), QStringLiteral("Budi"));
+    QVERIFY(messages_->texts().isEmpty());
+}
+
+void TestEndToEnd::aClosedBrowseWindowIsLoadedAfreshForItsDialog_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("browse");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("keyBox");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QVariantList>("row");
+    QTest::addColumn<QString>("copiedBox");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("frmbarudnp") << "dnp"
+                                << "frmdnp"
+                                << "frmbarudnp"
+                                << "txtnip"
+                                << "Tdnp" << QVariantList{"30003", "P3", "Eka", "Bogor", "1985-01-01", "2004-09-09", "",
+                                                          "",      "",   "",    ""}
+                                << "txtnip"
+                                << "30003";
+    QTest::newRow("frmeditdnp") << "dnp"
+                                << "frmdnp"
+                                << "frmeditdnp"
+                                << "txtnip"
+                                << "Tdnp" << QVariantList{"30003", "P3", "Eka", "Bogor", "1985-01-01", "2004-09-09", "",
+                                                          "",      "",   "",    ""}
+                                << "txtnama"
+                                << "Eka";
+    QTest::newRow("frmedit") << "materi"
+                             << "frmmateri"
+                             << "frmedit"
+                             << "txtkode"
+                             << "Tmateri" << QVariantList{"M9", "Keselamatan"} << "txtunit"
+                             << "Keselamatan";
+    QTest::newRow("frmaddunit") << "unit"
+                                << "frmunit"
+                                << "frmaddunit"
+                                << "txtkode"
+                                << "Tunit" << QVariantList{"U9", "Gudang"} << "txtkode"
+                                << "U9";
+}
+
+void TestEndToEnd::aClosedBrowseWindowIsLoadedAfreshForItsDialog() {
+    QFETCH(QString, item);
+    QFETCH(QString, browse);
+    QFETCH(QString, dialog);
+    QFETCH(QString, keyBox);
+    QFETCH(QString, table);
+    QFETCH(QVariantList, row);
+    QFETCH(QString, copiedBox);
+    QFETCH(QString, copied);
+    start();
+    choose(item);
+    click(browse, dialog.contains(QLatin1String("edit")) ? QStringLiteral("cmdedit") : QStringLiteral("cmdtambah"));
+    QVERIFY(window(dialog));
+    click(browse, QStringLiteral("cmdtutup"));
+    settle();
+    QVERIFY(!window(browse));
+
+    // Another program adds a record; only a record source read afresh sees it.
+    data_->insert(table, {row});
+    type(dialog, keyBox, row.first().toString(), true);
+    QPointer<DiklatWindow> loaded = window(browse);
+    QVERIFY(loaded);
+    QVERIFY(!loaded->isVisible());
+    if (dialog.contains(QLatin1String("edit"))) {
+        // The lookup found the new record: no "Data Tidak Ada".
+        QVERIFY2(messages_->texts().isEmpty(), qPrintable(messages_->texts().join(QLatin1Char('|'))));
+    } else {
+        QCOMPARE(messages_->texts(), QStringList{"Data Sudah ada"});
+    }
+    QCOMPARE(text(dialog, copiedBox), copied);
+
+    // Choosing the menu item shows the loaded window on the record the dialog found.
+    choose(item);
+    QCOMPARE(window(browse), loaded.data());
+    QVERIFY(loaded->isVisible());
+    auto* grid = loaded->findChild<QTableView*>(QStringLiteral("DataGrid1"));
+    QCOMPARE(grid->currentIndex().row(), grid->model()->rowCount() - 1);
+    QCOMPARE(grid->model()->index(grid->currentIndex().row(), 0).data().toString(), row.first().toString());
+}
+
+void TestEndToEnd::anAddedUnitOrMaterialReachesANewlyOpenedRegistration_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("browse");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("nameBox");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("unit") << "unit"
+                          << "frmunit"
+                          << "frmaddunit"
+                          << "txtunit"
+                          << "cbunit";
+    QTest::newRow("material") << "materi"
+                              << "frmmateri"
+                              << "frmadd"
+                              << "txtmateri"
+                              << "cbmateri";
+}
+
+void TestEndToEnd::anAddedUnitOrMaterialReachesANewlyOpenedRegistration() {
+    QFETCH(QString, item);
+    QFETCH(QString, browse);
+    QFETCH(QString, dialog);
+    QFETCH(QString, nameBox);
+    QFETCH(QString, list);
+    start();
+    choose(QStringLiteral("dnp"));
+    click(QStringLiteral("frmdnp"), QStringLiteral("cmdtambah"));
+    const QStringList before = entries(QStringLiteral("frmbarudnp"), list);
+    QCOMPARE(before.size(), 2);
+
+    choose(item);
+    click(browse, QStringLiteral("cmdtambah"));
+    type(dialog, QStringLiteral("txtkode"), QStringLiteral("X7"), true);
+    QCOMPARE(focusName(), nameBox);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Pengadaan"));
+    messages_->answerNext(MessageAnswer::No);
+    click(dialog, QStringLiteral("cmdok"));
+    QCOMPARE(messages_->texts(), QStringList{"Masih ada data baru?"});
+    settle();
+    QVERIFY(!window(dialog));
+    QCOMPARE(gridText(browse, QStringLiteral("X7"), 1), QStringLiteral("Pengadaan"));
+
+    // The open registration keeps the list it filled when it opened; a newly opened one has the entry.
+    QCOMPARE(entries(QStringLiteral("frmbarudnp"), list), before);
+    click(QStringLiteral("frmbarudnp"), QStringLiteral("cmdtutup"));
+    settle();
+    click(QStringLiteral("frmdnp"), QStringLiteral("cmdtambah"));
+    QCOMPARE(entries(QStringLiteral("frmbarudnp"), list), before + QStringList{"Pengadaan"});
+}
+
+void TestEndToEnd::editDialogsChangeTheRecordTheirBrowseWindowShows_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("browse");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("keyBox");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("nameBox");
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("nameField");
+    QTest::addColumn<bool>("showsAtOnce");
+    QTest::newRow("frmeditdnp") << "dnp"
+                                << "frmdnp"
+                                << "frmeditdnp"
+                                << "txtnip"
+                                << "10002"
+                                << "txtnama"
+                                << "cmdsimpan"
+                                << "Tdnp" << 2 << true;
+    QTest::newRow("frmeditspp") << "spp"
+                                << "frmgaya"
+                                << "frmeditspp"
+                                << "txtnip"
+                                << "10001"
+                                << "txtnama"
+                                << "cmdok"
+                                << "Tspp" << 1 << false;
+    QTest::newRow("frmedit") << "materi"
+                             << "frmmateri"
+                             << "frmedit"
+                             << "txtkode"
+                             << "M2"
+                             << "txtunit"
+                             << "cmdok"
+                             << "Tmateri" << 1 << true;
+}
+
+void TestEndToEnd::editDialogsChangeTheRecordTheirBrowseWindowShows() {
+    QFETCH(QString, item);
+    QFETCH(QString, browse);
+    QFETCH(QString, dialog);
+    QFETCH(QString, keyBox);
+    QFETCH(QString, key);
+    QFETCH(QString, nameBox);
+    QFETCH(QString, save);
+    QFETCH(QString, table);
+    QFETCH(int, nameField);
+    QFETCH(bool, showsAtOnce);
+    auto folder = std::make_unique<TestDataFolder>();
+    folder->insert(QStringLiteral("Tunit"), units);
+    folder->insert(QStringLiteral("Tmateri"), materials);
+    folder->insert(QStringLiteral("Tdnp"), participants);
+    folder->insert(QStringLiteral("Tspp"), results);
+    start(std::move(folder));
+
+    choose(item);
+    const QString before = gridText(browse, key, nameField);
+    click(browse, QStringLiteral("cmdedit"));
+    type(dialog, keyBox, key, true);
+    QCOMPARE(text(dialog, nameBox), before);
+    type(dialog, nameBox, QStringLiteral("Diubah"));
+    messages_->answerNext(MessageAnswer::No);
+    click(dialog, save);
+    QCOMPARE(messages_->texts(), QStringList{"Masih ada data baru?"});
+    settle();
+    QVERIFY(!window(dialog));
+
+    QStringList changed;
+    for (const QStringList& row : data_->rows(table)) {
+        if (row.first() == key)
+            changed << row.value(nameField);
+    }
+    QCOMPARE(changed, QStringList{"Diubah"});
+    QCOMPARE(gridText(browse, key, nameField), showsAtOnce ? QStringLiteral("Diubah") : before);
+    if (browse == QLatin1String("frmdnp"))
+        QCOMPARE(text(browse, QStringLiteral("txtnama")), QStringLiteral("Diubah"));
+    click(browse, QStringLiteral("cmdtutup"));
+    settle();
+    choose(item);
+    QCOMPARE(gridText(browse, key, nameField), QStringLiteral("Diubah"));
+}
+
+void TestEndToEnd::aRecordDeletedInTheBrowseWindowIsNotWrittenBackByItsEditDialog_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("browse");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("keyBox");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("nameBox");
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<QString>("table");
+    // frmgaya and frmeditspp read Tspp through record sources of their own; the others share one.
+    QTest::newRow("frmeditspp") << "spp"
+                                << "frmgaya"
+                                << "frmeditspp"
+                                << "txtnip"
+                                << "10001"
+                                << "txtnama"
+                                << "cmdok"
+                                << "Tspp";
+    QTest::newRow("frmeditdnp") << "dnp"
+                                << "frmdnp"
+                                << "frmeditdnp"
+                                << "txtnip"
+                                << "10002"
+                                << "txtnama"
+                                << "cmdsimpan"
+                                << "Tdnp";
+    QTest::newRow("frmeditunit") << "unit"
+                                 << "frmunit"
+                                 << "frmeditunit"
+                                 << "txtkode"
+                                 << "U2"
+                                 << "txtunit"
+                                 << "cmdok"
+                                 << "Tunit";
+}
+
+void TestEndToEnd::aRecordDeletedInTheBrowseWindowIsNotWrittenBackByItsEditDialog() {
+    QFETCH(QString, item);
+    QFETCH(QString, browse);
+    QFETCH(QString, dialog);
+    QFETCH(QString, keyBox);
+    QFETCH(QString, key);
+    QFETCH(QString, nameBox);
+    QFETCH(QString, save);
+    QFETCH(QString, table);
+    auto folder = std::make_unique<TestDataFolder>();
+    folder->insert(QStringLiteral("Tunit"), units);
+    folder->insert(QStringLiteral("Tdnp"), participants);
+    folder->insert(QStringLiteral("Tspp"), results);
+    start(std::move(folder));
+    choose(item);
+    click(browse, QStringLiteral("cmdedit"));
+    type(dialog, keyBox, key, true);
+    QVERIFY(messages_->texts().isEmpty());
+    const int before = data_->count(table);
+
+    // frmgaya deletes its own current record, the first; the shared record source deletes the one found.
+    messages_->answerNext(MessageAnswer::Yes);
+    click(browse, QStringLiteral("cmdhapus"));
+    QCOMPARE(data_->count(table), before - 1);
+    messages_->clear();
+    type(dialog, nameBox, QStringLiteral("Diubah"));
+    click(dialog, save);
+    // Told once (how is the dialog's own), and nothing is written or appended.
+    QCOMPARE(messages_->messages.size(), 1);
+    QVERIFY(messages_->last().buttons == MessageButtons::Ok);
+    QCOMPARE(data_->count(table), before - 1);
+    for (const QStringList& row : data_->rows(table))
+        QVERIFY(!row.contains(QStringLiteral("Diubah")));
+    QVERIFY(window(dialog)->isVisible());
+    QCOMPARE(text(dialog, nameBox), QStringLiteral("Diubah"));
+}
+
+void TestEndToEnd::keluarClosesEveryWindowWithTypedInputLost_data() {
+    QTest::addColumn<QString>("item");
+    QTest::newRow("File, KELUAR") << "exit";
+    QTest::newRow("KELUAR on the bar") << "keluar";
+}
+
+void TestEndToEnd::keluarClosesEveryWindowWithTypedInputLost() {
+    QFETCH(QString, item);
+    start();
+    choose(QStringLiteral("dnp"));
+    click(QStringLiteral("frmdnp"), QStringLiteral("cmdtambah"));
+    type(QStringLiteral("frmbarudnp"), QStringLiteral("txtnip"), QStringLiteral("40004"));
+    // Typed into frmdnp's own bound box as well: it is written only when the record source moves on.
+    type(QStringLiteral("frmdnp"), QStringLiteral("txtnama"), QStringLiteral("Tidak disimpan"));
+    choose(QStringLiteral("cetak"));
+    const QList<QPointer<DiklatWindow>> open{window(QStringLiteral("frmutama")), window(QStringLiteral("frmdnp")),
+                                             window(QStringLiteral("frmbarudnp")), window(QStringLiteral("frmcetak"))};
+
+    choose(item);
+    settle();
+    for (const QPointer<DiklatWindow>& shown : open)
+        QVERIFY(!shown || !shown->isVisible());
+    QVERIFY(messages_->messages.isEmpty());
+    QCOMPARE(data_->rows(QStringLiteral("Tdnp")).size(), participants.size());
+    QCOMPARE(data_->rows(QStringLiteral("Tdnp")).first().value(2), QStringLiteral("Ani"));
+}
+
+void TestEndToEnd::aBadDataFolderIsToldOncePerMenuItem_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("failing");
+    QTest::addColumn<QString>("told");
+    const QStringList all{"dnp", "spp", "materi", "unit"};
+    QTest::newRow("no DIKLAT.mdb") << "missing" << all << "tidak ditemukan";
+    QTest::newRow("Jet file") << "jet" << all << "diklat-admin import-mdb";
+    QTest::newRow("Tunit missing") << "notunit" << QStringList{"unit"} << "Tunit";
+}
+
+void TestEndToEnd::aBadDataFolderIsToldOncePerMenuItem() {
+    QFETCH(QString, folder);
+    QFETCH(QStringList, failing);
+    QFETCH(QString, told);
+    auto data = std::make_unique<TestDataFolder>(folder != QLatin1String("missing") && folder != QLatin1String("jet"));
+    if (folder == QLatin1String("jet")) {
+        QVERIFY(QFile::copy(QStringLiteral(DIKLAT_TESTDATA "/jet/DIKLAT-jet4.mdb"), data->databasePath()));
+    } else if (folder == QLatin1String("notunit")) {
+        data->exec(QStringLiteral("DROP TABLE Tunit"));
+    }
+    start(std::move(data));
+
+    const QStringList browseWindows{"frmdnp", "frmgaya", "frmmateri", "frmunit"};
+    const QStringList items{"dnp", "spp", "materi", "unit"};
+    for (int i = 0; i < items.size(); ++i) {
+        messages_->clear();
+        choose(items[i]);
+        if (failing.contains(items[i])) {
+            QCOMPARE(messages_->messages.size(), 1);
+            const QString shown = messages_->last().text;
+            QVERIFY2(shown.contains(QLatin1String("DIKLAT.mdb")) && shown.contains(told), qPrintable(shown));
+            QVERIFY(!window(browseWindows[i]));
+        } else {
+            QVERIFY2(messages_->messages.isEmpty(), qPrintable(messages_->texts().join(QLatin1Char('|'))));
+            QVERIFY(window(browseWindows[i])->isVisible());
+        }
+    }
+    if (folder == QLatin1String("notunit")) {
+        // The registration needs Tunit for its list; frmdnp tells it and stays.
+        messages_->clear();
+        click(QStringLiteral("frmdnp"), QStringLiteral("cmdtambah"));
+        QCOMPARE(messages_->messages.size(), 1);
+        QVERIFY2(messages_->last().text.contains(QLatin1String("Tunit")), qPrintable(messages_->last().text));
+        QVERIFY(!window(QStringLiteral("frmbarudnp")));
+        QVERIFY(window(QStringLiteral("frmdnp"))->isVisible());
+    }
+
+    // The menu stays usable: a window that needs no table opens, and KELUAR still ends the program.
+    messages_->clear();
+    choose(QStringLiteral("cetak"));
+    QVERIFY(window(QStringLiteral("frmcetak"))->isVisible());
+    QVERIFY(menu()->isVisible());
+    QVERIFY(messages_->messages.isEmpty());
+    QPointer<MainMenu> main = menu();
+    choose(QStringLiteral("keluar"));
+    QVERIFY(!main || !main->isVisible());
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
