@@ -49,7 +49,7 @@ private:
 int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io) {
     if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
         throw AdminError(QStringLiteral("beri satu berkas Access program lama: diklat-admin import-mdb SUMBER"));
-    const QString source = args.first();
+    const QString& source = args.first();
     const QString target = settings.databasePath();
 
     ProgressBar bar(io.out);

@@ -72,16 +72,18 @@ JetType typeOf(int mdbType) {
         return JetType::Other;
     }
 }
+// iconv's own value for "no converter".
+const iconv_t noDecoder = reinterpret_cast<iconv_t>(-1); // NOLINT(performance-no-int-to-ptr)
 } // namespace
 
 struct JetFileHandle {
     QString path;
     MdbHandle* mdb = nullptr;
     // Jet 3 texts are in the file's code page; Jet 4 texts are Unicode and decoded without iconv.
-    iconv_t jet3Decoder = reinterpret_cast<iconv_t>(-1);
+    iconv_t jet3Decoder = noDecoder;
 
     ~JetFileHandle() {
-        if (jet3Decoder != reinterpret_cast<iconv_t>(-1))
+        if (jet3Decoder != noDecoder)
             iconv_close(jet3Decoder);
         if (mdb)
             mdb_close(mdb);
@@ -108,7 +110,7 @@ struct JetFileHandle {
                 break;
             if (destLeft < 3)
                 break;
-            std::memcpy(dest, "\xEF\xBF\xBD", 3);
+            std::memcpy(dest, "\xEF\xBF\xBD", 3); // NOLINT(bugprone-not-null-terminated-result): bytes, not a string
             dest += 3;
             destLeft -= 3;
             ++in;
@@ -218,9 +220,9 @@ JetFile::JetFile(const QString& path) : path_(path), handle_(std::make_unique<Je
     if (handle_->jet3()) {
         const QByteArray codePage = "CP" + QByteArray::number(mdb->f->code_page ? mdb->f->code_page : 1252);
         handle_->jet3Decoder = iconv_open("UTF-8", codePage.constData());
-        if (handle_->jet3Decoder == reinterpret_cast<iconv_t>(-1))
+        if (handle_->jet3Decoder == noDecoder)
             handle_->jet3Decoder = iconv_open("UTF-8", "CP1252");
-        if (handle_->jet3Decoder == reinterpret_cast<iconv_t>(-1))
+        if (handle_->jet3Decoder == noDecoder)
             throw AdminError(QStringLiteral("pengubah huruf untuk berkas Access lama tidak tersedia."));
     }
     GPtrArray* catalog = mdb_read_catalog(mdb, MDB_TABLE);

@@ -39,7 +39,7 @@ QString BoundBoxes::unreadableDate() const {
     if (!source_.hasCurrent() || source_.isAdding())
         return {};
     for (const Box& box : boxes_) {
-        const QString notice = unreadableDate(box);
+        QString notice = unreadableDate(box);
         if (!notice.isEmpty())
             return notice;
     }

@@ -34,7 +34,7 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
 QString RecordTableModel::cellDisplay(int row, int field) const {
     if (source_.cellIsNull(row, field))
         return {};
-    const QString stored = source_.cellText(row, field);
+    QString stored = source_.cellText(row, field);
     switch (source_.table().fields[static_cast<size_t>(field)].kind) {
     case FieldKind::Date:
         return FieldText::displayDateFromStored(stored);

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 void EnterChain::onEnter(QWidget* box, std::function<void()> reaction) {
-    reactions_.insert(box, std::move(reaction));
+    reactions_[box] = std::move(reaction);
     box->installEventFilter(this);
 }
 

@@ -116,10 +116,12 @@ std::vector<Token> tokenize(const QString& s) {
             i = j;
         } else if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('=')) {
             QString op(c);
-            if (c == QLatin1Char('<') && i + 1 < n && (s[i + 1] == QLatin1Char('>') || s[i + 1] == QLatin1Char('=')))
-                op += s[i + 1];
-            else if (c == QLatin1Char('>') && i + 1 < n && s[i + 1] == QLatin1Char('='))
-                op += s[i + 1];
+            const QChar next = i + 1 < n ? s[i + 1] : QChar();
+            const bool twoCharacters =
+                (c == QLatin1Char('<') && (next == QLatin1Char('>') || next == QLatin1Char('='))) ||
+                (c == QLatin1Char('>') && next == QLatin1Char('='));
+            if (twoCharacters)
+                op += next;
             tokens.push_back({Tok::Op, op, 0, position});
             i += op.size();
         } else if (c == QLatin1Char('(')) {

@@ -122,7 +122,6 @@ void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCache
                 lastFont = &item.font;
             }
             double width = 0;
-            double x = rect.left();
             auto aligned = [&](double w) {
                 if (item.align & Qt::AlignHCenter)
                     return rect.left() + (rect.width() - w) / 2;
@@ -131,8 +130,8 @@ void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCache
                 return rect.left();
             };
             if (cache->place(item.text, run, width) && width <= rect.width()) {
-                x = aligned(width);
-                painter.drawGlyphRun(QPointF(x, rect.center().y() + (cache->ascent() - cache->descent()) / 2), run);
+                painter.drawGlyphRun(
+                    QPointF(aligned(width), rect.center().y() + (cache->ascent() - cache->descent()) / 2), run);
                 break;
             }
             // A value longer than its column ends in an ellipsis instead of running into the next one.
