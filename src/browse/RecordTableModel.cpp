@@ -3,18 +3,6 @@
 #include "FieldText.h"
 #include "RecordSource.h"
 
-namespace {
-// Read as the record source reads a boolean: 0/1, and the -1 or True/False that other tools write.
-bool storedBoolean(const QString& stored) {
-    const QString text = stored.trimmed();
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    bool ok = false;
-    const qlonglong number = text.toLongLong(&ok);
-    return ok && number != 0;
-}
-} // namespace
-
 RecordTableModel::RecordTableModel(RecordSource& source, QObject* parent)
     : QAbstractTableModel(parent), source_(source), rows_(source.recordCount()), markedRow_(source.currentRow()) {
     connect(&source_, &RecordSource::recordAppended, this, &RecordTableModel::appendRow);
@@ -39,7 +27,7 @@ QString RecordTableModel::cellDisplay(int row, int field) const {
     case FieldKind::Date:
         return FieldText::displayDateFromStored(stored);
     case FieldKind::Boolean:
-        return FieldText::verdictText(storedBoolean(stored));
+        return FieldText::verdictText(FieldText::parseStoredBoolean(stored));
     case FieldKind::Text:
         break;
     }

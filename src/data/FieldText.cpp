@@ -58,6 +58,15 @@ QDateTime parseDisplayDate(const QString& text) {
     return dateTime;
 }
 
+bool parseStoredBoolean(const QString& stored) {
+    const QString text = stored.trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    return ok && number != 0;
+}
+
 bool verdictFromText(const QString& text) {
     return text == QLatin1String(passed);
 }

@@ -22,6 +22,10 @@ QString displayDateFromStored(const QString& stored);
 // Reads a date typed in the display form (or the stored form). Invalid for anything else.
 QDateTime parseDisplayDate(const QString& text);
 
+// A stored boolean: 0/1 is the stored form; -1 and True/False are what older files and other tools
+// may hold. Anything else, the empty text included, is false.
+bool parseStoredBoolean(const QString& stored);
+
 // The verdict of a training result.
 inline constexpr const char* passed = "LULUS";
 inline constexpr const char* failed = "TIDAK LULUS";

@@ -17,13 +17,7 @@ QString fromView(std::string_view value) {
 }
 
 bool booleanFromStored(std::string_view stored) {
-    // 0/1 is the stored form; -1 and True/False are what older files and other tools may hold.
-    const QString text = fromView(stored).trimmed();
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    bool ok = false;
-    const qlonglong number = text.toLongLong(&ok);
-    return ok && number != 0;
+    return FieldText::parseStoredBoolean(fromView(stored));
 }
 
 DataError conflict() {
