@@ -172,7 +172,7 @@ QDateTime RecordSource::dateTime(int field) const {
 }
 
 bool RecordSource::boolean(int field) const {
-    return !isNull(field) && booleanFromStored(view(text(field).toUtf8()));
+    return !isNull(field) && FieldText::parseStoredBoolean(text(field));
 }
 
 QString RecordSource::cellText(int row, int field) const {
