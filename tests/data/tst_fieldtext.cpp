@@ -8,6 +8,8 @@ private Q_SLOTS:
     void storedDatesRoundTrip_data();
     void storedDatesRoundTrip();
     void displayFormReadsBack();
+    void storedBooleansOfOtherToolsAreRead_data();
+    void storedBooleansOfOtherToolsAreRead();
     void verdictIsTrueOnlyForExactlyLulus_data();
     void verdictIsTrueOnlyForExactlyLulus();
 };
@@ -44,6 +46,24 @@ void TestFieldText::displayFormReadsBack() {
     QCOMPARE(FieldText::displayDateFromStored(QStringLiteral("2004-08-01")), QStringLiteral("01/08/2004"));
     QCOMPARE(FieldText::displayDateFromStored(QStringLiteral("bukan tanggal")), QStringLiteral("bukan tanggal"));
     QVERIFY(!FieldText::parseDisplayDate(QStringLiteral("31/02/2004")).isValid());
+}
+
+void TestFieldText::storedBooleansOfOtherToolsAreRead_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("value");
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("Access true") << "-1" << true;
+    QTest::newRow("True") << "True" << true;
+    QTest::newRow("false") << "false" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("other text") << "ya" << false;
+}
+
+void TestFieldText::storedBooleansOfOtherToolsAreRead() {
+    QFETCH(QString, stored);
+    QFETCH(bool, value);
+    QCOMPARE(FieldText::parseStoredBoolean(stored), value);
 }
 
 void TestFieldText::verdictIsTrueOnlyForExactlyLulus_data() {
