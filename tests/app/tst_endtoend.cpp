@@ -37,6 +37,7 @@ class TestEndToEnd : public QObject {
 private Q_SLOTS:
     void cleanup();
     void registerAParticipantThenRecordItsResult();
+    void choosingAnOpenWindowAgainShowsItUnchanged();
     void aHiddenBrowseWindowShowsWhatTheDialogLeftCurrent();
     void aClosedBrowseWindowIsLoadedAfreshForItsDialog_data();
     void aClosedBrowseWindowIsLoadedAfreshForItsDialog();
@@ -271,6 +272,22 @@ void TestEndToEnd::registerAParticipantThenRecordItsResult() {
     settle();
     choose(QStringLiteral("spp"));
     QCOMPARE(gridText(QStringLiteral("frmgaya"), QStringLiteral("20001"), 1), QStringLiteral("Dewi"));
+}
+
+void TestEndToEnd::choosingAnOpenWindowAgainShowsItUnchanged() {
+    start();
+    choose(QStringLiteral("dnp"));
+    DiklatWindow* first = window(QStringLiteral("frmdnp"));
+    click(QStringLiteral("frmdnp"), QStringLiteral("Command3"));
+    const QString last = text(QStringLiteral("frmdnp"), QStringLiteral("txtnip"));
+    choose(QStringLiteral("dnp"));
+    QCOMPARE(window(QStringLiteral("frmdnp")), first);
+    QCOMPARE(text(QStringLiteral("frmdnp"), QStringLiteral("txtnip")), last);
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        shown += widget->objectName() == QLatin1String("frmdnp") ? 1 : 0;
+    QCOMPARE(shown, 1);
+    QVERIFY(messages_->messages.isEmpty());
 }
 
 void TestEndToEnd::aHiddenBrowseWindowShowsWhatTheDialogLeftCurrent() {
