@@ -1,6 +1,7 @@
 #include "MasterDataDialog.h"
 
 #include "DataError.h"
+#include "EntryControls.h"
 #include "MessageService.h"
 #include "PictureButton.h"
 #include "RecordSource.h"
@@ -29,8 +30,6 @@ constexpr int buttonGap = 120;
 // Labels reach almost to their boxes, so a wider system font still fits.
 constexpr int labelWidth = boxLeft - margin - 45;
 
-const QString moreDataQuestion = QStringLiteral("Masih ada data baru?");
-const QString moreDataTitle = QStringLiteral("Perhatian");
 } // namespace
 
 MasterDataDialog::MasterDataDialog(const MasterDataMember& member, WindowContext context, QWidget* parent)
@@ -104,10 +103,7 @@ void MasterDataDialog::writeBoxes(RecordSource& source, const std::function<void
 void MasterDataDialog::askForMore() {
     codeBox_->clear();
     nameBox_->clear();
-    if (context_.messages.ask(moreDataQuestion, moreDataTitle))
-        codeBox_->setFocus();
-    else
-        close();
+    offerNextEntry(context_.messages, this, codeBox_);
 }
 
 void MasterDataDialog::runStep(const std::function<void()>& step) {

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "EnterChain.h"
+#include "EntryControls.h"
 #include "MessageService.h"
 #include "PictureButton.h"
 #include "ReportJobs.h"
@@ -162,8 +163,5 @@ void NewParticipantDialog::printProof(const QString& nip) {
 }
 
 void NewParticipantDialog::askForNext() {
-    if (context_.messages.ask(QStringLiteral("Masih ada data baru?"), QStringLiteral("Perhatian")))
-        form_.txtnip->setFocus();
-    else
-        close();
+    offerNextEntry(context_.messages, this, form_.txtnip);
 }

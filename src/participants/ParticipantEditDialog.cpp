@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "EnterChain.h"
+#include "EntryControls.h"
 #include "MessageService.h"
 #include "PictureButton.h"
 #include "RecordSource.h"
@@ -147,8 +148,5 @@ bool ParticipantEditDialog::storeChanges(RecordSource& participants, const Shown
 }
 
 void ParticipantEditDialog::askForNext() {
-    if (context_.messages.ask(QStringLiteral("Masih ada data baru?"), QStringLiteral("Perhatian")))
-        form_.txtnip->setFocus();
-    else
-        close();
+    offerNextEntry(context_.messages, this, form_.txtnip);
 }

@@ -133,10 +133,7 @@ void TrainingResultDialog::emptyBoxes() {
 
 void TrainingResultDialog::offerAnother() {
     emptyBoxes();
-    if (context_.messages.ask(QStringLiteral("Masih ada data baru?"), QStringLiteral("Perhatian")))
-        txtnip_->setFocus();
-    else
-        close();
+    offerNextEntry(context_.messages, this, txtnip_);
 }
 
 void TrainingResultDialog::chainTabOrder(std::initializer_list<QWidget*> order) {

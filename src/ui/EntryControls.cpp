@@ -1,5 +1,7 @@
 #include "EntryControls.h"
 
+#include "MessageService.h"
+
 DatePicker::DatePicker(const QString& objectName, const QDate& designDate, QWidget* parent)
     : QDateEdit(designDate, parent) {
     setObjectName(objectName);
@@ -18,4 +20,11 @@ EditableCombo::EditableCombo(const QString& objectName, QWidget* parent) : QComb
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
     setDuplicatesEnabled(true);
+}
+
+void offerNextEntry(MessageService& messages, QWidget* dialog, QWidget* keyBox) {
+    if (messages.ask(QStringLiteral("Masih ada data baru?"), QStringLiteral("Perhatian")))
+        keyBox->setFocus();
+    else
+        dialog->close();
 }

@@ -16,6 +16,13 @@ protected:
     bool focusNextPrevChild(bool next) override;
 };
 
+class MessageService;
+
+// The question every entry dialog asks after it has written its record: "Masih ada data baru?"
+// (Yes/No, no icon, titled "Perhatian"). Yes puts the focus into the dialog's key box and keeps it
+// open; No closes the dialog.
+void offerNextEntry(MessageService& messages, QWidget* dialog, QWidget* keyBox);
+
 // An editable combo box that stores what it shows: typed text is neither added to the list nor
 // completed from it ("L" left in the box stays "L", "Keu" stays "Keu").
 class EditableCombo : public QComboBox {
