@@ -169,6 +169,9 @@ struct SelectionFormula::Node {
     FieldKind fieldKind = FieldKind::Text;
     QString op;
     std::unique_ptr<Node> left, right;
+    // And, Or: every term of one chain, so a chain of any length is evaluated in a loop and freed
+    // without a deep recursion.
+    std::vector<std::unique_ptr<Node>> terms;
 
     Value evaluate(const FormulaRow& row) const {
         switch (kind) {
@@ -195,16 +198,18 @@ struct SelectionFormula::Node {
             v.boolean = !v.boolean;
             return v;
         }
-        case Kind::And: {
-            Value v = left->evaluate(row);
-            if (v.boolean)
-                v = right->evaluate(row);
-            return v;
-        }
+        case Kind::And:
         case Kind::Or: {
-            Value v = left->evaluate(row);
-            if (!v.boolean)
-                v = right->evaluate(row);
+            // Stops at the first term that decides the chain: false for and, true for or.
+            const bool decisive = kind == Kind::Or;
+            Value v;
+            v.boolean = !decisive;
+            for (const auto& term : terms) {
+                if (term->evaluate(row).boolean == decisive) {
+                    v.boolean = decisive;
+                    break;
+                }
+            }
             return v;
         }
         case Kind::Compare: {
@@ -259,34 +264,53 @@ private:
             fail(at, QStringLiteral("%1 memerlukan nilai benar/salah, bukan %2").arg(keyword, typeName(node.type)));
     }
 
-    std::unique_ptr<Node> binary(Node::Kind kind, const char* keyword, std::unique_ptr<Node> (Parser::*operand)()) {
+    std::unique_ptr<Node> chain(Node::Kind kind, const char* keyword, std::unique_ptr<Node> (Parser::*operand)()) {
         const Token& first = peek();
-        auto left = (this->*operand)();
+        auto term = (this->*operand)();
         if (!isKeyword(peek(), keyword))
-            return left;
-        requireBoolean(*left, first, QLatin1String(keyword));
+            return term;
+        requireBoolean(*term, first, QLatin1String(keyword));
+        auto node = std::make_unique<Node>();
+        node->kind = kind;
+        node->type = Type::Boolean;
+        node->terms.push_back(std::move(term));
         while (isKeyword(peek(), keyword)) {
             next();
             const Token& at = peek();
-            auto right = (this->*operand)();
-            requireBoolean(*right, at, QLatin1String(keyword));
-            auto node = std::make_unique<Node>();
-            node->kind = kind;
-            node->type = Type::Boolean;
-            node->left = std::move(left);
-            node->right = std::move(right);
-            left = std::move(node);
+            term = (this->*operand)();
+            requireBoolean(*term, at, QLatin1String(keyword));
+            node->terms.push_back(std::move(term));
         }
-        return left;
+        return node;
     }
 
-    std::unique_ptr<Node> parseOr() { return binary(Node::Kind::Or, "or", &Parser::parseAnd); }
-    std::unique_ptr<Node> parseAnd() { return binary(Node::Kind::And, "and", &Parser::parseNot); }
+    // Parentheses and not nest by recursion; a limit far beyond any formula a person writes keeps an
+    // edited or generated formula from exhausting the stack.
+    class Nesting {
+    public:
+        Nesting(Parser& parser, const Token& at) : parser_(parser) {
+            if (parser_.depth_ >= SelectionFormula::maxNesting) {
+                fail(at, QStringLiteral("rumus bersarang terlalu dalam: lebih dari %1 tingkat tanda kurung "
+                                        "atau not")
+                             .arg(SelectionFormula::maxNesting));
+            }
+            ++parser_.depth_;
+        }
+        ~Nesting() { --parser_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& parser_;
+    };
+
+    std::unique_ptr<Node> parseOr() { return chain(Node::Kind::Or, "or", &Parser::parseAnd); }
+    std::unique_ptr<Node> parseAnd() { return chain(Node::Kind::And, "and", &Parser::parseNot); }
 
     std::unique_ptr<Node> parseNot() {
         if (!isKeyword(peek(), "not"))
             return parseComparison();
-        next();
+        const Nesting nesting(*this, next());
         const Token& at = peek();
         auto operand = parseNot();
         requireBoolean(*operand, at, QStringLiteral("not"));
@@ -397,6 +421,7 @@ private:
             return constant(value);
         }
         case Tok::LParen: {
+            const Nesting nesting(*this, token);
             auto inner = parseOr();
             expect(Tok::RParen, QStringLiteral("')'"));
             return inner;
@@ -423,6 +448,7 @@ private:
     std::vector<Token> tokens_;
     const TableSchema& table_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 } // namespace
