@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QPrinterInfo>
 
+#include <new>
+
 void SystemReportOutput::preview(std::shared_ptr<const ReportDocument> document, bool maximized) {
     // The preview is a window of its own: it may stay open after the window that ran the report closes.
     auto* window = new ReportPreview(std::move(document), messages_);
@@ -52,16 +54,20 @@ void BandedReportComponent::printReport() {
                          MessageIcon::Information);
         return;
     }
-    std::shared_ptr<const ReportDocument> document;
     try {
-        document = std::make_shared<const ReportDocument>(buildReport(reportFile_, formula_));
+        auto document = std::make_shared<const ReportDocument>(buildReport(reportFile_, formula_));
+        if (destination_ == Printer)
+            output_->print(*document, copies_);
+        else
+            output_->preview(std::move(document), windowState_ == Maximized);
     } catch (const EngineError& error) {
         throw ReportError(error.text());
+    } catch (const std::bad_alloc&) {
+        // A report too big for the memory left ends this run only; the windows and what they hold stay.
+        throw ReportError(QStringLiteral("Memori komputer tidak cukup untuk membuat laporan %1. Tutup program "
+                                         "lain atau pilih lebih sedikit data, lalu cetak lagi.")
+                              .arg(QDir::toNativeSeparators(reportFile_)));
     }
-    if (destination_ == Printer)
-        output_->print(*document, copies_);
-    else
-        output_->preview(std::move(document), windowState_ == Maximized);
 }
 
 ReportComponentFactory bandedReportComponents(Settings& settings, MessageService& messages) {

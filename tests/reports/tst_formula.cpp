@@ -123,9 +123,11 @@ void TestFormula::selects_data() {
     QTest::newRow("long and chain, all true")
         << QStringList(terms, "{Tspp.Materi} <> \"Lain\"").join(" and ") << "0,1,2,3,4";
     QTest::newRow("long and chain, last one decides")
-        << QStringList(terms - 1, "{Tspp.Materi} <> \"Lain\"").join(" and ") + " and {Tspp.Keterangan}" << "0,3";
+        << QStringList(terms - 1, "{Tspp.Materi} <> \"Lain\"").join(" and ") + " and {Tspp.Keterangan}"
+        << "0,3";
     QTest::newRow("long or chain, last one decides")
-        << QStringList(terms - 1, "{Tspp.NIP} = \"tidak ada\"").join(" or ") + " or {Tspp.NIP} = \"a1\"" << "4";
+        << QStringList(terms - 1, "{Tspp.NIP} = \"tidak ada\"").join(" or ") + " or {Tspp.NIP} = \"a1\""
+        << "4";
     QTest::newRow("long chain of parenthesised chains")
         << QStringList(terms / 2, "({Tspp.NIP} = \"x\" or not {Tspp.Keterangan})").join(" and ") << "1,2,4";
 }
