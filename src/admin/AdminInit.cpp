@@ -28,11 +28,8 @@ int runInit(const QStringList& args, Settings& settings, AdminIo& io) {
         io.out << "Basis data sudah ada: " << QDir::toNativeSeparators(path) << '\n';
         return 0;
     }
-    TrainingDatabase::create(path);
-    if (demo) {
-        Database db(path, Database::Mode::ReadWrite);
-        DemoData::insert(db);
-    }
+    // The demo set goes in before the file takes its name, so a failed init leaves no half-filled database.
+    TrainingDatabase::create(path, demo ? std::function<void(Database&)>(&DemoData::insert) : nullptr);
     io.out << "Basis data dibuat: " << QDir::toNativeSeparators(path) << (demo ? " (dengan data contoh)" : "") << '\n';
     return 0;
 }

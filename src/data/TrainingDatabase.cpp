@@ -89,23 +89,34 @@ void verify(Database& db) {
         checkTable(db, *table);
 }
 
-void create(const QString& path) {
+void create(const QString& path, const std::function<void(Database&)>& fill) {
     if (QFileInfo::exists(path)) {
         throw DataError(DataError::Kind::Other,
                         QStringLiteral("Berkas %1 sudah ada; berkas itu tidak diubah.").arg(shown(path)));
     }
     // Build the file beside its final name and move it into place, so no half-made database is ever left.
     const QString temporary = path + QStringLiteral(".baru");
-    QFile::remove(temporary);
-    {
+    auto removeTemporary = [&temporary] {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(temporary + QLatin1String(suffix));
+    };
+    removeTemporary();
+    try {
         Database db(temporary, Database::Mode::Create);
-        Transaction transaction(db);
-        for (const auto* table : Schema::tables())
-            db.exec(table->createSql().constData());
-        transaction.commit();
+        {
+            Transaction transaction(db);
+            for (const auto* table : Schema::tables())
+                db.exec(table->createSql().constData());
+            transaction.commit();
+        }
+        if (fill)
+            fill(db);
+    } catch (...) {
+        removeTemporary();
+        throw;
     }
     if (!QFile::rename(temporary, path)) {
-        QFile::remove(temporary);
+        removeTemporary();
         throw DataError(DataError::Kind::Other, QStringLiteral("Berkas %1 tidak dapat dibuat.").arg(shown(path)));
     }
 }

@@ -4,6 +4,7 @@
 #include "Schema.h"
 
 #include <QString>
+#include <functional>
 
 // Opening DIKLAT.mdb for a record source: the file must exist, be an SQLite database and hold the
 // four tables with their fields in the fixed order. Each failure is a DataError naming the file and
@@ -21,7 +22,9 @@ Database open(const QString& path, const TableSchema& table, int busyTimeoutMs =
 // Checks all four tables (used by the admin tool and before an import). Throws DataError.
 void verify(Database& db);
 
-// Creates a new, empty DIKLAT.mdb with the four tables; refuses an existing file. Admin tool and tests only.
-void create(const QString& path);
+// Creates a new DIKLAT.mdb with the four tables, filled by `fill` when one is given; refuses an
+// existing file. The file appears only when all of it was written: on any failure (a full disk) no
+// file is left behind. Admin tool and tests only. Throws DataError.
+void create(const QString& path, const std::function<void(Database&)>& fill = {});
 
 } // namespace TrainingDatabase

@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "ReportDocument.h"
+#include "WrittenFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -189,8 +190,9 @@ void writePdf(const ReportDocument& document, const QString& path) {
         paintDocument(painter, writer, document);
         painter.end();
     }
-    if (!file.commit())
-        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, file.errorString()));
+    QString why;
+    if (!WrittenFile::commit(file, why))
+        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, why));
 }
 
 } // namespace PagePainter

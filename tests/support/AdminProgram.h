@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class FullDisk;
+
+// The admin tool diklat-admin run as a process of its own, as the office runs it, with a settings
+// folder of its own (XDG_CONFIG_HOME) that points it at `dataFolder`.
+class AdminProgram {
+public:
+    struct Run {
+        bool finished = false; // false: it had to be killed after the time limit
+        bool crashed = false;  // it ended by a signal
+        int code = -1;
+        QString out;
+        QString err;
+    };
+
+    explicit AdminProgram(const QString& dataFolder);
+
+    // Runs diklat-admin with `args`; with `disk`, it writes onto that full disk.
+    Run run(const QStringList& args, const FullDisk* disk = nullptr, int timeoutMs = 120000) const;
+
+private:
+    QTemporaryDir configHome_;
+};
