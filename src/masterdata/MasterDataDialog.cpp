@@ -182,6 +182,7 @@ bool MasterDataEditDialog::choiceHolds(RecordSource& source) {
 void MasterDataEditDialog::lookUp() {
     RecordSource& source = records();
     remember(source);
+    writtenSinceLookup_ = false;
     if (source.recordCount() <= 0)
         return;
     source.moveFirst();
@@ -198,7 +199,7 @@ void MasterDataEditDialog::lookUp() {
 
 void MasterDataEditDialog::writeBack() {
     RecordSource& source = records();
-    if (!source.hasCurrent()) {
+    if (!source.hasCurrent() || writtenSinceLookup_) {
         context_.messages.inform(noCurrentRecordText(), MessageIcon::Information, QStringLiteral("PERHATIAN"));
         return;
     }
@@ -207,5 +208,6 @@ void MasterDataEditDialog::writeBack() {
         return;
     }
     writeBoxes(source, [] {});
+    writtenSinceLookup_ = true;
     askForMore();
 }

@@ -17,8 +17,6 @@
 #include <QLineEdit>
 
 namespace {
-// Both dialogs open with the completion date they were designed with.
-const QDate designDate(2004, 8, 11);
 constexpr int keyLength = 5;
 
 QLineEdit* lineEdit(const char* name, QWidget* parent) {
@@ -34,7 +32,7 @@ TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString&
       adodc1_(context.settings.databasePath(), Schema::tspp(), context.settings.busyTimeoutMs(), this),
       txtnip_(lineEdit("txtnip", this)), txtnama_(lineEdit("txtnama", this)), txtunit_(lineEdit("txtunit", this)),
       txtmateri_(lineEdit("txtmateri", this)), txttgl_(lineEdit("txttgl", this)),
-      dt1_(new DatePicker(QStringLiteral("dt1"), designDate, this)),
+      dt1_(new DatePicker(QStringLiteral("dt1"), designDate(), this)),
       cbo1_(new EditableCombo(QStringLiteral("cbo1"), this)),
       cmdok_(new PictureButton(QStringLiteral("cmdok"), QStringLiteral("OK"), Pictures::ok(), this)),
       cmdtutup_(new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this)) {
@@ -102,6 +100,11 @@ bool TrainingResultDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtnip_ && event->type() == QEvent::KeyPress)
         keyInNip(static_cast<const QKeyEvent&>(*event));
     return DiklatWindow::eventFilter(watched, event);
+}
+
+QDate TrainingResultDialog::designDate() {
+    // Both dialogs open with the completion date they were designed with.
+    return {2004, 8, 11};
 }
 
 bool TrainingResultDialog::isEnter(const QKeyEvent& key) {
