@@ -42,16 +42,14 @@ void MasterDataDialog::buildControls() {
     auto* codeLabel = new QLabel(member_.codeLabel, this);
     codeLabel->setObjectName(QStringLiteral("lblkode"));
     codeLabel->setGeometry(Twips::rect(margin, codeTop, labelWidth, rowHeight));
-    codeBox_ = new QLineEdit(this);
-    codeBox_->setObjectName(member_.codeBox);
+    codeBox_ = textBox(member_.codeBox, this);
     codeBox_->setGeometry(Twips::rect(boxLeft, codeTop, codeWidth, rowHeight));
     codeLabel->setBuddy(codeBox_);
 
     auto* nameLabel = new QLabel(member_.nameLabel, this);
     nameLabel->setObjectName(QStringLiteral("lblnama"));
     nameLabel->setGeometry(Twips::rect(margin, nameTop, labelWidth, rowHeight));
-    nameBox_ = new QLineEdit(this);
-    nameBox_->setObjectName(member_.nameBox);
+    nameBox_ = textBox(member_.nameBox, this);
     nameBox_->setGeometry(Twips::rect(boxLeft, nameTop, nameWidth, rowHeight));
     nameLabel->setBuddy(nameBox_);
 

@@ -19,10 +19,8 @@
 namespace {
 constexpr int keyLength = 5;
 
-QLineEdit* lineEdit(const char* name, QWidget* parent) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
+QLineEdit* lineEdit(const char* name, QWidget* parent, int characterLimit = 0) {
+    return textBox(QString::fromLatin1(name), parent, characterLimit);
 }
 } // namespace
 
@@ -30,7 +28,7 @@ TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString&
                                            QWidget* parent)
     : DiklatWindow(name, caption, 6255, 5055, parent), context_(context),
       adodc1_(context.settings.databasePath(), Schema::tspp(), context.settings.busyTimeoutMs(), this),
-      txtnip_(lineEdit("txtnip", this)), txtnama_(lineEdit("txtnama", this)), txtunit_(lineEdit("txtunit", this)),
+      txtnip_(lineEdit("txtnip", this, keyLength)), txtnama_(lineEdit("txtnama", this)), txtunit_(lineEdit("txtunit", this)),
       txtmateri_(lineEdit("txtmateri", this)), txttgl_(lineEdit("txttgl", this)),
       dt1_(new DatePicker(QStringLiteral("dt1"), designDate(), this)),
       cbo1_(new EditableCombo(QStringLiteral("cbo1"), this)),
@@ -44,8 +42,6 @@ TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString&
 }
 
 void TrainingResultDialog::buildControls() {
-    txtnip_->setMaxLength(keyLength);
-
     cbo1_->addItem(FieldText::verdictText(true));
     cbo1_->addItem(FieldText::verdictText(false));
     cbo1_->setCurrentIndex(-1);

@@ -205,7 +205,12 @@ void TestMasterDataDialogs::controlsLayoutAndFocus() {
     QCOMPARE(code->size(), Twips::size(1335, 285));
     QCOMPARE(name->size(), Twips::size(2175, 285));
     QVERIFY(code->text().isEmpty() && name->text().isEmpty());
-    QCOMPARE(code->maxLength(), QLineEdit().maxLength());
+    // No length limit, not even QLineEdit's own of 32,767.
+    for (QLineEdit* box : {code, name}) {
+        box->setText(QString(40000, QLatin1Char('k')));
+        QCOMPARE(box->text().size(), 40000);
+        box->clear();
+    }
     QVERIFY(code->y() < name->y());
 
     QStringList labels;
