@@ -19,13 +19,22 @@ AdminProgram::AdminProgram(const QString& dataFolder) {
 }
 
 AdminProgram::Run AdminProgram::run(const QStringList& args, const FullDisk* disk, int timeoutMs) const {
-    QProcess process;
+    return finish(*start(args, disk), timeoutMs);
+}
+
+std::unique_ptr<QProcess> AdminProgram::start(const QStringList& args, const FullDisk* disk) const {
+    auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome_.path());
-    process.setProcessEnvironment(environment);
+    process->setProcessEnvironment(environment);
     if (disk)
-        disk->prepare(process);
-    process.start(QStringLiteral(DIKLAT_ADMIN_PROGRAM), args);
+        disk->prepare(*process);
+    process->start(QStringLiteral(DIKLAT_ADMIN_PROGRAM), args);
+    process->waitForStarted();
+    return process;
+}
+
+AdminProgram::Run AdminProgram::finish(QProcess& process, int timeoutMs) {
     Run run;
     run.finished = process.waitForFinished(timeoutMs);
     if (!run.finished) {

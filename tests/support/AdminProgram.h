@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
 
 class FullDisk;
+class QProcess;
 
 // The admin tool diklat-admin run as a process of its own, as the office runs it, with a settings
 // folder of its own (XDG_CONFIG_HOME) that points it at `dataFolder`.
@@ -22,6 +24,9 @@ public:
 
     // Runs diklat-admin with `args`; with `disk`, it writes onto that full disk.
     Run run(const QStringList& args, const FullDisk* disk = nullptr, int timeoutMs = 120000) const;
+    // Starts diklat-admin with `args` and returns at once; finish() waits for it.
+    std::unique_ptr<QProcess> start(const QStringList& args, const FullDisk* disk = nullptr) const;
+    static Run finish(QProcess& process, int timeoutMs = 120000);
 
 private:
     QTemporaryDir configHome_;

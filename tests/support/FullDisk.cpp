@@ -12,13 +12,20 @@ namespace {
 constexpr const char* filler = ".isi-penuh";
 }
 
-FullDisk::FullDisk() {
+FullDisk::FullDisk(bool filled) {
     if (!dir_.isValid())
         throw std::runtime_error("no temporary folder");
     folder_ = dir_.filePath(QStringLiteral("penuh"));
     QDir().mkpath(folder_);
+    // Room for a small database and its journal before it is filled.
     mounted_ = ::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                       "size=64k,mode=0755") == 0;
+                       "size=1m,mode=0755") == 0;
+    if (filled)
+        fill();
+}
+
+void FullDisk::fill() {
+    full_ = true;
     if (!mounted_)
         return;
     // Fill it to the last block; what is left over is smaller than any write that follows.

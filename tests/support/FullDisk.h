@@ -12,7 +12,8 @@ class QProcess;
 // made, empty, as on a real full disk.
 class FullDisk {
 public:
-    FullDisk();
+    // With `filled` false, the folder takes writes until fill().
+    explicit FullDisk(bool filled = true);
     ~FullDisk();
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
@@ -21,6 +22,8 @@ public:
     QString folder() const { return folder_; }
     // How the disk is full, for the test log.
     QString how() const { return mounted_ ? QStringLiteral("tmpfs") : QStringLiteral("RLIMIT_FSIZE"); }
+    // Fills the disk: from now on writes fail.
+    void fill();
     // Makes room again: later writes succeed.
     void makeRoom();
     // Sets `process` up so that it writes onto the full disk; call before starting it.
@@ -30,5 +33,5 @@ private:
     QTemporaryDir dir_;
     QString folder_;
     bool mounted_ = false;
-    bool full_ = true;
+    bool full_ = false;
 };
