@@ -12,9 +12,10 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <vector>
 
 namespace {
-constexpr int rounds = 5;
+constexpr int rounds = 7;
 
 double importOnce(const QString& source) {
     QTemporaryDir folder;
@@ -49,20 +50,36 @@ int main(int argc, char* argv[]) {
         out << "mdb-export tidak ditemukan (paket mdbtools)\n";
         return 1;
     }
-    double bestImport = 1e300;
-    double bestExport = 1e300;
+    std::vector<double> imports;
+    std::vector<double> exports;
     try {
+        // Side by side, round after round, so both see the same load of a noisy machine.
         for (int i = 0; i < rounds; ++i) {
-            bestImport = std::min(bestImport, importOnce(source));
-            bestExport = std::min(bestExport, exportOnce(tool, source));
+            imports.push_back(importOnce(source));
+            exports.push_back(exportOnce(tool, source));
         }
     } catch (const std::exception& error) {
         out << "gagal: " << error.what() << '\n';
         return 1;
     }
+    auto spread = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return QStringLiteral("%1 / %2 / %3 ms")
+            .arg(times.front(), 0, 'f', 1)
+            .arg(times[times.size() / 2], 0, 'f', 1)
+            .arg(times.back(), 0, 'f', 1);
+    };
+    const double median = [&] {
+        std::vector<double> a = imports;
+        std::vector<double> b = exports;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        return a[a.size() / 2] / b[b.size() / 2];
+    }();
     out << "berkas:            " << source << '\n'
-        << "import-mdb:        " << QString::number(bestImport, 'f', 1) << " ms (terbaik dari " << rounds << ")\n"
-        << "mdb-export x4:     " << QString::number(bestExport, 'f', 1) << " ms (terbaik dari " << rounds << ")\n"
-        << "rasio:             " << QString::number(bestImport / bestExport, 'f', 2) << " (sasaran <= 3.00)\n";
+        << "                   terkecil / median / terbesar dari " << rounds << '\n'
+        << "import-mdb:        " << spread(imports) << '\n'
+        << "mdb-export x4:     " << spread(exports) << '\n'
+        << "rasio median:      " << QString::number(median, 'f', 2) << " (sasaran <= 3.00)\n";
     return 0;
 }

@@ -101,7 +101,7 @@ QString damagedJet(const QString& folder, const QString& name, const std::functi
                    qint64 size = 0) {
     QByteArray bytes = contents(jetSample(QStringLiteral("DIKLAT-jet4.mdb")));
     patch(bytes);
-    const QString path = QDir(folder).filePath(name);
+    QString path = QDir(folder).filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
@@ -119,7 +119,7 @@ int usageMapOffset(const QByteArray& bytes) {
     const quint32 pageRow = qFromLittleEndian<quint32>(p + usageMapPointer);
     const int page = int(pageRow >> 8);
     const int row = int(pageRow & 0xff);
-    const int start = qFromLittleEndian<quint16>(p + page * pageSize + 14 + 2 * row) & 0x1fff;
+    const int start = qFromLittleEndian<quint16>(p + qsizetype(page) * pageSize + 14 + 2 * row) & 0x1fff;
     return page * pageSize + start;
 }
 

@@ -30,7 +30,7 @@ bool holdsALayout(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    constexpr qint64 chunk = 64 * 1024;
+    constexpr qint64 chunk = qint64(64) * 1024;
     for (;;) {
         const QByteArray bytes = file.read(chunk);
         if (bytes.isEmpty())
