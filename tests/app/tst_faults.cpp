@@ -280,11 +280,11 @@ private:
 // `afterwards` checks what belongs to this fault alone.
 struct Fault {
     Rig::Folder folder = Rig::Folder::Standard;
-    std::function<void(Rig&)> setUp;
-    std::function<void(Rig&)> cause;
-    QString told;
+    std::function<void(Rig&)> setUp = {};
+    std::function<void(Rig&)> cause = {};
+    QString told = {};
     int exitCode = 1; // of the last tool run
-    std::function<void(Rig&)> afterwards;
+    std::function<void(Rig&)> afterwards = {};
 };
 
 void writeFile(const QString& path, const QByteArray& bytes) {
