@@ -300,30 +300,33 @@ void editLayout(Rig& rig, const QString& name, const QString& line, const QStrin
     writeFile(rig.layout(name), text.replace(line, by).toUtf8());
 }
 
-// Unsaved input in another open dialog, which a failing report must not take with it.
-void leaveUnsavedInput(Rig& rig) {
-    rig.choose(QStringLiteral("spp"));
-    rig.click(QStringLiteral("frmgaya"), QStringLiteral("cmdtambah"));
-    rig.typeUnsaved(QStringLiteral("frmaddspp"), QStringLiteral("txtnama"), QStringLiteral("Belum disimpan"));
-}
-
-void printFrom(Rig& rig, const QString& item, const QString& window) {
-    rig.choose(item);
-    rig.click(window, QStringLiteral("cmdcetak"));
-}
-
 // The program's own edit dialog: a lookup, OK, Yes, then OK again on the boxes Yes emptied.
-void secondOk(Rig& rig, const QString& item, const QString& browse, const QString& dialog, const QString& keyBox,
-              const QString& key, const QString& nameBox) {
-    rig.choose(item);
-    rig.click(browse, QStringLiteral("cmdedit"));
-    rig.type(dialog, keyBox, key, true);
-    rig.type(dialog, nameBox, QStringLiteral("Diubah"));
-    rig.answerNext(MessageAnswer::Yes);
-    rig.click(dialog, QStringLiteral("cmdok"));
-    // That change was the clerk's; from here on nothing may change.
-    rig.keepWhatIsStored();
-    rig.click(dialog, QStringLiteral("cmdok"));
+std::function<void(Rig&)> secondOk(const QString& item, const QString& browse, const QString& dialog,
+                                   const QString& keyBox, const QString& key, const QString& nameBox) {
+    return [=](Rig& rig) {
+        rig.startProgram();
+        rig.choose(item);
+        rig.click(browse, QStringLiteral("cmdedit"));
+        rig.type(dialog, keyBox, key, true);
+        rig.type(dialog, nameBox, QStringLiteral("Diubah"));
+        rig.answerNext(MessageAnswer::Yes);
+        rig.click(dialog, QStringLiteral("cmdok"));
+        // That change was the clerk's; from here on nothing may change.
+        rig.keepWhatIsStored();
+        rig.click(dialog, QStringLiteral("cmdok"));
+    };
+}
+
+// CETAK in a print window of the program, while another dialog holds typed input.
+std::function<void(Rig&)> printing(const QString& item, const QString& window) {
+    return [=](Rig& rig) {
+        rig.startProgram();
+        rig.choose(QStringLiteral("spp"));
+        rig.click(QStringLiteral("frmgaya"), QStringLiteral("cmdtambah"));
+        rig.typeUnsaved(QStringLiteral("frmaddspp"), QStringLiteral("txtnama"), QStringLiteral("Belum disimpan"));
+        rig.choose(item);
+        rig.click(window, QStringLiteral("cmdcetak"));
+    };
 }
 
 void killMidway(Rig& rig, const QString& source) {
@@ -367,12 +370,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
     // Report files and formulas.
     QTest::newRow("crbukti.rpt selecting through 20,000 nested parentheses, CETAK BDP") << Fault{
         .setUp = [deep](Rig& rig) { editLayout(rig, "crbukti.rpt", "selection \"\"", "selection \"" + deep + "\""); },
-        .cause =
-            [](Rig& rig) {
-                rig.startProgram();
-                leaveUnsavedInput(rig);
-                printFrom(rig, "bdp", "frmcetbdp");
-            },
+        .cause = printing("bdp", "frmcetbdp"),
         .told = "bersarang terlalu dalam"};
     QTest::newRow("diklat-admin report --formula with 20,000 nested parentheses")
         << Fault{.cause =
@@ -394,21 +392,11 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
         .exitCode = 0};
     QTest::newRow("spp.rpt with a band height of nan, CETAK SPP")
         << Fault{.setUp = [](Rig& rig) { editLayout(rig, "spp.rpt", "band detail 6", "band detail nan"); },
-                 .cause =
-                     [](Rig& rig) {
-                         rig.startProgram();
-                         leaveUnsavedInput(rig);
-                         printFrom(rig, "cetak", "frmcetak");
-                     },
+                 .cause = printing("cetak", "frmcetak"),
                  .told = "spp.rpt, baris 33: tinggi band harus berupa angka"};
     QTest::newRow("spp.rpt with a detail band of 1e-9 mm, CETAK SPP")
         << Fault{.setUp = [](Rig& rig) { editLayout(rig, "spp.rpt", "band detail 6", "band detail 1e-9"); },
-                 .cause =
-                     [](Rig& rig) {
-                         rig.startProgram();
-                         leaveUnsavedInput(rig);
-                         printFrom(rig, "cetak", "frmcetak");
-                     },
+                 .cause = printing("cetak", "frmcetak"),
                  .told = "spp.rpt, baris 33: band detail harus setinggi 1 mm"};
     QTest::newRow("the proof of 100,001 participants, one page each") << Fault{
         .setUp =
@@ -425,25 +413,13 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
 
     // The edit dialogs.
     QTest::newRow("frmeditspp: OK again on the emptied boxes")
-        << Fault{.cause =
-                     [](Rig& rig) {
-                         rig.startProgram();
-                         secondOk(rig, "spp", "frmgaya", "frmeditspp", "txtnip", "10002", "txtnama");
-                     },
+        << Fault{.cause = secondOk("spp", "frmgaya", "frmeditspp", "txtnip", "10002", "txtnama"),
                  .told = "Cari dulu data yang akan diubah"};
     QTest::newRow("frmedit: OK again on the emptied boxes")
-        << Fault{.cause =
-                     [](Rig& rig) {
-                         rig.startProgram();
-                         secondOk(rig, "materi", "frmmateri", "frmedit", "txtkode", "M2", "txtunit");
-                     },
+        << Fault{.cause = secondOk("materi", "frmmateri", "frmedit", "txtkode", "M2", "txtunit"),
                  .told = "Tidak ada data yang dipilih"};
     QTest::newRow("frmeditunit: OK again on the emptied boxes")
-        << Fault{.cause =
-                     [](Rig& rig) {
-                         rig.startProgram();
-                         secondOk(rig, "unit", "frmunit", "frmeditunit", "txtkode", "U2", "txtunit");
-                     },
+        << Fault{.cause = secondOk("unit", "frmunit", "frmeditunit", "txtkode", "U2", "txtunit"),
                  .told = "Tidak ada data yang dipilih"};
     QTest::newRow("frmeditspp: a result without a completion date after one with") << Fault{
         .setUp = [](Rig& rig) { rig.data().exec("UPDATE Tspp SET Selesai_Pelatihan = NULL WHERE NIP = '10002'"); },
