@@ -33,7 +33,7 @@ const std::vector<AdminCommand>& adminCommands() {
         {QStringLiteral("reports"), QString(),
          QStringLiteral("pasang tata letak laporan ke folder data (salinan yang sudah ada tidak ditimpa)"), runReports},
         {QStringLiteral("report"), QStringLiteral("NAMA [--formula RUMUS] --pdf BERKAS"),
-         QStringLiteral("cetak laporan spp, crbukti atau buktipeserta ke berkas PDF"), runReport},
+         QStringLiteral("cetak laporan spp, crbukti, buktipeserta atau ringkasan ke berkas PDF"), runReport},
     };
     return commands;
 }
