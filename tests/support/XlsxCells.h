@@ -8,7 +8,7 @@
 #include <QTest>
 
 // An XLSX file read back by an independent reader, Python's openpyxl (Debian: python3-openpyxl),
-// through tests/export/xlsx_cells.py: a list of sheets, each with its name, frozen cell, filter range
+// through tests/support/xlsx_cells.py: a list of sheets, each with its name, frozen cell, filter range
 // and rows of cells (null, or value, type, number format, whether a date, whether bold).
 inline QJsonArray readXlsx(const QString& path) {
     // Debian's own interpreter: the one that has python3-openpyxl, whatever else is first on PATH.
