@@ -97,7 +97,9 @@ QString Settings::saveFolder() const {
     // A folder that has gone (a USB stick taken out) would open the dialog somewhere arbitrary.
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A desktop without a Documents folder: the home folder, not the folder the program was started in.
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void Settings::rememberSaveFolder(const QString& savedFilePath) {

@@ -42,7 +42,8 @@ public:
     QString databasePath() const;
     QString applicationTitle() const;
     int busyTimeoutMs() const;
-    // Where the save dialogs (PDF, Excel, CSV) start: the folder last saved into, or the Documents folder.
+    // Where the save dialogs (PDF, Excel, CSV) start: the folder last saved into, or the Documents
+    // folder (the home folder where there is none).
     QString saveFolder() const;
     // Remembers the folder of a file just saved; written at once, so the next dialog starts there.
     void rememberSaveFolder(const QString& savedFilePath);

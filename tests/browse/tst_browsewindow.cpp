@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -591,12 +590,12 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     const QString table = QLatin1String(member->table->name);
     const QString folder = data_->filePath(QStringLiteral("ekspor"));
     QVERIFY(QDir().mkpath(folder));
+    const QString start = data_->settings().saveFolder();
     messages_->answerNextSave(folder + QLatin1Char('/') + table); // the extension is added
     menu->findChild<QAction*>(QStringLiteral("mnucsv"))->trigger();
     QCOMPARE(messages_->saveQuestions.size(), 1);
     QCOMPARE(messages_->saveQuestions[0].title, QStringLiteral("Ekspor %1 ke CSV").arg(table));
-    QCOMPARE(messages_->saveQuestions[0].proposedPath,
-             QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(table + ".csv"));
+    QCOMPARE(messages_->saveQuestions[0].proposedPath, QDir(data_->settings().saveFolder()).filePath(table + ".csv"));
     QCOMPARE(messages_->saveQuestions[0].filter, QStringLiteral("Berkas CSV (*.csv)"));
     QFile csv(folder + QLatin1Char('/') + table + QStringLiteral(".csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));

@@ -64,13 +64,14 @@ void TestSettings::saveDialogsStartInTheLastFolderSavedInto() {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("diklat.ini"));
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QCOMPARE(Settings(ini).saveFolder(), documents);
+    const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    QCOMPARE(Settings(ini).saveFolder(), start);
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("laporan")));
     Settings(ini).rememberSaveFolder(dir.filePath(QStringLiteral("laporan/Tdnp.xlsx")));
     QCOMPARE(Settings(ini).saveFolder(), dir.filePath(QStringLiteral("laporan")));
     // A folder that has gone since (a USB stick taken out) is not offered.
     QVERIFY(QDir(dir.filePath(QStringLiteral("laporan"))).removeRecursively());
-    QCOMPARE(Settings(ini).saveFolder(), documents);
+    QCOMPARE(Settings(ini).saveFolder(), start);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
