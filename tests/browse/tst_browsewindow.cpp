@@ -595,7 +595,7 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     menu->findChild<QAction*>(QStringLiteral("mnucsv"))->trigger();
     QCOMPARE(messages_->saveQuestions.size(), 1);
     QCOMPARE(messages_->saveQuestions[0].title, QStringLiteral("Ekspor %1 ke CSV").arg(table));
-    QCOMPARE(messages_->saveQuestions[0].proposedPath, QDir(data_->settings().saveFolder()).filePath(table + ".csv"));
+    QCOMPARE(messages_->saveQuestions[0].proposedPath, QDir(start).filePath(table + ".csv"));
     QCOMPARE(messages_->saveQuestions[0].filter, QStringLiteral("Berkas CSV (*.csv)"));
     QFile csv(folder + QLatin1Char('/') + table + QStringLiteral(".csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
