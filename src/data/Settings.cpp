@@ -93,7 +93,7 @@ int Settings::busyTimeoutMs() const {
 }
 
 QString Settings::saveFolder() const {
-    const QString folder = text(Key::SaveFolder);
+    QString folder = text(Key::SaveFolder);
     // A folder that has gone (a USB stick taken out) would open the dialog somewhere arbitrary.
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;

@@ -212,6 +212,7 @@ void ReportPreview::saveExcel() {
         return;
     }
     std::vector<const ExportTable*> sheets;
+    sheets.reserve(tables.size());
     for (const auto& table : tables)
         sheets.push_back(table.get());
     SpreadsheetSaving::save(

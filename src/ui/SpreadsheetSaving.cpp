@@ -29,7 +29,7 @@ QString save(const Request& request, const Writer& write) {
     const QString chosen = request.messages.saveFileName({request.dialogTitle, proposed, filter(request.format)});
     if (chosen.isEmpty())
         return {};
-    const QString path = withExtension(chosen, request.format);
+    QString path = withExtension(chosen, request.format);
     request.settings.rememberSaveFolder(path);
     try {
         ExportProgress progress(request.window,

@@ -582,7 +582,7 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
         captions << action->text();
     QCOMPARE(captions, (QStringList{"Ekspor ke Excel (.xlsx)...", "Ekspor ke CSV..."}));
     menu->hide();
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), grid->mapToGlobal(QPoint(0, 0)));
     QApplication::sendEvent(grid, &menuKey);
     QTRY_VERIFY(menu->isVisible());
     menu->hide();

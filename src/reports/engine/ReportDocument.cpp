@@ -131,6 +131,7 @@ ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula,
         throw EngineError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
     }
     std::vector<SummaryFigures> summaries;
+    summaries.reserve(counters.size());
     for (const SummaryCounter& counter : counters)
         summaries.push_back(counter.figures());
     rows.setSummaries(std::move(summaries));
