@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -44,24 +43,6 @@ double seconds(const std::function<void()>& work) {
     timer.start();
     work();
     return double(timer.nsecsElapsed()) / 1e9;
-}
-
-long plainStepThrough(const QString& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid, * FROM Tdnp", -1, &stmt, nullptr);
-    long bytes = 0;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int i = 0; i < columns; ++i) {
-            if (sqlite3_column_text(stmt, i))
-                bytes += sqlite3_column_bytes(stmt, i);
-        }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return bytes;
 }
 
 struct Range {
@@ -94,7 +75,7 @@ int main(int argc, char* argv[]) {
     const QString csv = folder + QStringLiteral("/Tdnp.csv");
     const QString xlsx = folder + QStringLiteral("/Tdnp.xlsx");
 
-    plainStepThrough(database); // warm the page cache
+    stepThroughTdnp(database); // warm the page cache
     const long baseline = statusBytes("VmRSS:");
     RecordSource source(database, Schema::tdnp());
     const RecordSourceTable table(source);
@@ -108,7 +89,7 @@ int main(int argc, char* argv[]) {
     long xlsxPeak = 0;
     const bool peaks = resetPeak();
     for (int round = 0; round < rounds; ++round) {
-        plain.push_back(seconds([&] { plainStepThrough(database); }));
+        plain.push_back(seconds([&] { stepThroughTdnp(database); }));
         QFile::remove(csv);
         long before = statusBytes("VmRSS:");
         resetPeak();
