@@ -5,6 +5,7 @@
 #include "BandedReportComponent.h"
 #include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "DataSession.h"
 #include "LoginWindow.h"
 #include "MainMenu.h"
 #include "MasterDataMembers.h"
@@ -33,9 +34,12 @@ void registerWindows(WindowContext context, Application& application) {
         return menu;
     });
 
-    // Browse windows: frmdnp, frmgaya, frmmateri, frmunit.
+    // Browse windows: frmdnp, frmgaya, frmmateri, frmunit. A dialog that needs a shared record source
+    // whose window is not loaded has that window made, loaded and hidden.
     for (const BrowseMember* member : BrowseMembers::all())
         windows.add(member->name, [context, member] { return new BrowseWindow(*member, context); });
+    context.data.setWindowLoader(
+        [&windows](SharedSource source) { windows.load(BrowseMembers::showing(source).name); });
 
     // Participant dialogs: frmbarudnp, frmeditdnp.
     windows.add(QStringLiteral("frmbarudnp"),

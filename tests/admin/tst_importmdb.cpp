@@ -1,4 +1,5 @@
 #include "AdminRun.h"
+#include "Connection.h"
 #include "DataError.h"
 #include "FieldText.h"
 #include "ImportMdb.h"
@@ -144,8 +145,7 @@ void TestImportMdb::importsEveryValueOfTheSample() {
     QCOMPARE(results[2][Tspp::Keterangan], QStringLiteral("0"));
 
     // The result is a database the program opens.
-    for (const auto* table : Schema::tables())
-        TrainingDatabase::open(data.databasePath(), *table);
+    Connection::open(data.source())->requireTables();
 }
 
 void TestImportMdb::importsTheLargeFile() {
@@ -175,7 +175,7 @@ void TestImportMdb::theProgramsNoticeNamesAWorkingCommand() {
     copyInto(data.folder(), QStringLiteral("DIKLAT-jet4.mdb"), QStringLiteral("DIKLAT.mdb"));
     QString notice;
     try {
-        TrainingDatabase::open(data.databasePath(), Schema::tdnp());
+        Connection::open(data.source())->requireTable(Schema::tdnp());
         QFAIL("a Jet file opened");
     } catch (const DataError& error) {
         QCOMPARE(error.kind(), DataError::Kind::JetFile);

@@ -3,6 +3,7 @@
 // test how the windows meet.
 
 #include "Application.h"
+#include "DataSession.h"
 #include "DiklatWindow.h"
 #include "FieldText.h"
 #include "MainMenu.h"
@@ -71,6 +72,7 @@ private:
     void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     std::unique_ptr<TestDataFolder> data_;
+    std::unique_ptr<DataSession> session_;
     std::unique_ptr<ScriptedMessageService> messages_;
     std::unique_ptr<WindowRegistry> windows_;
     std::unique_ptr<Application> app_;
@@ -85,9 +87,10 @@ void TestEndToEnd::start(std::unique_ptr<TestDataFolder> folder) {
         data_->insert(QStringLiteral("Tmateri"), materials);
         data_->insert(QStringLiteral("Tdnp"), participants);
     }
+    session_ = std::make_unique<DataSession>(data_->settings());
     messages_ = std::make_unique<ScriptedMessageService>();
     windows_ = std::make_unique<WindowRegistry>();
-    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *messages_, *windows_});
+    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *session_, *messages_, *windows_});
     app_->start();
 }
 
@@ -98,6 +101,7 @@ void TestEndToEnd::cleanup() {
     app_.reset();
     windows_.reset();
     messages_.reset();
+    session_.reset();
     data_.reset();
 }
 
