@@ -613,13 +613,14 @@ void TestRecordSource::runningOutOfMemoryIsToldClearly() {
         QSKIP("the client library's own allocations fail first on the server");
     const auto owned = folder();
     TestDataFolder& data = *owned;
+    // 120 MB of names, far more than the memory this process has spare and may still take.
     QList<QVariantList> rows;
-    for (int i = 0; i < 2000; ++i)
-        rows.append({QString::number(10000 + i), "Nama", "Unit", "Materi", "01/08/2004", "2004-08-11", i % 2 == 0});
+    const QString name(30000, QLatin1Char('n'));
+    for (int i = 0; i < 4000; ++i)
+        rows.append({QString::number(10000 + i), name, "Unit", "Materi", "01/08/2004", "2004-08-11", i % 2 == 0});
     data.insert(QStringLiteral("Tspp"), rows);
     const DataSource source = data.source();
-    // Seven fields need seven blocks of a megabyte: four are not there.
-    const QString told = underMemoryLimit(rlim_t(4) << 20, [&source] {
+    const QString told = underMemoryLimit(rlim_t(16) << 20, [&source] {
         try {
             RecordSource results(source, Schema::tspp());
             return QStringLiteral("opened");
@@ -630,7 +631,7 @@ void TestRecordSource::runningOutOfMemoryIsToldClearly() {
     QVERIFY2(told.startsWith(QString::number(int(DataError::Kind::OutOfMemory)) + QLatin1Char(':')), qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("Memori komputer tidak cukup")) && told.contains(QStringLiteral("Tspp")),
              qPrintable(told));
-    QCOMPARE(data.count(QStringLiteral("Tspp")), 2000);
+    QCOMPARE(data.count(QStringLiteral("Tspp")), 4000);
 }
 
 QTEST_GUILESS_MAIN(TestRecordSource)
