@@ -144,6 +144,11 @@ StoredValues valuesOf(const PGresult* result, const TableSchema& table, int offs
 
 void ignoreNotice(void*, const char*) {}
 
+// "server postgresql://..." at the start of a sentence.
+QString atStart(const QString& text) {
+    return text.left(1).toUpper() + text.mid(1);
+}
+
 // COPY's text format: backslash escapes for the characters that end a value or a line, \N for NULL.
 void appendCopyValue(QByteArray& line, bool null, std::string_view text) {
     if (null) {
@@ -329,7 +334,7 @@ void PostgresConnection::connect() {
                           "keepalives_count",
                           "keepalives_interval",
                           "tcp_user_timeout",
-                          "application_name",
+                          "fallback_application_name",
                           nullptr};
     const char* values[] = {address.constData(),
                             connectTimeout.constData(),
@@ -361,8 +366,13 @@ void PostgresConnection::drop() {
 void PostgresConnection::ensureConnected() {
     if (conn_ && PQstatus(conn_) == CONNECTION_OK && !inTransaction_) {
         // A server that closed the connection while it lay idle (a restart, say) is noticed now,
-        // before a command is lost on it.
-        PQconsumeInput(conn_);
+        // before a command is lost on it: an idle connection has nothing to read but its farewell
+        // and the end of the stream after it.
+        for (int reads = 0; reads < 4 && PQstatus(conn_) == CONNECTION_OK; ++reads) {
+            pollfd socket{PQsocket(conn_), POLLIN, 0};
+            if (::poll(&socket, 1, 0) <= 0 || !PQconsumeInput(conn_))
+                break;
+        }
     }
     if (conn_ && PQstatus(conn_) == CONNECTION_OK)
         return;
@@ -383,20 +393,20 @@ void PostgresConnection::failConnecting() {
                                        "Simpan kata sandinya di berkas kata sandi PostgreSQL (~/.pgpass, hanya dapat "
                                        "dibaca pemiliknya) atau pakai berkas layanan (~/.pg_service.conf); program "
                                        "ini tidak menyimpan kata sandi.")
-                            .arg(server.left(1).toUpper() + server.mid(1)));
+                            .arg(atStart(server)));
     }
     if (usedPassword || detail.contains(QLatin1String("FATAL"))) {
         throw DataError(DataError::Kind::LoginRefused,
                         QStringLiteral("%1 menolak login (%2). Periksa nama pengguna dan nama basis data pada "
                                        "pengaturan data/server, dan kata sandinya di berkas kata sandi PostgreSQL "
                                        "(~/.pgpass).")
-                            .arg(server.left(1).toUpper() + server.mid(1), detail));
+                            .arg(atStart(server), detail));
     }
     throw DataError(DataError::Kind::Unreachable,
                     QStringLiteral("%1 tidak dapat dihubungi (%2). Periksa bahwa server itu menyala, bahwa alamat "
                                    "dan portanya pada pengaturan data/server benar, dan bahwa jaringan tersambung; "
                                    "lalu coba lagi.")
-                        .arg(server.left(1).toUpper() + server.mid(1), detail));
+                        .arg(atStart(server), detail));
 }
 
 void PostgresConnection::lost(const QString& action) {
@@ -423,7 +433,7 @@ void PostgresConnection::waitForResult(const QString& action) {
             throw DataError(DataError::Kind::Unreachable,
                             QStringLiteral("%1 tidak menjawab dalam %2 detik, sehingga gagal %3. Periksa bahwa server "
                                            "itu menyala dan jaringan tersambung, lalu coba lagi.")
-                                .arg(source().described(), QString::number(seconds), action));
+                                .arg(atStart(source().described()), QString::number(seconds), action));
         }
         if (ready < 0 || !PQconsumeInput(conn_))
             lost(action);
@@ -529,7 +539,7 @@ void PostgresConnection::failCommand(const PGresult* result, const QString& acti
         throw DataError(DataError::Kind::Unreachable,
                         QStringLiteral("%1 tidak selesai %2 dalam %3 detik, jadi perintahnya dibatalkan. Coba lagi "
                                        "sebentar lagi.")
-                            .arg(server, action, QString::number(source().commandTimeoutSeconds)));
+                            .arg(atStart(server), action, QString::number(source().commandTimeoutSeconds)));
     }
     if (state.startsWith("08") || state.startsWith("57P"))
         lost(action);

@@ -62,10 +62,13 @@ TestDataFolder::TestDataFolder(bool createDatabase, DataSource::Engine engine) :
         if (!TestServer::available())
             throw std::runtime_error("no test server");
         schema_ = QStringLiteral("diklat_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++schemaNumber);
-        server_ = std::make_unique<ServerSession>(TestServer::uri());
-        server_->exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema_));
-        server_->exec(QStringLiteral("CREATE SCHEMA %1").arg(schema_));
-        server_->exec(QStringLiteral("SET search_path = %1").arg(schema_));
+        {
+            ServerSession server(TestServer::uri());
+            server.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema_));
+            server.exec(QStringLiteral("CREATE SCHEMA %1").arg(schema_));
+        }
+        // The schema is part of the address, so a session made again after a restart still finds it.
+        server_ = std::make_unique<ServerSession>(serverAddress(QString()));
         settings_->setValue(Settings::Key::DataEngine, QStringLiteral("postgresql"));
         settings_->setValue(Settings::Key::DataServer, serverAddress(QString()));
     }

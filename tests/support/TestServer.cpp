@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <stdexcept>
 #include <vector>
 
@@ -66,6 +67,16 @@ void ServerSession::exec(const QString& sql, const QVariantList& values) {
 }
 
 QList<QStringList> ServerSession::query(const QString& sql, const QVariantList& values) {
+    // After a restart of the server (a test of its own) the session is made again.
+    for (int reads = 0; reads < 4 && PQstatus(conn_) == CONNECTION_OK; ++reads) {
+        pollfd socket{PQsocket(conn_), POLLIN, 0};
+        if (::poll(&socket, 1, 0) <= 0 || !PQconsumeInput(conn_))
+            break;
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        PQreset(conn_);
+        exec(QStringLiteral("SET DateStyle = ISO, YMD"));
+    }
     const Parameters parameters(values);
     PGresult* result = PQexecParams(conn_, sql.toUtf8().constData(), int(values.size()), nullptr,
                                     parameters.pointers.data(), nullptr, nullptr, 0);
