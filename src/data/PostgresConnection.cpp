@@ -14,7 +14,7 @@
 namespace {
 // The hidden last column of every table: the record's identity and its place in the order of entry.
 constexpr const char* identityColumn = "record_id";
-constexpr int fetchSize = 2000;
+constexpr int fetchSize = 5000;
 
 QByteArray quoted(const char* name) {
     return '"' + QByteArray(name) + '"';
