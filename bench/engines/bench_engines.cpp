@@ -68,8 +68,8 @@ DataSource serverCopy(const DataSource& file) {
     PQclear(PQexec(admin, "DROP SCHEMA IF EXISTS diklat_bench CASCADE"));
     PQclear(PQexec(admin, "CREATE SCHEMA diklat_bench"));
     PQfinish(admin);
-    const DataSource server = DataSource::server(QString::fromUtf8(uri) +
-                                                 QStringLiteral("?options=-c%20search_path%3Ddiklat_bench"));
+    DataSource server =
+        DataSource::server(QString::fromUtf8(uri) + QStringLiteral("?options=-c%20search_path%3Ddiklat_bench"));
     Connection::create(server);
     const auto from = Connection::open(file);
     const auto to = Connection::open(server);
@@ -121,7 +121,8 @@ int main(int argc, char* argv[]) {
         saveFile.add(saveWithProof(fileParticipants, file, layout, round));
         saveServer.add(saveWithProof(serverParticipants, server, layout, round));
     }
-    std::printf("\nms over %d rounds               %-26s %-26s\n", rounds, "SQLite min/median/max", "PostgreSQL min/median/max");
+    std::printf("\nms over %d rounds               %-26s %-26s\n", rounds, "SQLite min/median/max",
+                "PostgreSQL min/median/max");
     line("open 100,000 participants", openFile, openServer);
     line("SIMPAN with its proof", saveFile, saveServer);
     // The file stays reusable for the next run: the appended participants go again.

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-// An engine's own identity of a record (in SQLite its rowid, on a server a hidden column). It only
+// An engine's own identity of a record (a number each engine keeps in its own way). It only
 // ever says which record to change or delete: it is never shown and never a position.
 using RecordId = std::int64_t;
 

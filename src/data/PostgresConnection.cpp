@@ -125,6 +125,7 @@ private:
 
 std::vector<FieldKind> kindsOf(const TableSchema& table, const std::vector<int>& fields) {
     std::vector<FieldKind> kinds;
+    kinds.reserve(fields.size());
     for (const int field : fields)
         kinds.push_back(table.fields[static_cast<size_t>(field)].kind);
     return kinds;
@@ -225,7 +226,7 @@ public:
                 appendCopyValue(buffer_, null, text);
         }
         buffer_ += '\n';
-        if (buffer_.size() >= 256 * 1024)
+        if (buffer_.size() >= qsizetype(256) * 1024)
             flush();
     }
     void commit() override {

@@ -34,7 +34,7 @@ QString quoted(const char* name) {
 
 // The server's values in the texts SQLite holds, written here independently of the engine.
 QString storedForm(const FieldSchema& field) {
-    const QString name = quoted(field.name);
+    QString name = quoted(field.name);
     switch (field.kind) {
     case FieldKind::Date:
         return QStringLiteral("CASE WHEN %1::time = '00:00' THEN to_char(%1, 'YYYY-MM-DD') "
