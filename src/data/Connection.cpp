@@ -47,8 +47,7 @@ void Connection::prepareEmptyTarget() {
             throw DataError(DataError::Kind::Other,
                             QStringLiteral("Tabel %1 dalam %2 sudah berisi %3 data. Tujuan salinan harus kosong, jadi "
                                            "tidak ada yang disalin.")
-                                .arg(QLatin1String(table->name), source_.described())
-                                .arg(records));
+                                .arg(QLatin1String(table->name), source_.described(), QString::number(records)));
         }
     }
 }

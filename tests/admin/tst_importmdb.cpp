@@ -6,6 +6,7 @@
 #include "JetFile.h"
 #include "Schema.h"
 #include "TestDataFolder.h"
+#include "TestServer.h"
 #include "TrainingDatabase.h"
 
 #include <QDir>
@@ -96,6 +97,7 @@ class TestImportMdb : public QObject {
 private Q_SLOTS:
     void importsEveryValueOfTheSample();
     void importsTheLargeFile();
+    void importsIntoAServerAsIntoAFile();
     void theProgramsNoticeNamesAWorkingCommand();
     void refusesSourcesWithoutTheTrainingTables_data();
     void refusesSourcesWithoutTheTrainingTables();
@@ -168,6 +170,24 @@ void TestImportMdb::importsTheLargeFile() {
             QCOMPARE(actual[at], expectedRow(*table, rows[i].toObject()));
         }
     }
+}
+
+void TestImportMdb::importsIntoAServerAsIntoAFile() {
+    DIKLAT_NEED_SERVER_FOR(true);
+    TestDataFolder file(false);
+    TestDataFolder server(false, DataSource::Engine::Postgresql);
+    const QString source = jetFile(QStringLiteral("DIKLAT-jet4.mdb"));
+    const Run intoFile = admin(file.settings(), {QStringLiteral("import-mdb"), source});
+    QVERIFY2(intoFile.code == 0, qPrintable(intoFile.err));
+    const Run intoServer = admin(server.settings(), {QStringLiteral("import-mdb"), source});
+    QVERIFY2(intoServer.code == 0, qPrintable(intoServer.err));
+    for (const auto* table : Schema::tables())
+        QCOMPARE(server.rows(QLatin1String(table->name)), file.rows(QLatin1String(table->name)));
+    // Once is all: the tables now hold records, and a second import leaves them as they are.
+    const Run again = admin(server.settings(), {QStringLiteral("import-mdb"), source});
+    QCOMPARE(again.code, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("sudah berisi")), qPrintable(again.err));
+    QCOMPARE(server.count(QStringLiteral("Tdnp")), file.count(QStringLiteral("Tdnp")));
 }
 
 void TestImportMdb::theProgramsNoticeNamesAWorkingCommand() {
