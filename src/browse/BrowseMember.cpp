@@ -26,6 +26,8 @@ const BrowseMember& results() {
     static const BrowseMember member{
         .name = QStringLiteral("frmgaya"),
         .table = &Schema::tspp(),
+        // Its record source is its own: the result dialogs read Tspp through theirs.
+        .shared = std::nullopt,
         .caption = QStringLiteral("Form1"),
         .widthTwips = 9570,
         .heightTwips = 6345,
