@@ -1,5 +1,6 @@
 #include "BandedReportComponent.h"
 
+#include "DataError.h"
 #include "MessageService.h"
 #include "ReportDocument.h"
 #include "ReportPreview.h"
@@ -39,9 +40,9 @@ void SystemReportOutput::print(const ReportDocument& document, int copies) {
     ReportPrinting::print(document, printer, copies);
 }
 
-BandedReportComponent::BandedReportComponent(QString reportFile, MessageService& messages,
+BandedReportComponent::BandedReportComponent(QString reportFile, const Settings& settings, MessageService& messages,
                                              std::shared_ptr<ReportOutput> output)
-    : reportFile_(std::move(reportFile)), messages_(messages), output_(std::move(output)) {}
+    : reportFile_(std::move(reportFile)), settings_(settings), messages_(messages), output_(std::move(output)) {}
 
 void BandedReportComponent::prepare() {
     // Nothing to prepare: every run reads its layout and records afresh.
@@ -60,9 +61,12 @@ void BandedReportComponent::printReport() {
     }
     std::shared_ptr<const ReportDocument> document;
     try {
-        document = std::make_shared<const ReportDocument>(buildReport(reportFile_, formula_));
+        document = std::make_shared<const ReportDocument>(
+            buildReport(reportFile_, formula_, DataSource::fromSettings(settings_)));
     } catch (const EngineError& error) {
         throw ReportError(error.text());
+    } catch (const DataError& error) {
+        throw ReportError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
     }
     if (destination_ == Printer)
         output_->print(*document, copies_);
@@ -74,6 +78,6 @@ ReportComponentFactory bandedReportComponents(Settings& settings, MessageService
     auto output = std::make_shared<SystemReportOutput>(messages, &settings);
     return [&settings, &messages, output](const QString& reportFile) -> std::unique_ptr<ReportComponent> {
         const QString path = QFileInfo(reportFile).isAbsolute() ? reportFile : settings.dataFile(reportFile);
-        return std::make_unique<BandedReportComponent>(path, messages, output);
+        return std::make_unique<BandedReportComponent>(path, settings, messages, output);
     };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataSource.h"
 #include "Formula.h"
 #include "PageModel.h"
 #include "ReportLayout.h"
@@ -37,9 +38,9 @@ private:
     int count_ = 0;
 };
 
-// Reads the records of the layout's table from the database file, in the table's order, keeping
+// Reads the records of the layout's table from the training database, in the table's order, keeping
 // those the formula selects. Streams through the table. Throws EngineError.
-ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const QString& databasePath);
+ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data);
 
 // A report ready to print: its layout, its selected records and the moment it was printed. Pages
 // are laid out on demand, so the first page is ready at once however many there are.
@@ -90,7 +91,7 @@ private:
 };
 
 // Loads the layout file, compiles the selection formula (the job's, when one was set, or else the
-// layout's own) and reads the records from the database named in the layout, beside the layout
-// file. Throws EngineError.
-ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula,
+// layout's own) and reads the records from the training database, the one the windows use.
+// Throws EngineError.
+ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula, const DataSource& data,
                            const QDateTime& printedAt = QDateTime::currentDateTime());
