@@ -2,8 +2,7 @@
 
 #include "AdminTool.h"
 #include "ChildProcess.h"
-#include "DataError.h"
-#include "Database.h"
+#include "Connection.h"
 #include "FieldText.h"
 #include "JetFile.h"
 #include "Schema.h"
@@ -203,16 +202,12 @@ std::vector<TablePlan> plan(JetFile& jet, Report& report) {
     return plans;
 }
 
-void bindValue(Statement& insert, int index, const FieldSchema& field, const JetValue& value, const QString& table,
-               qint64 row) {
-    if (value.isNull()) {
-        insert.bindNull(index);
-        return;
-    }
+StoredValue storedValue(const FieldSchema& field, const JetValue& value, const QString& table, qint64 row) {
+    if (value.isNull())
+        return {};
     switch (field.kind) {
     case FieldKind::Boolean:
-        insert.bindInt(index, value.boolean ? 1 : 0);
-        return;
+        return StoredValue::text(value.boolean ? "1" : "0");
     case FieldKind::Date:
         if (!value.dateTime.isValid()) {
             throw AdminError(QStringLiteral("nilai tanggal pada field %1 baris %2 tabel %3 tidak sah (%4).")
@@ -222,44 +217,37 @@ void bindValue(Statement& insert, int index, const FieldSchema& field, const Jet
                                  .arg(value.real, 0, 'g', 17) +
                              nothingChanged);
         }
-        insert.bindText(index, FieldText::storedDateTime(value.dateTime));
-        return;
+        return StoredValue::text(FieldText::storedDateTime(value.dateTime).toUtf8());
     case FieldKind::Text:
         if (value.kind == JetValue::Kind::Integer)
-            insert.bindText(index, QString::number(value.integer));
-        else if (value.kind == JetValue::Kind::DateTime)
-            insert.bindText(index, FieldText::displayDate(value.dateTime));
-        else
-            insert.bindText(index, value.text);
-        return;
+            return StoredValue::text(QByteArray::number(value.integer));
+        if (value.kind == JetValue::Kind::DateTime)
+            return StoredValue::text(FieldText::displayDate(value.dateTime).toUtf8());
+        return StoredValue::text(value.text.toUtf8());
     }
+    return {};
 }
 
-QByteArray insertSql(const TableSchema& schema) {
-    QByteArray sql = "INSERT INTO \"" + QByteArray(schema.name) + "\" VALUES (";
-    for (int i = 1; i <= schema.fieldCount(); ++i)
-        sql += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
-    return sql + ")";
-}
-
-void copyTables(std::vector<TablePlan>& plans, Database& db, const Options& options, Report& report) {
+void copyTables(std::vector<TablePlan>& plans, Connection& target, const Options& options, Report& report) {
     qint64 total = 0;
     for (const TablePlan& table : plans)
         total += table.source->declaredRowCount();
     qint64 done = 0;
-    Transaction transaction(db);
+    const std::unique_ptr<TableLoad> load = target.load();
     for (TablePlan& table : plans) {
         const QString name = QLatin1String(table.schema->name);
-        Statement insert(db, insertSql(*table.schema).toStdString());
+        load->beginTable(*table.schema);
         std::vector<JetValue> row;
+        StoredValues values(static_cast<size_t>(table.schema->fieldCount()));
+        const StoredValuesRow record(values);
         if (options.progress)
             options.progress(name, done, total);
         while (table.source->next(row)) {
             const qint64 number = table.source->rowsRead();
             for (int i = 0; i < table.schema->fieldCount(); ++i)
-                bindValue(insert, i + 1, table.schema->fields[i], row[table.sourceColumn[i]], name, number);
-            insert.step();
-            insert.reset();
+                values[static_cast<size_t>(i)] =
+                    storedValue(table.schema->fields[i], row[table.sourceColumn[i]], name, number);
+            load->append(record);
             ++done;
             if (options.progress && done % 512 == 0)
                 options.progress(name, done, total);
@@ -277,7 +265,7 @@ void copyTables(std::vector<TablePlan>& plans, Database& db, const Options& opti
     }
     if (options.progress)
         options.progress(QString(), done, total);
-    transaction.commit();
+    load->commit();
 }
 
 // An SQLite file at the target is never replaced, nor a file of another kind.
@@ -326,8 +314,11 @@ QByteArray failedMessage(const QString& text) {
     return message;
 }
 
-// The child's part: open the source, find its tables, and only then make and fill the new file.
-int build(const QString& source, const TemporaryDatabase& temporary, ChildProcess::Channel& channel) {
+// Writes the records of the planned tables into the new database.
+using Writer = std::function<void(std::vector<TablePlan>& plans, const Options& options, Report& report)>;
+
+// The child's part: open the source and find its tables, and only then make and fill the new database.
+int build(const QString& source, const Writer& write, ChildProcess::Channel& channel) {
     Report report;
     Options options;
     options.progress = [&channel](const QString& table, qint64 done, qint64 total) {
@@ -337,12 +328,7 @@ int build(const QString& source, const TemporaryDatabase& temporary, ChildProces
         JetFile jet(source);
         std::vector<TablePlan> plans = plan(jet, report);
         channel.send(QByteArray(1, char(Said::Reading)));
-        temporary.create();
-        Database db(temporary.path(), Database::Mode::Create);
-        for (const TableSchema* schema : Schema::tables())
-            db.exec(schema->createSql().constData());
-        copyTables(plans, db, options, report);
-        TrainingDatabase::verify(db);
+        write(plans, options, report);
     } catch (const AdminError& error) {
         channel.send(failedMessage(error.text()));
         return 1;
@@ -373,7 +359,7 @@ QString libraryOutput(const QByteArray& output) {
 
 // Reads the source and builds the new file in a child process: a damaged file can make libmdb hang,
 // crash or write without end, and none of that may reach the admin tool.
-void buildInChild(const QString& source, const TemporaryDatabase& temporary, ImportLock& lock, const Options& options,
+void buildInChild(const QString& source, const Writer& write, ImportLock* lock, const Options& options,
                   Report& report) {
     QString failure;
     bool finished = false;
@@ -404,8 +390,9 @@ void buildInChild(const QString& source, const TemporaryDatabase& temporary, Imp
     };
     const ChildProcess::Outcome outcome = ChildProcess::run(
         [&](ChildProcess::Channel& channel) {
-            lock.release();
-            return build(source, temporary, channel);
+            if (lock)
+                lock->release();
+            return build(source, write, channel);
         },
         onMessage, {.stall = options.stallLimit, .output = 4096});
     if (!failure.isEmpty())
@@ -478,9 +465,8 @@ QString backupPath(const QString& target, const QDateTime& when) {
     return candidate;
 }
 
-Report run(const QString& source, const QString& target, const Options& options) {
-    Report report;
-    report.target = target;
+namespace {
+void requireJet(const QString& source) {
     switch (TrainingDatabase::detectFormat(source)) {
     case TrainingDatabase::FileFormat::Missing:
         throw AdminError(QStringLiteral("berkas %1 tidak ditemukan.").arg(shown(source)));
@@ -489,6 +475,29 @@ Report run(const QString& source, const QString& target, const Options& options)
     default:
         throw AdminError(QStringLiteral("berkas %1 bukan basis data Access (Jet).").arg(shown(source)));
     }
+}
+} // namespace
+
+Report runToServer(const QString& source, const DataSource& server, const Options& options) {
+    Report report;
+    report.target = server.location;
+    requireJet(source);
+    // The child makes a connection of its own; should it be stopped, the server rolls its transaction back.
+    buildInChild(
+        source,
+        [&server](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {
+            const std::unique_ptr<Connection> db = Connection::open(server);
+            db->prepareEmptyTarget();
+            copyTables(plans, *db, childOptions, childReport);
+        },
+        nullptr, options, report);
+    return report;
+}
+
+Report run(const QString& source, const QString& target, const Options& options) {
+    Report report;
+    report.target = target;
+    requireJet(source);
     refuseAnyButJet(target);
     const QString folder = QFileInfo(target).absolutePath() + QLatin1Char('/');
     if (!QDir().mkpath(folder))
@@ -498,7 +507,16 @@ Report run(const QString& source, const QString& target, const Options& options)
     if (lock.held())
         report.leftovers = removeLeftovers(folder);
     TemporaryDatabase temporary(folder);
-    buildInChild(source, temporary, lock, options, report);
+    buildInChild(
+        source,
+        [&temporary](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {
+            temporary.create();
+            const std::unique_ptr<Connection> db = Connection::open(DataSource::sqliteFile(temporary.path()));
+            db->createTables();
+            copyTables(plans, *db, childOptions, childReport);
+            db->requireTables();
+        },
+        &lock, options, report);
 
     // Only now, with the new file complete and the source closed, is anything in the data folder
     // moved, after a last look at the target: another program may have put a database there meanwhile.

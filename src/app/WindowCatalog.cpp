@@ -5,14 +5,17 @@
 #include "BandedReportComponent.h"
 #include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "DataSession.h"
 #include "LoginWindow.h"
 #include "MainMenu.h"
 #include "MasterDataMembers.h"
+#include "MessageService.h"
 #include "NewParticipantDialog.h"
 #include "NewTrainingResultDialog.h"
 #include "ParticipantEditDialog.h"
 #include "PrintWindows.h"
 #include "ReportComponent.h"
+#include "ReportJobs.h"
 #include "TrainingResultEditDialog.h"
 #include "WindowRegistry.h"
 
@@ -20,6 +23,20 @@ namespace {
 // The report component that windows own: the banded report engine, with report files in the data folder.
 ReportComponentFactory reportComponents(WindowContext context) {
     return bandedReportComponents(context.settings, context.messages);
+}
+
+// "Ringkasan..." in frmgaya's grid menu: the summary report, with a component of that window's own.
+GridCommand summaryCommand(WindowContext context, const ReportComponentFactory& reports) {
+    std::shared_ptr<ReportComponent> component = reports(QString::fromLatin1(ReportJobs::summaryFile));
+    return {.name = QStringLiteral("mnuringkasan"),
+            .caption = QStringLiteral("Ringkasan..."),
+            .run = [component, &messages = context.messages] {
+                try {
+                    ReportJobs::runSummaryReport(*component);
+                } catch (const ReportError& error) {
+                    messages.reportError(error.text());
+                }
+            }};
 }
 } // namespace
 
@@ -33,9 +50,18 @@ void registerWindows(WindowContext context, Application& application) {
         return menu;
     });
 
-    // Browse windows: frmdnp, frmgaya, frmmateri, frmunit.
-    for (const BrowseMember* member : BrowseMembers::all())
-        windows.add(member->name, [context, member] { return new BrowseWindow(*member, context); });
+    // Browse windows: frmdnp, frmgaya, frmmateri, frmunit. A dialog that needs a shared record source
+    // whose window is not loaded has that window made, loaded and hidden.
+    for (const BrowseMember* member : BrowseMembers::all()) {
+        windows.add(member->name, [context, member, reports] {
+            std::vector<GridCommand> commands;
+            if (member == &BrowseMembers::results())
+                commands.push_back(summaryCommand(context, reports));
+            return new BrowseWindow(*member, context, std::move(commands));
+        });
+    }
+    context.data.setWindowLoader(
+        [&windows](SharedSource source) { windows.load(BrowseMembers::showing(source).name); });
 
     // Participant dialogs: frmbarudnp, frmeditdnp.
     windows.add(QStringLiteral("frmbarudnp"),

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "DataSession.h"
 #include "MessageService.h"
 #include "Settings.h"
 #include "WindowRegistry.h"
@@ -13,9 +14,10 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(true);
 
     Settings settings;
+    DataSession data(settings);
     QtMessageService messages(settings.applicationTitle());
     WindowRegistry windows;
-    Application application({settings, messages, windows});
+    Application application({settings, data, messages, windows});
     application.start();
     return QApplication::exec();
 }

@@ -3,12 +3,16 @@
 #include "BoundBoxes.h"
 #include "BoundGrid.h"
 #include "DataError.h"
+#include "DataSession.h"
 #include "EntryControls.h"
 #include "MessageService.h"
 #include "NavigationBar.h"
 #include "PictureButton.h"
 #include "RecordSource.h"
+#include "RecordSourceTable.h"
 #include "Settings.h"
+#include "SpreadsheetExport.h"
+#include "SpreadsheetSaving.h"
 #include "Twips.h"
 #include "WindowRegistry.h"
 
@@ -17,6 +21,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -45,12 +51,17 @@ const ParticipantBox participantBoxes[] = {
 const QString noCurrentRecord = QStringLiteral("Tidak ada data yang sedang dipilih untuk dihapus.");
 } // namespace
 
-BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, QWidget* parent)
+BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, std::vector<GridCommand> commands,
+                           QWidget* parent)
     : DiklatWindow(member.name, member.caption, member.widthTwips, member.heightTwips, parent), member_(member),
-      context_(context) {
-    source_ =
-        new RecordSource(context_.settings.databasePath(), *member_.table, context_.settings.busyTimeoutMs(), this);
-    source_->setObjectName(QStringLiteral("Adodc1"));
+      context_(context), session_(&context.data), commands_(std::move(commands)) {
+    if (member_.shared) {
+        source_ = &context_.data.openShared(*member_.shared);
+        connect(this, &DiklatWindow::closed, this, &BrowseWindow::releaseSharedSource);
+    } else {
+        source_ = new RecordSource(context_.data.source(), *member_.table, this);
+        source_->setObjectName(QStringLiteral("Adodc1"));
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 8);
@@ -71,9 +82,18 @@ BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, QW
         }
     }
     buildActionButtons(layout);
+    buildGridMenu();
 }
 
-BrowseWindow::~BrowseWindow() = default;
+// A window taken down without closing (the end of the program) lets its shared source go as well.
+BrowseWindow::~BrowseWindow() {
+    releaseSharedSource();
+}
+
+void BrowseWindow::releaseSharedSource() {
+    if (member_.shared && session_)
+        session_->release(source_);
+}
 
 void BrowseWindow::buildNavigationButtons(QBoxLayout* layout) {
     auto* row = new QHBoxLayout;
@@ -136,6 +156,23 @@ QWidget* BrowseWindow::buildGrid() {
     grid_ = new BoundGrid(*source_, this);
     connect(grid_, &BoundGrid::rowChosen, this, [this](int row) { carryOut([this, row] { chooseRow(row); }); });
     return grid_;
+}
+
+void BrowseWindow::buildGridMenu() {
+    gridMenu_ = new QMenu(this);
+    gridMenu_->setObjectName(QStringLiteral("mnugrid"));
+    const auto add = [this](const QString& name, const QString& caption, const std::function<void()>& reaction) {
+        QAction* action = gridMenu_->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, reaction);
+    };
+    add(QStringLiteral("mnuexcel"), BrowseTexts::exportExcel, [this] { exportTable(true); });
+    add(QStringLiteral("mnucsv"), BrowseTexts::exportCsv, [this] { exportTable(false); });
+    if (!commands_.empty())
+        gridMenu_->addSeparator();
+    for (const GridCommand& command : commands_)
+        add(command.name, command.caption, command.run);
+    connect(grid_, &BoundGrid::menuRequested, gridMenu_, [this](const QPoint& at) { gridMenu_->popup(at); });
 }
 
 PictureButton* BrowseWindow::addAction(QBoxLayout* layout, const char* name, const QString& caption,
@@ -266,6 +303,28 @@ void BrowseWindow::deleteCurrent() {
     }
     if (context_.messages.ask(member_.confirmation, member_.confirmationTitle))
         source_->deleteCurrent();
+}
+
+void BrowseWindow::exportTable(bool excel) {
+    // The table as this window holds it, which is what its grid shows: stored values, its own changes included.
+    const RecordSourceTable table(*source_);
+    const QString tableName = QLatin1String(member_.table->name);
+    SpreadsheetSaving::save(
+        {.window = this,
+         .settings = context_.settings,
+         .messages = context_.messages,
+         .format = excel ? SpreadsheetSaving::Format::Excel : SpreadsheetSaving::Format::Csv,
+         .dialogTitle = excel ? QStringLiteral("Ekspor %1 ke Excel").arg(tableName)
+                              : QStringLiteral("Ekspor %1 ke CSV").arg(tableName),
+         .proposedName = tableName,
+         .progressLabel = QStringLiteral("Mengekspor %1 data tabel %2 ...")
+                              .arg(QLocale(QLocale::Indonesian).toString(table.rowCount()), tableName)},
+        [&table, excel](const QString& path, const auto& progress) {
+            if (excel)
+                SpreadsheetExport::writeXlsx(path, {&table}, progress);
+            else
+                SpreadsheetExport::writeCsv(path, table, progress);
+        });
 }
 
 void BrowseWindow::openDialog(const QString& name) {

@@ -1,5 +1,6 @@
 #include "BandedReportComponent.h"
 
+#include "DataError.h"
 #include "MessageService.h"
 #include "ReportDocument.h"
 #include "ReportPreview.h"
@@ -9,12 +10,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinterInfo>
-
 #include <new>
+
+SystemReportOutput::SystemReportOutput(MessageService& messages, Settings* settings)
+    : messages_(messages), ownSettings_(settings ? nullptr : std::make_unique<Settings>()),
+      settings_(settings ? *settings : *ownSettings_) {}
+
+SystemReportOutput::~SystemReportOutput() = default;
 
 void SystemReportOutput::preview(std::shared_ptr<const ReportDocument> document, bool maximized) {
     // The preview is a window of its own: it may stay open after the window that ran the report closes.
-    auto* window = new ReportPreview(std::move(document), messages_);
+    auto* window = new ReportPreview(std::move(document), messages_, settings_);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (maximized)
         window->showMaximized();
@@ -35,9 +41,9 @@ void SystemReportOutput::print(const ReportDocument& document, int copies) {
     ReportPrinting::print(document, printer, copies);
 }
 
-BandedReportComponent::BandedReportComponent(QString reportFile, MessageService& messages,
+BandedReportComponent::BandedReportComponent(QString reportFile, const Settings& settings, MessageService& messages,
                                              std::shared_ptr<ReportOutput> output)
-    : reportFile_(std::move(reportFile)), messages_(messages), output_(std::move(output)) {}
+    : reportFile_(std::move(reportFile)), settings_(settings), messages_(messages), output_(std::move(output)) {}
 
 void BandedReportComponent::prepare() {
     // Nothing to prepare: every run reads its layout and records afresh.
@@ -55,13 +61,16 @@ void BandedReportComponent::printReport() {
         return;
     }
     try {
-        auto document = std::make_shared<const ReportDocument>(buildReport(reportFile_, formula_));
+        auto document = std::make_shared<const ReportDocument>(
+            buildReport(reportFile_, formula_, DataSource::fromSettings(settings_)));
         if (destination_ == Printer)
             output_->print(*document, copies_);
         else
             output_->preview(std::move(document), windowState_ == Maximized);
     } catch (const EngineError& error) {
         throw ReportError(error.text());
+    } catch (const DataError& error) {
+        throw ReportError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
     } catch (const std::bad_alloc&) {
         // A report too big for the memory left ends this run only; the windows and what they hold stay.
         throw ReportError(QStringLiteral("Memori komputer tidak cukup untuk membuat laporan %1. Tutup program "
@@ -71,9 +80,9 @@ void BandedReportComponent::printReport() {
 }
 
 ReportComponentFactory bandedReportComponents(Settings& settings, MessageService& messages) {
-    auto output = std::make_shared<SystemReportOutput>(messages);
+    auto output = std::make_shared<SystemReportOutput>(messages, &settings);
     return [&settings, &messages, output](const QString& reportFile) -> std::unique_ptr<ReportComponent> {
         const QString path = QFileInfo(reportFile).isAbsolute() ? reportFile : settings.dataFile(reportFile);
-        return std::make_unique<BandedReportComponent>(path, messages, output);
+        return std::make_unique<BandedReportComponent>(path, settings, messages, output);
     };
 }

@@ -22,12 +22,17 @@ public:
 
 class SystemReportOutput : public ReportOutput {
 public:
-    explicit SystemReportOutput(MessageService& messages) : messages_(messages) {}
+    // The preview's save dialogs start in the folder of `settings`; without them, in that of the
+    // user's settings file.
+    explicit SystemReportOutput(MessageService& messages, Settings* settings = nullptr);
+    ~SystemReportOutput() override;
     void preview(std::shared_ptr<const ReportDocument> document, bool maximized) override;
     void print(const ReportDocument& document, int copies) override;
 
 private:
     MessageService& messages_;
+    std::unique_ptr<Settings> ownSettings_;
+    Settings& settings_;
 };
 
 // The report component of the three report windows, over the project's banded report engine. Each
@@ -39,7 +44,9 @@ public:
     static constexpr qint32 startingWindowState = 0; // normal, not maximized
     static constexpr qint16 startingCopies = 1;
 
-    BandedReportComponent(QString reportFile, MessageService& messages, std::shared_ptr<ReportOutput> output);
+    // The records come from the training database `settings` name at the time of each run.
+    BandedReportComponent(QString reportFile, const Settings& settings, MessageService& messages,
+                          std::shared_ptr<ReportOutput> output);
 
     QString reportFileName() const override { return reportFile_; }
     void setSelectionFormula(const QString& formula) override { formula_ = formula; }
@@ -57,6 +64,7 @@ public:
 
 private:
     QString reportFile_;
+    const Settings& settings_;
     MessageService& messages_;
     std::shared_ptr<ReportOutput> output_;
     std::optional<QString> formula_;

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-class RecordSource;
-
 // A top-level window of the program: known by its name (its objectName), with a caption and an
 // inner area given in twips. Closing it tells the registry, which then forgets and deletes it.
 class DiklatWindow : public QWidget {
@@ -17,11 +15,4 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-};
-
-// A window whose record source other windows use (the browse windows).
-class RecordSourceOwner {
-public:
-    virtual ~RecordSourceOwner() = default;
-    virtual RecordSource& recordSource() = 0;
 };

@@ -3,6 +3,7 @@
 #include "EntryControls.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -51,4 +52,9 @@ QString QtMessageService::input(const QString& prompt, const QString& title) {
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.textValue();
+}
+
+QString QtMessageService::saveFileName(const SaveQuestion& question) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), question.title, question.proposedPath,
+                                        question.filter);
 }

@@ -7,7 +7,9 @@
 #include "AdminProgram.h"
 #include "AdminTool.h"
 #include "Application.h"
-#include "Database.h"
+#include "Connection.h"
+#include "DataSession.h"
+#include "DataSource.h"
 #include "DiklatWindow.h"
 #include "EngineError.h"
 #include "FullDisk.h"
@@ -18,6 +20,7 @@
 #include "ReportLayouts.h"
 #include "Schema.h"
 #include "ScriptedMessageService.h"
+#include "SqliteDatabase.h"
 #include "TestDataFolder.h"
 #include "TrainingDatabase.h"
 #include "WindowRegistry.h"
@@ -66,8 +69,8 @@ QByteArray contents(const QString& path) {
 
 QString integrity(const QString& path) {
     try {
-        Database db(path, Database::Mode::ReadOnly);
-        Statement check(db, "PRAGMA integrity_check");
+        SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
+        SqliteStatement check(db, "PRAGMA integrity_check");
         QStringList found;
         while (check.step())
             found << check.qtext(0);
@@ -80,9 +83,9 @@ QString integrity(const QString& path) {
 // Every table of a database, row by row, as text.
 QMap<QString, Rows> tablesOf(const QString& path) {
     QMap<QString, Rows> tables;
-    Database db(path, Database::Mode::ReadOnly);
+    SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
     for (const TableSchema* table : Schema::tables()) {
-        Statement select(db, "SELECT * FROM \"" + std::string(table->name) + "\" ORDER BY rowid");
+        SqliteStatement select(db, "SELECT * FROM \"" + std::string(table->name) + "\" ORDER BY rowid");
         Rows rows;
         while (select.step()) {
             QStringList row;
@@ -93,6 +96,12 @@ QMap<QString, Rows> tablesOf(const QString& path) {
         tables.insert(QLatin1String(table->name), rows);
     }
     return tables;
+}
+
+// A new DIKLAT.mdb, as another program makes one, holding what `sql` puts in.
+void makeDatabase(const QString& path, const char* sql) {
+    Connection::create(DataSource::sqliteFile(path));
+    SqliteDatabase(path, SqliteDatabase::Mode::ReadWrite).exec(sql);
 }
 
 // An Access file damaged in one place, as a cut copy or a bad disk leaves one: a copy of the sample
@@ -178,9 +187,10 @@ public:
 
     // The program, as the clerk starts it.
     void startProgram() {
+        session_ = std::make_unique<DataSession>(data_->settings());
         messages_ = std::make_unique<ScriptedMessageService>();
         windows_ = std::make_unique<WindowRegistry>();
-        app_ = std::make_unique<Application>(WindowContext{data_->settings(), *messages_, *windows_});
+        app_ = std::make_unique<Application>(WindowContext{data_->settings(), *session_, *messages_, *windows_});
         app_->start();
     }
     void choose(const QString& item) {
@@ -264,6 +274,7 @@ private:
     std::unique_ptr<FullDisk> disk_;
     std::unique_ptr<TestDataFolder> data_;
     QString folder_;
+    std::unique_ptr<DataSession> session_;
     std::unique_ptr<ScriptedMessageService> messages_;
     std::unique_ptr<WindowRegistry> windows_;
     std::unique_ptr<Application> app_;
@@ -436,25 +447,26 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
         .told = "Masih ada data baru?"};
 
     // Limits.
-    QTest::newRow("frmbarudnp: a NIP of five emoji, and its proof") << Fault{
-        .cause =
-            [](Rig& rig) {
-                const QString emoji = QStringLiteral("\U0001F600");
-                rig.startProgram();
-                rig.choose("dnp");
-                rig.click("frmdnp", "cmdtambah");
-                rig.type("frmbarudnp", "txtnip", QStringList(6, emoji));
-                rig.type("frmbarudnp", "txtnama", "Emoji");
-                rig.answerNext(MessageAnswer::No);
-                rig.expectAppended(
-                    "Tdnp", {emoji.repeated(5), "", "Emoji", "", "2004-08-01", "2004-08-01", "", "", "", "", ""});
-                rig.click("frmbarudnp", "cmdsimpan");
-                // The proof finds the participant it was run for.
-                const ReportDocument proof =
-                    buildReport(rig.layout("buktipeserta.rpt"), ReportJobs::participantProofFormula(emoji.repeated(5)));
-                QCOMPARE(proof.recordCount(), 1);
-            },
-        .told = "Masih ada data baru?"};
+    QTest::newRow("frmbarudnp: a NIP of five emoji, and its proof")
+        << Fault{.cause =
+                     [](Rig& rig) {
+                         const QString emoji = QStringLiteral("\U0001F600");
+                         rig.startProgram();
+                         rig.choose("dnp");
+                         rig.click("frmdnp", "cmdtambah");
+                         rig.type("frmbarudnp", "txtnip", QStringList(6, emoji));
+                         rig.type("frmbarudnp", "txtnama", "Emoji");
+                         rig.answerNext(MessageAnswer::No);
+                         rig.expectAppended("Tdnp", {emoji.repeated(5), "", "Emoji", "", "2004-08-01", "2004-08-01", "",
+                                                     "", "", "", ""});
+                         rig.click("frmbarudnp", "cmdsimpan");
+                         // The proof finds the participant it was run for.
+                         const ReportDocument proof =
+                             buildReport(rig.layout("buktipeserta.rpt"),
+                                         ReportJobs::participantProofFormula(emoji.repeated(5)), rig.data().source());
+                         QCOMPARE(proof.recordCount(), 1);
+                     },
+                 .told = "Masih ada data baru?"};
     QTest::newRow("frmdnp: an address of 40,000 characters, moved over") << Fault{
         .setUp =
             [](Rig& rig) {
@@ -497,12 +509,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
             [](Rig& rig) { QCOMPARE(QDir(rig.folder()).entryList(QDir::Files | QDir::Hidden), QStringList()); }};
     QTest::newRow("reports on a full disk")
         << Fault{.folder = Rig::Folder::OnFullDisk,
-                 .setUp =
-                     [](Rig& rig) {
-                         TrainingDatabase::create(rig.database(), [](Database& db) {
-                             db.exec("INSERT INTO Tunit VALUES ('U1', 'Keuangan')");
-                         });
-                     },
+                 .setUp = [](Rig& rig) { makeDatabase(rig.database(), "INSERT INTO Tunit VALUES ('U1', 'Keuangan')"); },
                  .cause = [](Rig& rig) { rig.tool({"reports"}, true); },
                  .told = "tidak dapat ditulis",
                  .afterwards =
@@ -637,9 +644,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                     // As an import finishing meanwhile does: the Access file aside, an SQLite file in its place.
                     replaced = true;
                     QVERIFY(QFile::rename(rig.database(), rig.folder() + "DIKLAT-lama.mdb"));
-                    TrainingDatabase::create(rig.database(), [](Database& db) {
-                        db.exec("INSERT INTO Tunit VALUES ('U9', 'Dibuat selagi impor berjalan')");
-                    });
+                    makeDatabase(rig.database(), "INSERT INTO Tunit VALUES ('U9', 'Dibuat selagi impor berjalan')");
                     rig.keepWhatIsStored();
                 };
                 try {
