@@ -241,6 +241,14 @@ void TestReportRender::failuresNameTheFile_data() {
         << changed(detail, detail + " newpage") << false << ""
         << QStringList{"lebih dari 100.000 halaman (100.001 data terpilih)", "spp.rpt"}
         << ReportDocument::maxPages + 1 - 4;
+    // A summary row repeats for every group as a detail band does for every record.
+    const QString summary = QString::fromUtf8(ReportLayouts::shipped(QStringLiteral("ringkasan.rpt")));
+    QTest::newRow("summary row of 1e-9 mm")
+        << QString(summary).replace("band summaryrow 6", "band summaryrow 1e-9") << false << ""
+        << QStringList{QStringLiteral("baris %1")
+                           .arg(summary.left(summary.indexOf("band summaryrow 6")).count('\n') + 1),
+                       "band summaryrow harus setinggi 1 mm"}
+        << 0;
 }
 
 void TestReportRender::failuresNameTheFile() {
