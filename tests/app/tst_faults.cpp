@@ -128,7 +128,7 @@ int usageMapOffset(const QByteArray& bytes) {
     const quint32 pageRow = qFromLittleEndian<quint32>(p + usageMapPointer);
     const int page = int(pageRow >> 8);
     const int row = int(pageRow & 0xff);
-    const int start = qFromLittleEndian<quint16>(p + qsizetype(page) * pageSize + 14 + 2 * row) & 0x1fff;
+    const int start = qFromLittleEndian<quint16>(p + qsizetype(page) * pageSize + 14 + qsizetype(2) * row) & 0x1fff;
     return page * pageSize + start;
 }
 
@@ -298,6 +298,11 @@ struct Fault {
     std::function<void(Rig&)> afterwards = {};
 };
 
+std::vector<Fault>& faults() {
+    static std::vector<Fault> table;
+    return table;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -365,304 +370,326 @@ void killMidway(Rig& rig, const QString& source) {
 }
 } // namespace
 
-Q_DECLARE_METATYPE(Fault)
-
 class TestFaults : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void endsCleanlyKeepingEverything_data();
     void endsCleanlyKeepingEverything();
+
+private:
+    static void run(const Fault& fault);
 };
 
+// The analyzer loses track of the std::function objects the rows are moved into; they live in faults().
+// NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
 void TestFaults::endsCleanlyKeepingEverything_data() {
-    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("fault"); // its place in faults()
+    // The rows live as long as the program, so a row's data is just its place.
+    auto add = [](const char* name, Fault fault) {
+        faults().push_back(std::move(fault));
+        QTest::newRow(name) << int(faults().size() - 1);
+    };
     const QString deep = QString(20000, QLatin1Char('(')) + "True" + QString(20000, QLatin1Char(')'));
 
     // Report files and formulas.
-    QTest::newRow("crbukti.rpt selecting through 20,000 nested parentheses, CETAK BDP") << Fault{
-        .setUp = [deep](Rig& rig) { editLayout(rig, "crbukti.rpt", "selection \"\"", "selection \"" + deep + "\""); },
-        .cause = printing("bdp", "frmcetbdp"),
-        .told = "bersarang terlalu dalam"};
-    QTest::newRow("diklat-admin report --formula with 20,000 nested parentheses")
-        << Fault{.cause =
-                     [deep](Rig& rig) {
-                         rig.tool({"report", "crbukti", "--formula", deep, "--pdf", rig.folder() + "x.pdf"});
-                     },
-                 .told = "posisi 101: rumus bersarang terlalu dalam"};
-    QTest::newRow("crbukti.rpt selecting through an and chain of 100,000 terms") << Fault{
-        .setUp =
-            [](Rig& rig) {
-                editLayout(rig, "crbukti.rpt", "selection \"\"",
-                           "selection \"" + QStringList(100000, "{Tdnp.NIP} <> \"\"x\"\"").join(" and ") + "\"");
-            },
-        .cause =
-            [](Rig& rig) {
-                rig.tool({"report", "crbukti", "--pdf", rig.folder() + "x.pdf"});
-            },
-        .told = "2 data, 1 halaman",
-        .exitCode = 0};
-    QTest::newRow("spp.rpt with a band height of nan, CETAK SPP")
-        << Fault{.setUp = [](Rig& rig) { editLayout(rig, "spp.rpt", "band detail 6", "band detail nan"); },
-                 .cause = printing("cetak", "frmcetak"),
-                 .told = "spp.rpt, baris 33: tinggi band harus berupa angka"};
-    QTest::newRow("spp.rpt with a detail band of 1e-9 mm, CETAK SPP")
-        << Fault{.setUp = [](Rig& rig) { editLayout(rig, "spp.rpt", "band detail 6", "band detail 1e-9"); },
-                 .cause = printing("cetak", "frmcetak"),
-                 .told = "spp.rpt, baris 33: band detail harus setinggi 1 mm"};
-    QTest::newRow("the proof of 100,001 participants, one page each") << Fault{
-        .setUp =
-            [](Rig& rig) {
-                rig.data().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
-                                "INSERT INTO Tdnp SELECT 'N' || i, '', 'Nama', '', NULL, NULL, '', '', '', '', '' "
-                                "FROM n");
-            },
-        .cause =
-            [](Rig& rig) {
-                rig.tool({"report", "buktipeserta", "--pdf", rig.folder() + "x.pdf"});
-            },
-        .told = "lebih dari 100.000 halaman (100.001 data terpilih)"};
+    add("crbukti.rpt selecting through 20,000 nested parentheses, CETAK BDP",
+        Fault{.setUp =
+                  [deep](Rig& rig) { editLayout(rig, "crbukti.rpt", "selection \"\"", "selection \"" + deep + "\""); },
+              .cause = printing("bdp", "frmcetbdp"),
+              .told = "bersarang terlalu dalam"});
+    add("diklat-admin report --formula with 20,000 nested parentheses",
+        Fault{.cause =
+                  [deep](Rig& rig) {
+                      rig.tool({"report", "crbukti", "--formula", deep, "--pdf", rig.folder() + "x.pdf"});
+                  },
+              .told = "posisi 101: rumus bersarang terlalu dalam"});
+    add("crbukti.rpt selecting through an and chain of 100,000 terms",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      editLayout(rig, "crbukti.rpt", "selection \"\"",
+                                 "selection \"" + QStringList(100000, "{Tdnp.NIP} <> \"\"x\"\"").join(" and ") + "\"");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"report", "crbukti", "--pdf", rig.folder() + "x.pdf"});
+                  },
+              .told = "2 data, 1 halaman",
+              .exitCode = 0});
+    add("spp.rpt with a band height of nan, CETAK SPP",
+        Fault{.setUp = [](Rig& rig) { editLayout(rig, "spp.rpt", "band detail 6", "band detail nan"); },
+              .cause = printing("cetak", "frmcetak"),
+              .told = "spp.rpt, baris 33: tinggi band harus berupa angka"});
+    add("spp.rpt with a detail band of 1e-9 mm, CETAK SPP",
+        Fault{.setUp = [](Rig& rig) { editLayout(rig, "spp.rpt", "band detail 6", "band detail 1e-9"); },
+              .cause = printing("cetak", "frmcetak"),
+              .told = "spp.rpt, baris 33: band detail harus setinggi 1 mm"});
+    add("the proof of 100,001 participants, one page each",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      rig.data().exec(
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+                          "INSERT INTO Tdnp SELECT 'N' || i, '', 'Nama', '', NULL, NULL, '', '', '', '', '' "
+                          "FROM n");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"report", "buktipeserta", "--pdf", rig.folder() + "x.pdf"});
+                  },
+              .told = "lebih dari 100.000 halaman (100.001 data terpilih)"});
 
     // The edit dialogs.
-    QTest::newRow("frmeditspp: OK again on the emptied boxes")
-        << Fault{.cause = secondOk("spp", "frmgaya", "frmeditspp", "txtnip", "10002", "txtnama"),
-                 .told = "Cari dulu data yang akan diubah"};
-    QTest::newRow("frmedit: OK again on the emptied boxes")
-        << Fault{.cause = secondOk("materi", "frmmateri", "frmedit", "txtkode", "M2", "txtunit"),
-                 .told = "Tidak ada data yang dipilih"};
-    QTest::newRow("frmeditunit: OK again on the emptied boxes")
-        << Fault{.cause = secondOk("unit", "frmunit", "frmeditunit", "txtkode", "U2", "txtunit"),
-                 .told = "Tidak ada data yang dipilih"};
-    QTest::newRow("frmeditspp: a result without a completion date after one with") << Fault{
-        .setUp = [](Rig& rig) { rig.data().exec("UPDATE Tspp SET Selesai_Pelatihan = NULL WHERE NIP = '10002'"); },
-        .cause =
-            [](Rig& rig) {
-                rig.startProgram();
-                rig.choose("spp");
-                rig.click("frmgaya", "cmdedit");
-                rig.type("frmeditspp", "txtnip", "10001", true);
-                rig.type("frmeditspp", "txtnip", "10002", true);
-                rig.answerNext(MessageAnswer::No);
-                rig.click("frmeditspp", "cmdok");
-            },
-        .told = "Masih ada data baru?"};
+    add("frmeditspp: OK again on the emptied boxes",
+        Fault{.cause = secondOk("spp", "frmgaya", "frmeditspp", "txtnip", "10002", "txtnama"),
+              .told = "Cari dulu data yang akan diubah"});
+    add("frmedit: OK again on the emptied boxes",
+        Fault{.cause = secondOk("materi", "frmmateri", "frmedit", "txtkode", "M2", "txtunit"),
+              .told = "Tidak ada data yang dipilih"});
+    add("frmeditunit: OK again on the emptied boxes",
+        Fault{.cause = secondOk("unit", "frmunit", "frmeditunit", "txtkode", "U2", "txtunit"),
+              .told = "Tidak ada data yang dipilih"});
+    add("frmeditspp: a result without a completion date after one with",
+        Fault{
+            .setUp = [](Rig& rig) { rig.data().exec("UPDATE Tspp SET Selesai_Pelatihan = NULL WHERE NIP = '10002'"); },
+            .cause =
+                [](Rig& rig) {
+                    rig.startProgram();
+                    rig.choose("spp");
+                    rig.click("frmgaya", "cmdedit");
+                    rig.type("frmeditspp", "txtnip", "10001", true);
+                    rig.type("frmeditspp", "txtnip", "10002", true);
+                    rig.answerNext(MessageAnswer::No);
+                    rig.click("frmeditspp", "cmdok");
+                },
+            .told = "Masih ada data baru?"});
 
     // Limits.
-    QTest::newRow("frmbarudnp: a NIP of five emoji, and its proof")
-        << Fault{.cause =
-                     [](Rig& rig) {
-                         const QString emoji = QStringLiteral("\U0001F600");
-                         rig.startProgram();
-                         rig.choose("dnp");
-                         rig.click("frmdnp", "cmdtambah");
-                         rig.type("frmbarudnp", "txtnip", QStringList(6, emoji));
-                         rig.type("frmbarudnp", "txtnama", "Emoji");
-                         rig.answerNext(MessageAnswer::No);
-                         rig.expectAppended("Tdnp", {emoji.repeated(5), "", "Emoji", "", "2004-08-01", "2004-08-01", "",
-                                                     "", "", "", ""});
-                         rig.click("frmbarudnp", "cmdsimpan");
-                         // The proof finds the participant it was run for.
-                         const ReportDocument proof =
-                             buildReport(rig.layout("buktipeserta.rpt"),
-                                         ReportJobs::participantProofFormula(emoji.repeated(5)), rig.data().source());
-                         QCOMPARE(proof.recordCount(), 1);
-                     },
-                 .told = "Masih ada data baru?"};
-    QTest::newRow("frmdnp: an address of 40,000 characters, moved over") << Fault{
-        .setUp =
-            [](Rig& rig) {
-                rig.data().exec("UPDATE Tdnp SET Alamat = ?1 WHERE NIP = '10001'", {QString(40000, QLatin1Char('a'))});
-            },
-        .cause =
-            [](Rig& rig) {
-                rig.startProgram();
-                rig.choose("dnp");
-                QCOMPARE(rig.text("frmdnp", "txtalamat").size(), 40000);
-                rig.click("frmdnp", "Command2");
-                rig.click("frmdnp", "Command1");
-                rig.answerNext(MessageAnswer::No);
-                rig.click("frmdnp", "cmdtutup");
-            }};
-    QTest::newRow("frmeditspp: a completion date in 1700") << Fault{
-        .setUp =
-            [](Rig& rig) { rig.data().exec("UPDATE Tspp SET Selesai_Pelatihan = '1700-03-01' WHERE NIP = '10001'"); },
-        .cause =
-            [](Rig& rig) {
-                rig.startProgram();
-                rig.choose("spp");
-                rig.click("frmgaya", "cmdedit");
-                rig.type("frmeditspp", "txtnip", "10001", true);
-                QCOMPARE(qobject_cast<QDateEdit*>(rig.box("frmeditspp", "dt1"))->date(), QDate(1700, 3, 1));
-                rig.answerNext(MessageAnswer::No);
-                rig.click("frmeditspp", "cmdok");
-            },
-        .told = "Masih ada data baru?"};
+    add("frmbarudnp: a NIP of five emoji, and its proof",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      const QString emoji = QStringLiteral("\U0001F600");
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      rig.click("frmdnp", "cmdtambah");
+                      rig.type("frmbarudnp", "txtnip", QStringList(6, emoji));
+                      rig.type("frmbarudnp", "txtnama", "Emoji");
+                      rig.answerNext(MessageAnswer::No);
+                      rig.expectAppended(
+                          "Tdnp", {emoji.repeated(5), "", "Emoji", "", "2004-08-01", "2004-08-01", "", "", "", "", ""});
+                      rig.click("frmbarudnp", "cmdsimpan");
+                      // The proof finds the participant it was run for.
+                      const ReportDocument proof =
+                          buildReport(rig.layout("buktipeserta.rpt"),
+                                      ReportJobs::participantProofFormula(emoji.repeated(5)), rig.data().source());
+                      QCOMPARE(proof.recordCount(), 1);
+                  },
+              .told = "Masih ada data baru?"});
+    add("frmdnp: an address of 40,000 characters, moved over",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      rig.data().exec("UPDATE Tdnp SET Alamat = ?1 WHERE NIP = '10001'",
+                                      {QString(40000, QLatin1Char('a'))});
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      QCOMPARE(rig.text("frmdnp", "txtalamat").size(), 40000);
+                      rig.click("frmdnp", "Command2");
+                      rig.click("frmdnp", "Command1");
+                      rig.answerNext(MessageAnswer::No);
+                      rig.click("frmdnp", "cmdtutup");
+                  }});
+    add("frmeditspp: a completion date in 1700",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      rig.data().exec("UPDATE Tspp SET Selesai_Pelatihan = '1700-03-01' WHERE NIP = '10001'");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("spp");
+                      rig.click("frmgaya", "cmdedit");
+                      rig.type("frmeditspp", "txtnip", "10001", true);
+                      QCOMPARE(qobject_cast<QDateEdit*>(rig.box("frmeditspp", "dt1"))->date(), QDate(1700, 3, 1));
+                      rig.answerNext(MessageAnswer::No);
+                      rig.click("frmeditspp", "cmdok");
+                  },
+              .told = "Masih ada data baru?"});
 
     // Writes of the admin tool.
-    QTest::newRow("init --demo on a full disk") << Fault{
-        .folder = Rig::Folder::OnFullDisk,
-        .cause =
-            [](Rig& rig) {
-                rig.tool({"init", "--demo"}, true);
-            },
-        .told = "tidak dapat ditulis",
-        .afterwards =
-            [](Rig& rig) { QCOMPARE(QDir(rig.folder()).entryList(QDir::Files | QDir::Hidden), QStringList()); }};
-    QTest::newRow("reports on a full disk")
-        << Fault{.folder = Rig::Folder::OnFullDisk,
-                 .setUp = [](Rig& rig) { makeDatabase(rig.database(), "INSERT INTO Tunit VALUES ('U1', 'Keuangan')"); },
-                 .cause = [](Rig& rig) { rig.tool({"reports"}, true); },
-                 .told = "tidak dapat ditulis",
-                 .afterwards =
-                     [](Rig& rig) {
-                         QCOMPARE(QDir(rig.folder()).entryList(QDir::Files | QDir::Hidden),
-                                  QStringList{QLatin1String(Schema::databaseFileName)});
-                     }};
-    QTest::newRow("reports over a layout a full disk left empty") << Fault{
-        .setUp = [](Rig& rig) { writeFile(rig.layout("spp.rpt"), {}); },
-        .cause = [](Rig& rig) { rig.tool({"reports"}); },
-        .told = "kosong atau tidak terbaca, dipasang ulang",
-        .exitCode = 0,
-        .afterwards = [](Rig& rig) { QCOMPARE(contents(rig.layout("spp.rpt")), ReportLayouts::shipped("spp.rpt")); }};
+    add("init --demo on a full disk",
+        Fault{.folder = Rig::Folder::OnFullDisk,
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"init", "--demo"}, true);
+                  },
+              .told = "tidak dapat ditulis",
+              .afterwards =
+                  [](Rig& rig) { QCOMPARE(QDir(rig.folder()).entryList(QDir::Files | QDir::Hidden), QStringList()); }});
+    add("reports on a full disk",
+        Fault{.folder = Rig::Folder::OnFullDisk,
+              .setUp = [](Rig& rig) { makeDatabase(rig.database(), "INSERT INTO Tunit VALUES ('U1', 'Keuangan')"); },
+              .cause = [](Rig& rig) { rig.tool({"reports"}, true); },
+              .told = "tidak dapat ditulis",
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(QDir(rig.folder()).entryList(QDir::Files | QDir::Hidden),
+                               QStringList{QLatin1String(Schema::databaseFileName)});
+                  }});
+    add("reports over a layout a full disk left empty",
+        Fault{.setUp = [](Rig& rig) { writeFile(rig.layout("spp.rpt"), {}); },
+              .cause = [](Rig& rig) { rig.tool({"reports"}); },
+              .told = "kosong atau tidak terbaca, dipasang ulang",
+              .exitCode = 0,
+              .afterwards =
+                  [](Rig& rig) { QCOMPARE(contents(rig.layout("spp.rpt")), ReportLayouts::shipped("spp.rpt")); }});
 
     // The import.
-    QTest::newRow("import-mdb killed midway, then run again")
-        << Fault{.folder = Rig::Folder::JetAtTarget,
-                 .cause =
-                     [](Rig& rig) {
-                         killMidway(rig, jetSample("DIKLAT-jet4-big.mdb"));
-                         if (!rig.cannotReason().isEmpty())
-                             return;
-                         QVERIFY(!QDir(rig.folder()).entryList({"DIKLAT-impor-*"}).isEmpty());
-                         QCOMPARE(contents(rig.database()), rig.keptBytes());
-                         rig.tool({"import-mdb", jetSample("DIKLAT-jet4-big.mdb")});
-                     },
-                 .told = "Sisa impor yang terhenti dihapus",
-                 .exitCode = 0,
-                 .afterwards =
-                     [](Rig& rig) {
-                         QCOMPARE(tablesOf(rig.database()).value("Tdnp").size(), 20000);
-                         const QStringList backups = QDir(rig.folder()).entryList({"DIKLAT-jet-*"});
-                         QCOMPARE(backups.size(), 1);
-                         QCOMPARE(contents(rig.folder() + backups.first()), rig.keptBytes());
-                     }};
-    QTest::newRow("import-mdb of a file whose catalog libmdb reads without end")
-        << Fault{.folder = Rig::Folder::Standard,
-                 .cause =
-                     [](Rig& rig) {
-                         QDir(rig.folder()).remove(Schema::databaseFileName);
-                         rig.keepWhatIsStored();
-                         // The catalog's usage map is damaged, so libmdb reads the file page by page, and
-                         // the file goes on for 64 GB (all of it a hole).
-                         const QString source = damagedJet(
-                             rig.folder(), "sumber.mdb", [](QByteArray& bytes) { bytes[usageMapOffset(bytes)] = 2; },
-                             qint64(64) << 30);
-                         if (source.isEmpty())
-                             return rig.cannot("this file system holds no sparse file of 64 GB");
-                         ImportMdb::Options options;
-                         options.stallLimit = std::chrono::milliseconds(1000);
-                         try {
-                             ImportMdb::run(source, rig.database(), options);
-                         } catch (const AdminError& error) {
-                             rig.told(error.text());
-                         }
-                         QFile::remove(source);
-                     },
-                 .told = "pembacaannya macet, tanpa kemajuan selama 1 detik, dan dihentikan",
-                 .afterwards =
-                     [](Rig& rig) {
-                         QVERIFY2(rig.said().join("").contains("defaulting to brute force read"),
-                                  qPrintable(rig.said().join("")));
-                         QVERIFY(!QFileInfo::exists(rig.database()));
-                     }};
-    QTest::newRow("import-mdb of a file on which libmdb crashes")
-        << Fault{.folder = Rig::Folder::JetAtTarget,
-                 .cause =
-                     [](Rig& rig) {
-                         const QString source = damagedJet(rig.folder(), "sumber.mdb", [](QByteArray& bytes) {
-                             bytes[usageMapPointer] = char(0xff);
-                         });
-                         rig.tool({"import-mdb", source});
-                     },
-                 .told = "berhenti mendadak (sinyal 11); berkas itu rusak"};
-    QTest::newRow("import-mdb of a file on which libmdb writes warnings without end")
-        << Fault{.folder = Rig::Folder::JetAtTarget,
-                 .cause =
-                     [](Rig& rig) {
-                         // A usage map of one page with every bit set: a warning for each of 32,000 pages.
-                         const QString source = damagedJet(
-                             rig.folder(), "sumber.mdb",
-                             [](QByteArray& bytes) {
-                                 const int map = usageMapOffset(bytes);
-                                 const auto fullPage = quint32(bytes.size() / pageSize);
-                                 bytes.append(QByteArray(pageSize, char(0xff)));
-                                 bytes[map] = 1;
-                                 qToLittleEndian(fullPage, bytes.data() + map + 1);
-                             },
-                             qint64(40000) * pageSize);
-                         QVERIFY(!source.isEmpty());
-                         const AdminProgram::Run run = rig.tool({"import-mdb", source});
-                         QVERIFY2(run.err.size() < 4096, qPrintable(run.err.left(300)));
-                     },
-                 .told = "Impor selesai",
-                 .exitCode = 0};
-    QTest::newRow("two import-mdb at once")
-        << Fault{.folder = Rig::Folder::JetAtTarget,
-                 .cause =
-                     [](Rig& rig) {
-                         const AdminProgram program(rig.folder());
-                         const QStringList args{"import-mdb", jetSample("DIKLAT-jet4-big.mdb")};
-                         std::unique_ptr<QProcess> first = program.start(args);
-                         std::unique_ptr<QProcess> second = program.start(args);
-                         const AdminProgram::Run one = AdminProgram::finish(*first);
-                         const AdminProgram::Run other = AdminProgram::finish(*second);
-                         QCOMPARE((QList<int>{one.code, other.code}).count(0), 1);
-                         // Refused while the other ran, or after it had made the SQLite file.
-                         const AdminProgram::Run& refused = one.code == 0 ? other : one;
-                         QVERIFY2(refused.err.contains("sedang berjalan") ||
-                                      refused.err.contains("sudah berisi basis data SQLite"),
-                                  qPrintable(refused.err));
-                         rig.record(one.code == 0 ? one : other);
-                         rig.record(refused);
-                     },
-                 .afterwards =
-                     [](Rig& rig) {
-                         // One file moved aside, the Access file: not the SQLite file the other import made.
-                         const QStringList backups = QDir(rig.folder()).entryList({"DIKLAT-jet-*"});
-                         QCOMPARE(backups.size(), 1);
-                         QCOMPARE(contents(rig.folder() + backups.first()), rig.keptBytes());
-                         QCOMPARE(tablesOf(rig.database()).value("Tspp").size(), 20000);
-                     }};
-    QTest::newRow("import-mdb while another program puts an SQLite DIKLAT.mdb in place of the Access file") << Fault{
-        .folder = Rig::Folder::JetAtTarget,
-        .cause =
-            [](Rig& rig) {
-                ImportMdb::Options options;
-                bool replaced = false;
-                options.progress = [&rig, &replaced](const QString&, qint64, qint64) {
-                    if (replaced)
-                        return;
-                    // As an import finishing meanwhile does: the Access file aside, an SQLite file in its place.
-                    replaced = true;
-                    QVERIFY(QFile::rename(rig.database(), rig.folder() + "DIKLAT-lama.mdb"));
-                    makeDatabase(rig.database(), "INSERT INTO Tunit VALUES ('U9', 'Dibuat selagi impor berjalan')");
-                    rig.keepWhatIsStored();
-                };
-                try {
-                    ImportMdb::run(jetSample("DIKLAT-jet4.mdb"), rig.database(), options);
-                } catch (const AdminError& error) {
-                    rig.told(error.text());
-                }
-            },
-        .told = "sudah berisi basis data SQLite",
-        .afterwards =
-            [](Rig& rig) {
-                QCOMPARE(tablesOf(rig.database()).value("Tunit"), (Rows{{"U9", "Dibuat selagi impor berjalan"}}));
-                QCOMPARE(QDir(rig.folder()).entryList({"DIKLAT-jet-*"}), QStringList());
-            }};
+    add("import-mdb killed midway, then run again",
+        Fault{.folder = Rig::Folder::JetAtTarget,
+              .cause =
+                  [](Rig& rig) {
+                      killMidway(rig, jetSample("DIKLAT-jet4-big.mdb"));
+                      if (!rig.cannotReason().isEmpty())
+                          return;
+                      QVERIFY(!QDir(rig.folder()).entryList({"DIKLAT-impor-*"}).isEmpty());
+                      QCOMPARE(contents(rig.database()), rig.keptBytes());
+                      rig.tool({"import-mdb", jetSample("DIKLAT-jet4-big.mdb")});
+                  },
+              .told = "Sisa impor yang terhenti dihapus",
+              .exitCode = 0,
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(tablesOf(rig.database()).value("Tdnp").size(), 20000);
+                      const QStringList backups = QDir(rig.folder()).entryList({"DIKLAT-jet-*"});
+                      QCOMPARE(backups.size(), 1);
+                      QCOMPARE(contents(rig.folder() + backups.first()), rig.keptBytes());
+                  }});
+    add("import-mdb of a file whose catalog libmdb reads without end",
+        Fault{.folder = Rig::Folder::Standard,
+              .cause =
+                  [](Rig& rig) {
+                      QDir(rig.folder()).remove(Schema::databaseFileName);
+                      rig.keepWhatIsStored();
+                      // The catalog's usage map is damaged, so libmdb reads the file page by page, and
+                      // the file goes on for 64 GB (all of it a hole).
+                      const QString source = damagedJet(
+                          rig.folder(), "sumber.mdb", [](QByteArray& bytes) { bytes[usageMapOffset(bytes)] = 2; },
+                          qint64(64) << 30);
+                      if (source.isEmpty())
+                          return rig.cannot("this file system holds no sparse file of 64 GB");
+                      ImportMdb::Options options;
+                      options.stallLimit = std::chrono::milliseconds(1000);
+                      try {
+                          ImportMdb::run(source, rig.database(), options);
+                      } catch (const AdminError& error) {
+                          rig.told(error.text());
+                      }
+                      QFile::remove(source);
+                  },
+              .told = "pembacaannya macet, tanpa kemajuan selama 1 detik, dan dihentikan",
+              .afterwards =
+                  [](Rig& rig) {
+                      QVERIFY2(rig.said().join("").contains("defaulting to brute force read"),
+                               qPrintable(rig.said().join("")));
+                      QVERIFY(!QFileInfo::exists(rig.database()));
+                  }});
+    add("import-mdb of a file on which libmdb crashes",
+        Fault{.folder = Rig::Folder::JetAtTarget,
+              .cause =
+                  [](Rig& rig) {
+                      const QString source = damagedJet(rig.folder(), "sumber.mdb",
+                                                        [](QByteArray& bytes) { bytes[usageMapPointer] = char(0xff); });
+                      rig.tool({"import-mdb", source});
+                  },
+              .told = "berhenti mendadak (sinyal 11); berkas itu rusak"});
+    add("import-mdb of a file on which libmdb writes warnings without end",
+        Fault{.folder = Rig::Folder::JetAtTarget,
+              .cause =
+                  [](Rig& rig) {
+                      // A usage map of one page with every bit set: a warning for each of 32,000 pages.
+                      const QString source = damagedJet(
+                          rig.folder(), "sumber.mdb",
+                          [](QByteArray& bytes) {
+                              const int map = usageMapOffset(bytes);
+                              const auto fullPage = quint32(bytes.size() / pageSize);
+                              bytes.append(QByteArray(pageSize, char(0xff)));
+                              bytes[map] = 1;
+                              qToLittleEndian(fullPage, bytes.data() + map + 1);
+                          },
+                          qint64(40000) * pageSize);
+                      QVERIFY(!source.isEmpty());
+                      const AdminProgram::Run run = rig.tool({"import-mdb", source});
+                      QVERIFY2(run.err.size() < 4096, qPrintable(run.err.left(300)));
+                  },
+              .told = "Impor selesai",
+              .exitCode = 0});
+    add("two import-mdb at once", Fault{.folder = Rig::Folder::JetAtTarget,
+                                        .cause =
+                                            [](Rig& rig) {
+                                                const AdminProgram program(rig.folder());
+                                                const QStringList args{"import-mdb", jetSample("DIKLAT-jet4-big.mdb")};
+                                                std::unique_ptr<QProcess> first = program.start(args);
+                                                std::unique_ptr<QProcess> second = program.start(args);
+                                                const AdminProgram::Run one = AdminProgram::finish(*first);
+                                                const AdminProgram::Run other = AdminProgram::finish(*second);
+                                                QCOMPARE((QList<int>{one.code, other.code}).count(0), 1);
+                                                // Refused while the other ran, or after it had made the SQLite file.
+                                                const AdminProgram::Run& refused = one.code == 0 ? other : one;
+                                                QVERIFY2(refused.err.contains("sedang berjalan") ||
+                                                             refused.err.contains("sudah berisi basis data SQLite"),
+                                                         qPrintable(refused.err));
+                                                rig.record(one.code == 0 ? one : other);
+                                                rig.record(refused);
+                                            },
+                                        .afterwards =
+                                            [](Rig& rig) {
+                                                // One file moved aside, the Access file: not the SQLite file the other
+                                                // import made.
+                                                const QStringList backups =
+                                                    QDir(rig.folder()).entryList({"DIKLAT-jet-*"});
+                                                QCOMPARE(backups.size(), 1);
+                                                QCOMPARE(contents(rig.folder() + backups.first()), rig.keptBytes());
+                                                QCOMPARE(tablesOf(rig.database()).value("Tspp").size(), 20000);
+                                            }});
+    add("import-mdb while another program puts an SQLite DIKLAT.mdb in place of the Access file",
+        Fault{.folder = Rig::Folder::JetAtTarget,
+              .cause =
+                  [](Rig& rig) {
+                      ImportMdb::Options options;
+                      bool replaced = false;
+                      options.progress = [&rig, &replaced](const QString&, qint64, qint64) {
+                          if (replaced)
+                              return;
+                          // As an import finishing meanwhile does: the Access file aside, an SQLite file in its place.
+                          replaced = true;
+                          QVERIFY(QFile::rename(rig.database(), rig.folder() + "DIKLAT-lama.mdb"));
+                          makeDatabase(rig.database(),
+                                       "INSERT INTO Tunit VALUES ('U9', 'Dibuat selagi impor berjalan')");
+                          rig.keepWhatIsStored();
+                      };
+                      try {
+                          ImportMdb::run(jetSample("DIKLAT-jet4.mdb"), rig.database(), options);
+                      } catch (const AdminError& error) {
+                          rig.told(error.text());
+                      }
+                  },
+              .told = "sudah berisi basis data SQLite",
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(tablesOf(rig.database()).value("Tunit"), (Rows{{"U9", "Dibuat selagi impor berjalan"}}));
+                      QCOMPARE(QDir(rig.folder()).entryList({"DIKLAT-jet-*"}), QStringList());
+                  }});
 }
 
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
+
 void TestFaults::endsCleanlyKeepingEverything() {
-    QFETCH(Fault, fault);
+    QFETCH(int, fault);
+    run(faults().at(size_t(fault)));
+}
+
+void TestFaults::run(const Fault& fault) {
     Rig rig(fault.folder);
     if (fault.setUp)
         fault.setUp(rig);
