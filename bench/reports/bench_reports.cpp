@@ -9,6 +9,7 @@
 #include "ReportJobs.h"
 #include "ReportLayouts.h"
 #include "ReportPreview.h"
+#include "Settings.h"
 #include "TrainingDatabase.h"
 
 #include <QApplication>
@@ -60,7 +61,9 @@ void fill(const QString& folder, int records) {
 }
 
 double firstPreviewPage(const QString& layout, PrintingMessages& messages) {
-    BandedReportComponent component(layout, messages, std::make_shared<SystemReportOutput>(messages));
+    QTemporaryDir settingsDir;
+    Settings settings(settingsDir.filePath(QStringLiteral("diklat.ini")));
+    BandedReportComponent component(layout, messages, std::make_shared<SystemReportOutput>(messages, settings));
     QElapsedTimer timer;
     timer.start();
     ReportJobs::runSppReport(component, ReportJobs::ResultChoice::All, ReportComponent::Preview, 1);

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "Localisation.h"
 #include "MessageService.h"
 #include "Settings.h"
 #include "WindowRegistry.h"
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("diklat"));
     // Hidden windows that only lend their record source keep nothing alive.
     QApplication::setQuitOnLastWindowClosed(true);
+    Localisation::install(qapp);
 
     Settings settings;
     QtMessageService messages(settings.applicationTitle());

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <array>
 
@@ -29,6 +30,7 @@ constexpr std::array keyTable{
     KeyInfo{Settings::Key::AuthorMajor, "author/major"},
     KeyInfo{Settings::Key::AuthorBirth, "author/birth"},
     KeyInfo{Settings::Key::AuthorAddress, "author/address"},
+    KeyInfo{Settings::Key::SaveFolder, "ui/saveFolder"},
 };
 } // namespace
 
@@ -88,6 +90,21 @@ int Settings::busyTimeoutMs() const {
     bool ok = false;
     const int value = text(Key::BusyTimeoutMs).toInt(&ok);
     return ok && value >= 0 ? value : 5000;
+}
+
+QString Settings::saveFolder() const {
+    const QString last = text(Key::SaveFolder);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+bool Settings::setSaveFolder(const QString& folder) {
+    setValue(Key::SaveFolder, QDir::cleanPath(folder));
+    return sync();
 }
 
 QString Settings::text(Key key) const {

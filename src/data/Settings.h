@@ -22,6 +22,7 @@ public:
         AuthorMajor,
         AuthorBirth,
         AuthorAddress,
+        SaveFolder,
     };
 
     // The user's settings file in the platform's usual place.
@@ -41,6 +42,11 @@ public:
     QString databasePath() const;
     QString applicationTitle() const;
     int busyTimeoutMs() const;
+    // Where the program's save dialogs (a report as PDF, an export) start: the folder saved to last
+    // while it still exists, else the user's Documents folder, else the home folder.
+    QString saveFolder() const;
+    // Remembers the folder for the next save and writes the settings file; false when it could not.
+    bool setSaveFolder(const QString& folder);
 
     QString text(Key key) const;
     bool contains(Key key) const;

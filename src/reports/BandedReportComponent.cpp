@@ -1,23 +1,28 @@
 #include "BandedReportComponent.h"
 
+#include "LongWork.h"
 #include "MessageService.h"
 #include "ReportDocument.h"
 #include "ReportPreview.h"
 #include "ReportPrinting.h"
 #include "Settings.h"
+#include "WindowRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinterInfo>
 
 void SystemReportOutput::preview(std::shared_ptr<const ReportDocument> document, bool maximized) {
+    const WaitCursor busy;
     // The preview is a window of its own: it may stay open after the window that ran the report closes.
-    auto* window = new ReportPreview(std::move(document), messages_);
+    auto* window = new ReportPreview(std::move(document), messages_, settings_);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    if (maximized)
+    if (maximized) {
         window->showMaximized();
-    else
+    } else {
+        WindowRegistry::centreOnScreen(window);
         window->show();
+    }
     window->raise();
     window->activateWindow();
 }
@@ -30,7 +35,10 @@ void SystemReportOutput::print(const ReportDocument& document, int copies) {
                               .arg(document.title()));
     }
     QPrinter printer(info, QPrinter::HighResolution);
-    ReportPrinting::print(document, printer, copies);
+    LongWork work(nullptr,
+                  QStringLiteral("Mencetak laporan \"%1\" ke printer %2...").arg(document.title(), info.printerName()),
+                  false);
+    ReportPrinting::print(document, printer, copies, work.callback());
 }
 
 BandedReportComponent::BandedReportComponent(QString reportFile, MessageService& messages,
@@ -54,7 +62,9 @@ void BandedReportComponent::printReport() {
     }
     std::shared_ptr<const ReportDocument> document;
     try {
-        document = std::make_shared<const ReportDocument>(buildReport(reportFile_, formula_));
+        LongWork work(nullptr, QStringLiteral("Menyiapkan laporan..."), false);
+        document = std::make_shared<const ReportDocument>(
+            buildReport(reportFile_, formula_, QDateTime::currentDateTime(), work.callback()));
     } catch (const EngineError& error) {
         throw ReportError(error.text());
     }
@@ -65,7 +75,7 @@ void BandedReportComponent::printReport() {
 }
 
 ReportComponentFactory bandedReportComponents(Settings& settings, MessageService& messages) {
-    auto output = std::make_shared<SystemReportOutput>(messages);
+    auto output = std::make_shared<SystemReportOutput>(messages, settings);
     return [&settings, &messages, output](const QString& reportFile) -> std::unique_ptr<ReportComponent> {
         const QString path = QFileInfo(reportFile).isAbsolute() ? reportFile : settings.dataFile(reportFile);
         return std::make_unique<BandedReportComponent>(path, messages, output);

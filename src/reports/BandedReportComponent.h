@@ -22,12 +22,13 @@ public:
 
 class SystemReportOutput : public ReportOutput {
 public:
-    explicit SystemReportOutput(MessageService& messages) : messages_(messages) {}
+    SystemReportOutput(MessageService& messages, Settings& settings) : messages_(messages), settings_(settings) {}
     void preview(std::shared_ptr<const ReportDocument> document, bool maximized) override;
     void print(const ReportDocument& document, int copies) override;
 
 private:
     MessageService& messages_;
+    Settings& settings_;
 };
 
 // The report component of the three report windows, over the project's banded report engine. Each

@@ -1,14 +1,14 @@
 #include "ReportPreview.h"
 
+#include "LongWork.h"
 #include "MessageService.h"
 #include "PagePainter.h"
 #include "ReportComponent.h"
 #include "ReportDocument.h"
 #include "ReportPrinting.h"
+#include "SaveFileDialog.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,8 +29,9 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 }
 } // namespace
 
-ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, MessageService& messages, QWidget* parent)
-    : QWidget(parent, Qt::Window), document_(std::move(document)), messages_(messages) {
+ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, MessageService& messages,
+                             Settings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window), document_(std::move(document)), messages_(messages), settings_(settings) {
     setObjectName(QStringLiteral("frmpratinjau"));
     setWindowTitle(QStringLiteral("Pratinjau - %1").arg(document_->title()));
 
@@ -174,24 +174,26 @@ void ReportPreview::printDocument() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
+        LongWork work(this, QStringLiteral("Mencetak laporan \"%1\"...").arg(document_->title()), false);
         // The dialog's copies are already the printer's copy count; the pages are painted once.
-        ReportPrinting::print(*document_, printer, printer.copyCount());
+        ReportPrinting::print(*document_, printer, printer.copyCount(), work.callback());
     } catch (const ReportError& error) {
         messages_.reportError(error.text());
     }
 }
 
 void ReportPreview::savePdf() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Simpan laporan sebagai PDF"),
-        QDir(folder).filePath(document_->title() + QStringLiteral(".pdf")), QStringLiteral("Berkas PDF (*.pdf)"));
+    const QString path = askSaveFile(this, settings_,
+                                     {.title = QStringLiteral("Simpan laporan sebagai PDF"),
+                                      .fileName = document_->title() + QStringLiteral(".pdf"),
+                                      .filter = QStringLiteral("Berkas PDF (*.pdf)"),
+                                      .suffix = QStringLiteral(".pdf")});
     if (path.isEmpty())
         return;
     try {
-        PagePainter::writePdf(*document_, path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
-                                              ? path
-                                              : path + QStringLiteral(".pdf"));
+        LongWork work(this, QStringLiteral("Menyimpan laporan \"%1\" ke PDF...").arg(document_->title()));
+        // Batal leaves no half-written file, and an older file of that name as it was.
+        PagePainter::writePdf(*document_, path, work.callback());
     } catch (const EngineError& error) {
         messages_.reportError(error.text());
     }

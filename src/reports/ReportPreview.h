@@ -9,13 +9,15 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class ReportDocument;
+class Settings;
 
 // The report's preview window: one page at a time, drawn only when shown, so the first page is
 // there at once however long the report is. From here the clerk can also print or save a PDF.
 class ReportPreview : public QWidget {
     Q_OBJECT
 public:
-    ReportPreview(std::shared_ptr<const ReportDocument> document, MessageService& messages, QWidget* parent = nullptr);
+    ReportPreview(std::shared_ptr<const ReportDocument> document, MessageService& messages, Settings& settings,
+                  QWidget* parent = nullptr);
 
     int currentPage() const { return page_; }
     void showPage(int index);
@@ -33,6 +35,7 @@ private:
 
     std::shared_ptr<const ReportDocument> document_;
     MessageService& messages_;
+    Settings& settings_;
     int page_ = 0;
     double zoom_ = 1.0;
     QScrollArea* scroll_;

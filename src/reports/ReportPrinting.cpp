@@ -9,7 +9,7 @@
 
 namespace ReportPrinting {
 
-void print(const ReportDocument& document, QPrinter& printer, int copies) {
+void print(const ReportDocument& document, QPrinter& printer, int copies, const ReportProgress& progress) {
     const QSizeF size = document.pageSize();
     const bool landscape = size.width() > size.height();
     printer.setDocName(document.title());
@@ -26,10 +26,16 @@ void print(const ReportDocument& document, QPrinter& printer, int copies) {
         throw ReportError(QStringLiteral("Printer %1 tidak dapat dipakai untuk mencetak laporan \"%2\".")
                               .arg(printer.printerName(), document.title()));
     }
-    for (int copy = 0; copy < (systemCopies ? 1 : copies); ++copy) {
+    const int repeats = systemCopies ? 1 : copies;
+    const int pages = document.pageCount();
+    for (int copy = 0; copy < repeats; ++copy) {
         if (copy > 0)
             printer.newPage();
-        PagePainter::paintDocument(painter, printer, document);
+        PagePainter::paintDocument(painter, printer, document, [&](int done, int) {
+            if (progress)
+                progress(copy * pages + done, repeats * pages);
+            return true;
+        });
     }
     painter.end();
     if (printer.printerState() == QPrinter::Error) {

@@ -5,6 +5,7 @@
 #include "ReportLayouts.h"
 #include "TestDataFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void bdpListsEveryParticipant();
     void pagesCarryHeadersNumbersAndTheCountAtTheEnd();
     void emptySelectionStillPrintsTheForm();
+    void aPdfStoppedHalfWayLeavesNoFile();
     void failuresNameTheFile_data();
     void failuresNameTheFile();
 
@@ -169,6 +171,43 @@ void TestReportRender::pagesCarryHeadersNumbersAndTheCountAtTheEnd() {
     const QString pdf = data_->filePath(QStringLiteral("many.pdf"));
     PagePainter::writePdf(document, pdf);
     QCOMPARE(pdfText(pdf).count(QLatin1Char('\f')), 3);
+}
+
+void TestReportRender::aPdfStoppedHalfWayLeavesNoFile() {
+    QList<QVariantList> rows;
+    for (int i = 5; i <= 49; ++i)
+        rows << result(QStringLiteral("N%1").arg(i), QStringLiteral("Peserta %1").arg(i), true);
+    data_->insert(QStringLiteral("Tspp"), rows);
+    const ReportDocument document = buildReport(data_->filePath(QStringLiteral("spp.rpt")), std::nullopt);
+    QCOMPARE(document.pageCount(), 3);
+
+    QStringList heard;
+    const QString whole = data_->filePath(QStringLiteral("utuh.pdf"));
+    QVERIFY(PagePainter::writePdf(document, whole, [&heard](int done, int total) {
+        heard << QStringLiteral("%1/%2").arg(done).arg(total);
+        return true;
+    }));
+    QCOMPARE(heard, (QStringList{"1/3", "2/3", "3/3"}));
+    QCOMPARE(pdfText(whole).count(QLatin1Char('\f')), 3);
+
+    // Stopped after the first page: an older file of that name stays as it was, a new name gets nothing.
+    const auto stopAfterFirst = [](int done, int) { return done < 1; };
+    const QString older = data_->filePath(QStringLiteral("lama.pdf"));
+    QVERIFY(QFile::copy(whole, older));
+    const QByteArray before = [&older] {
+        QFile file(older);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    QVERIFY(!PagePainter::writePdf(document, older, stopAfterFirst));
+    QFile kept(older);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    const QString fresh = data_->filePath(QStringLiteral("baru.pdf"));
+    QVERIFY(!PagePainter::writePdf(document, fresh, stopAfterFirst));
+    QVERIFY(!QFile::exists(fresh));
+    QCOMPARE(QDir(data_->folder()).entryList({QStringLiteral("*.pdf")}, QDir::Files),
+             (QStringList{QStringLiteral("lama.pdf"), QStringLiteral("utuh.pdf")}));
 }
 
 void TestReportRender::emptySelectionStillPrintsTheForm() {

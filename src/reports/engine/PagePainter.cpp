@@ -159,7 +159,8 @@ void paint(QPainter& painter, const Page& page, double dotsPerMm) {
     paintWith(painter, page, dotsPerMm, caches);
 }
 
-void paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document) {
+bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document,
+                   const ReportProgress& progress) {
     // One set of glyph caches for all pages: the device and so the sizes stay the same throughout.
     GlyphCaches caches;
     const double dotsPerMm = device.logicalDpiX() / 25.4;
@@ -167,10 +168,13 @@ void paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDoc
         if (i > 0)
             device.newPage();
         paintWith(painter, document.page(i), dotsPerMm, caches);
+        if (progress && !progress(i + 1, document.pageCount()))
+            return false;
     }
+    return true;
 }
 
-void writePdf(const ReportDocument& document, const QString& path) {
+bool writePdf(const ReportDocument& document, const QString& path, const ReportProgress& progress) {
     const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     // Written beside its final name and moved into place, so a failed run leaves no half-made PDF.
     QSaveFile file(path);
@@ -186,11 +190,16 @@ void writePdf(const ReportDocument& document, const QString& path) {
         QPainter painter;
         if (!painter.begin(&writer))
             throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat dibuat.").arg(shown));
-        paintDocument(painter, writer, document);
+        const bool finished = paintDocument(painter, writer, document, progress);
         painter.end();
+        if (!finished) {
+            file.cancelWriting();
+            return false;
+        }
     }
     if (!file.commit())
         throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, file.errorString()));
+    return true;
 }
 
 } // namespace PagePainter

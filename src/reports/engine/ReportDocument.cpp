@@ -85,7 +85,9 @@ QString indonesianDate(const QDate& date) {
 
 } // namespace
 
-ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const QString& databasePath) {
+ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const QString& databasePath,
+                    const ReportProgress& progress) {
+    constexpr int progressEvery = 4096;
     const TableSchema& table = *layout.table;
     std::vector<int> read = layout.printedFields();
     for (int field : formula.fields()) {
@@ -110,7 +112,10 @@ ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula,
         const StatementRow row(statement, columnOfField);
         std::vector<QString> texts(rows.columns());
         std::vector<QStringView> views(rows.columns());
+        int read = 0;
         while (statement.step()) {
+            if (progress && ++read % progressEvery == 0)
+                progress(read, 0);
             if (!formula.selects(row))
                 continue;
             for (int c = 0; c < rows.columns(); ++c) {
@@ -248,8 +253,8 @@ Page ReportDocument::page(int index) const {
     return page;
 }
 
-ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula,
-                           const QDateTime& printedAt) {
+ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula, const QDateTime& printedAt,
+                           const ReportProgress& progress) {
     ReportLayout layout = ReportLayout::load(layoutPath);
     const QString text = formula.value_or(layout.selection);
     SelectionFormula selection = [&] {
@@ -261,6 +266,6 @@ ReportDocument buildReport(const QString& layoutPath, const std::optional<QStrin
         }
     }();
     const QString database = QFileInfo(layoutPath).absoluteDir().absoluteFilePath(layout.database);
-    ReportRows rows = readRows(layout, selection, database);
+    ReportRows rows = readRows(layout, selection, database, progress);
     return ReportDocument(std::move(layout), std::move(rows), printedAt);
 }

@@ -3,6 +3,7 @@
 #include "Formula.h"
 #include "PageModel.h"
 #include "ReportLayout.h"
+#include "ReportProgress.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,8 +33,10 @@ private:
 };
 
 // Reads the records of the layout's table from the database file, in the table's order, keeping
-// those the formula selects. Streams through the table. Throws EngineError.
-ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const QString& databasePath);
+// those the formula selects. Streams through the table, telling `progress` the records read now and
+// then (reading is not stopped). Throws EngineError.
+ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const QString& databasePath,
+                    const ReportProgress& progress = {});
 
 // A report ready to print: its layout, its selected records and the moment it was printed. Pages
 // are laid out on demand, so the first page is ready at once however many there are.
@@ -71,4 +74,5 @@ private:
 // layout's own) and reads the records from the database named in the layout, beside the layout
 // file. Throws EngineError.
 ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula,
-                           const QDateTime& printedAt = QDateTime::currentDateTime());
+                           const QDateTime& printedAt = QDateTime::currentDateTime(),
+                           const ReportProgress& progress = {});
