@@ -1,6 +1,6 @@
 // Every window of the program on a small screen at a large scale (run at QT_SCALE_FACTOR=2 on a
 // 1600 x 1000 screen, see CMakeLists.txt): it opens with its whole frame on the screen, title bar
-// included, and its buttons inside it.
+// included, and its buttons inside it; and it shows the program's icon.
 
 #include "Application.h"
 #include "DiklatWindow.h"
@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+
+#include <algorithm>
 
 class TestWindowsOnScreen : public QObject {
     Q_OBJECT
@@ -101,6 +103,10 @@ void TestWindowsOnScreen::everyWindowOpensInsideTheScreen() {
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     verifyInside(window);
+    // And it carries the program's icon, in the sizes of the menu entry's icon theme.
+    QList<QSize> sizes = window->windowIcon().availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
 }
 
 void TestWindowsOnScreen::thePreviewOpensInsideTheScreen() {
