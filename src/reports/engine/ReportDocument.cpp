@@ -202,6 +202,7 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
         PageItem item;
         item.font = e.font;
         item.align = e.align;
+        item.fit = e.fit;
         item.color = e.color;
         item.fill = e.fill;
         item.penWidth = e.penWidth;

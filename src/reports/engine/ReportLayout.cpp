@@ -302,6 +302,16 @@ private:
                 e.align = Qt::AlignRight;
             else
                 throw LineError(QStringLiteral("align '%1' tidak dikenal (left, center, right)").arg(value));
+        } else if (textual && key == QLatin1String("fit")) {
+            const QString f = value.toLower();
+            if (f == QLatin1String("elide"))
+                e.fit = TextFit::Elide;
+            else if (f == QLatin1String("shrink"))
+                e.fit = TextFit::Shrink;
+            else if (f == QLatin1String("wrap"))
+                e.fit = TextFit::Wrap;
+            else
+                throw LineError(QStringLiteral("fit '%1' tidak dikenal (elide, shrink, wrap)").arg(value));
         } else if (e.kind == LayoutElement::Kind::Field && key == QLatin1String("format")) {
             const QString f = value.toLower();
             if (f == QLatin1String("verdict"))
