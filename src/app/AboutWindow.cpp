@@ -73,6 +73,8 @@ AboutWindow::AboutWindow(WindowContext context, QWidget* parent)
 
     buildTitle();
     buildRows(context);
+    // The window has no buttons: Escape does what its close box does.
+    closeOnEscape();
 
     // Precise timers: coarse ones may fire up to 5 % late and bunch up with each other.
     timer1_ = new QTimer(this);

@@ -15,7 +15,8 @@ const BrowseMember& participants() {
                                      QStringLiteral("Yakin Mau di hapus"),
                                      QStringLiteral("PEERHATIAN"),
                                      QStringLiteral("frmbarudnp"),
-                                     QStringLiteral("frmeditdnp")};
+                                     QStringLiteral("frmeditdnp"),
+                                     QStringLiteral("Tabel peserta")};
     return member;
 }
 
@@ -33,7 +34,8 @@ const BrowseMember& results() {
                                      QStringLiteral("Yakin  mau Dihapus ?"),
                                      QStringLiteral("PERHATIAN"),
                                      QStringLiteral("frmaddspp"),
-                                     QStringLiteral("frmeditspp")};
+                                     QStringLiteral("frmeditspp"),
+                                     QStringLiteral("Tabel hasil pelatihan")};
     return member;
 }
 
@@ -51,7 +53,8 @@ const BrowseMember& materials() {
                                      QStringLiteral("Yakin Mau Dihapus ?"),
                                      QStringLiteral("PERHATIAN"),
                                      QStringLiteral("frmadd"),
-                                     QStringLiteral("frmedit")};
+                                     QStringLiteral("frmedit"),
+                                     QStringLiteral("Tabel materi")};
     return member;
 }
 
@@ -69,7 +72,8 @@ const BrowseMember& units() {
                                      QStringLiteral("Yakin  mau Dihapus ?"),
                                      QStringLiteral("PERHATIAN"),
                                      QStringLiteral("frmaddunit"),
-                                     QStringLiteral("frmeditunit")};
+                                     QStringLiteral("frmeditunit"),
+                                     QStringLiteral("Tabel unit")};
     return member;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class RecordSource;
 
 // A top-level window of the program: known by its name (its objectName), with a caption and an
@@ -16,6 +17,10 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    // Escape does what the window's TUTUP or CANCEL button does, by clicking it; without a button it
+    // closes the window. Escape in an open list or calendar only closes that first.
+    void closeOnEscape(QAbstractButton* closeButton = nullptr);
+
     void closeEvent(QCloseEvent* event) override;
 };
 
