@@ -19,8 +19,11 @@ void checkTable(Database& db, const TableSchema& table) {
     while (info.step())
         actual << info.qtext(0);
     if (actual.isEmpty()) {
-        throw DataError(DataError::Kind::BadSchema, QStringLiteral("Tabel %1 tidak ada dalam berkas basis data %2.")
-                                                        .arg(QLatin1String(table.name), shown(db.path())));
+        throw DataError(DataError::Kind::BadSchema,
+                        QStringLiteral("Tabel %1 tidak ada dalam berkas basis data %2. Berkas itu bukan "
+                                       "basis data DIKLAT; periksa folder data "
+                                       "(diklat-admin config data/folder).")
+                            .arg(QLatin1String(table.name), shown(db.path())));
     }
     const QStringList expected = table.fieldNames();
     if (actual != expected) {
@@ -54,12 +57,17 @@ Database open(const QString& path, const TableSchema& table, int busyTimeoutMs) 
     if (!info.dir().exists()) {
         throw DataError(
             DataError::Kind::Missing,
-            QStringLiteral("Folder data %1 tidak ditemukan.").arg(QDir::toNativeSeparators(info.absolutePath())));
+            QStringLiteral("Folder data %1 tidak ditemukan. Buat folder dan basis datanya dengan perintah "
+                           "diklat-admin init, atau pilih folder lain dengan diklat-admin config data/folder FOLDER.")
+                .arg(QDir::toNativeSeparators(info.absolutePath())));
     }
     switch (detectFormat(path)) {
     case FileFormat::Missing:
         throw DataError(DataError::Kind::Missing,
-                        QStringLiteral("Berkas basis data %1 tidak ditemukan.").arg(shown(path)));
+                        QStringLiteral("Berkas basis data %1 tidak ditemukan. Buat basis data kosong dengan "
+                                       "perintah diklat-admin init, atau pindahkan data program lama dengan "
+                                       "diklat-admin import-mdb BERKAS.")
+                            .arg(shown(path)));
     case FileFormat::Jet:
         throw DataError(DataError::Kind::JetFile,
                         QStringLiteral("Berkas %1 adalah basis data Access dari program lama. "
@@ -68,12 +76,15 @@ Database open(const QString& path, const TableSchema& table, int busyTimeoutMs) 
                             .arg(shown(path)));
     case FileFormat::Other:
         if (!info.isReadable()) {
-            throw DataError(
-                DataError::Kind::Other,
-                QStringLiteral("Berkas basis data %1 tidak dapat dibaca (tidak ada izin).").arg(shown(path)));
+            throw DataError(DataError::Kind::Other,
+                            QStringLiteral("Berkas basis data %1 tidak dapat dibaca (tidak ada izin). Minta pengelola "
+                                           "komputer memberi izin baca dan tulis pada berkas itu dan foldernya.")
+                                .arg(shown(path)));
         }
         throw DataError(DataError::Kind::NotSqlite,
-                        QStringLiteral("Berkas %1 bukan basis data SQLite.").arg(shown(path)));
+                        QStringLiteral("Berkas %1 bukan basis data SQLite. Periksa folder data "
+                                       "(diklat-admin config data/folder) atau pulihkan berkas itu dari cadangan.")
+                            .arg(shown(path)));
     case FileFormat::Sqlite:
         break;
     }

@@ -166,7 +166,7 @@ bool PrintWindow::makeComponent() {
     try {
         component_ = factory_(reportFile_);
         if (!component_)
-            componentError_ = QStringLiteral("Komponen laporan tidak dapat dibuat.");
+            componentError_ = QStringLiteral("Komponen laporan tidak dapat dibuat; tekan CETAK sekali lagi.");
     } catch (const ReportError& error) {
         componentError_ = error.text();
     } catch (const DataError& error) {

@@ -23,7 +23,8 @@ void print(const ReportDocument& document, QPrinter& printer, int copies, const 
     printer.setCopyCount(systemCopies ? copies : 1);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        throw ReportError(QStringLiteral("Printer %1 tidak dapat dipakai untuk mencetak laporan \"%2\".")
+        throw ReportError(QStringLiteral("Printer %1 tidak dapat dipakai untuk mencetak laporan \"%2\". Periksa "
+                                         "apakah printer menyala dan tersambung, lalu cetak lagi.")
                               .arg(printer.printerName(), document.title()));
     }
     const int repeats = systemCopies ? 1 : copies;
@@ -39,7 +40,8 @@ void print(const ReportDocument& document, QPrinter& printer, int copies, const 
     }
     painter.end();
     if (printer.printerState() == QPrinter::Error) {
-        throw ReportError(QStringLiteral("Laporan \"%1\" tidak dapat dikirim ke printer %2.")
+        throw ReportError(QStringLiteral("Laporan \"%1\" tidak dapat dikirim ke printer %2. Periksa apakah printer "
+                                         "menyala dan tersambung, lalu cetak lagi.")
                               .arg(document.title(), printer.printerName()));
     }
 }

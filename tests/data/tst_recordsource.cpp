@@ -61,6 +61,11 @@ void TestRecordSource::opensOnlyAProperTrainingDatabase_data() {
     QTest::addColumn<QString>("mentions");
     QTest::newRow("missing folder") << "nofolder" << int(DataError::Kind::Missing) << "Folder data";
     QTest::newRow("missing file") << "nofile" << int(DataError::Kind::Missing) << "DIKLAT.mdb";
+    // The message says which command makes what is missing.
+    QTest::newRow("missing folder: the command") << "nofolder" << int(DataError::Kind::Missing) << "diklat-admin init";
+    QTest::newRow("missing file: the commands") << "nofile" << int(DataError::Kind::Missing)
+                                                << "diklat-admin init, atau pindahkan data program lama dengan "
+                                                   "diklat-admin import-mdb";
     QTest::newRow("text file") << "text" << int(DataError::Kind::NotSqlite) << "bukan basis data SQLite";
     QTest::newRow("jet file") << "jet" << int(DataError::Kind::JetFile) << "diklat-admin import-mdb";
     QTest::newRow("missing table") << "droptable" << int(DataError::Kind::BadSchema) << "Tabel Tunit tidak ada";

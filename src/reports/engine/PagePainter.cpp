@@ -239,7 +239,8 @@ bool writePdf(const ReportDocument& document, const QString& path, const ReportP
     // Written beside its final name and moved into place, so a failed run leaves no half-made PDF.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, file.errorString()));
+        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2. Pilih folder atau nama lain.")
+                              .arg(shown, file.errorString()));
     {
         QPdfWriter writer(&file);
         writer.setResolution(600);
@@ -258,7 +259,8 @@ bool writePdf(const ReportDocument& document, const QString& path, const ReportP
         }
     }
     if (!file.commit())
-        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, file.errorString()));
+        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2. Pilih folder atau nama lain.")
+                              .arg(shown, file.errorString()));
     return true;
 }
 

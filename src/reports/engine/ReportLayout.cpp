@@ -382,13 +382,16 @@ ReportLayout ReportLayout::load(const QString& path) {
     const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     QFile file(path);
     if (!file.exists())
-        throw EngineError(QStringLiteral("Berkas laporan %1 tidak ditemukan.").arg(shown));
+        throw EngineError(QStringLiteral("Berkas laporan %1 tidak ditemukan. Pasang tata letak bawaan dengan "
+                                         "perintah diklat-admin reports.")
+                              .arg(shown));
     if (!file.open(QIODevice::ReadOnly))
         throw EngineError(QStringLiteral("Berkas laporan %1 tidak dapat dibaca: %2").arg(shown, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (bytes.contains('\0'))
         throw EngineError(QStringLiteral("Berkas laporan %1 bukan berkas tata letak teks DIKLAT (mungkin berkas "
-                                         "Crystal Reports dari program lama).")
+                                         "Crystal Reports dari program lama). Pindahkan berkas itu, lalu pasang "
+                                         "tata letak bawaan dengan perintah diklat-admin reports.")
                               .arg(shown));
     return parse(QString::fromUtf8(bytes), shown);
 }
