@@ -3,6 +3,7 @@
 #include "BoundBoxes.h"
 #include "BoundGrid.h"
 #include "DataError.h"
+#include "LongWork.h"
 #include "MessageService.h"
 #include "NavigationBar.h"
 #include "PictureButton.h"
@@ -248,7 +249,12 @@ void BrowseWindow::search() {
         context_.messages.inform(BrowseTexts::nothingSearched);
         return;
     }
-    if (!source_->find(member_.keyField, answer)) {
+    bool found = false;
+    {
+        const WaitCursor busy;
+        found = source_->find(member_.keyField, answer);
+    }
+    if (!found) {
         context_.messages.inform(BrowseTexts::notFound);
         goFirst();
     }

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "DiklatWindow.h"
+#include "LongWork.h"
 #include "MessageService.h"
 
 #include <QApplication>
@@ -28,7 +29,12 @@ DiklatWindow* WindowRegistry::load(const QString& name) {
     const auto factory = factories_.constFind(name);
     if (factory == factories_.constEnd())
         return nullptr;
-    DiklatWindow* window = (*factory)();
+    DiklatWindow* window = nullptr;
+    {
+        // A browse window reads its whole table here.
+        const WaitCursor busy;
+        window = (*factory)();
+    }
     windows_.insert(name, window);
     connect(window, &DiklatWindow::closed, this, [this, name, window] { forget(name, window); });
     connect(window, &QObject::destroyed, this, [this, name, window] {
