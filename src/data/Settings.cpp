@@ -93,10 +93,10 @@ int Settings::busyTimeoutMs() const {
 }
 
 QString Settings::saveFolder() const {
-    const QString last = text(Key::SaveFolder);
+    QString last = text(Key::SaveFolder);
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         return documents;
     return QDir::homePath();

@@ -2,19 +2,14 @@
 // Indonesian, and Escape in an entry dialog, a print window or the about window does what that
 // window's TUTUP or CANCEL does.
 
-#include "Application.h"
 #include "DiklatWindow.h"
-#include "ReportLayouts.h"
-#include "ScriptedMessageService.h"
-#include "TestDataFolder.h"
-#include "WindowRegistry.h"
+#include "WholeProgram.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QRadioButton>
 #include <QTest>
 
 class TestAccessibility : public QObject {
@@ -28,36 +23,13 @@ private Q_SLOTS:
     void escapeDoesWhatTutupOrCancelDoes();
 
 private:
-    void start();
     static QStringList unnamedControls(QWidget* window);
 
-    std::unique_ptr<TestDataFolder> data_;
-    std::unique_ptr<ScriptedMessageService> messages_;
-    std::unique_ptr<WindowRegistry> windows_;
-    std::unique_ptr<Application> app_;
+    std::unique_ptr<WholeProgram> program_;
 };
 
-void TestAccessibility::start() {
-    data_ = std::make_unique<TestDataFolder>();
-    ReportLayouts::install(data_->folder());
-    data_->insert(QStringLiteral("Tdnp"), {{"10001", "P0001", "Ani", "Bandung", "1980-02-03", "2004-09-01",
-                                            "Jl. Mawar 1", "022-1", "S1", "Keuangan", "Akuntansi"}});
-    messages_ = std::make_unique<ScriptedMessageService>();
-    windows_ = std::make_unique<WindowRegistry>();
-    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *messages_, *windows_});
-    app_->start();
-}
-
 void TestAccessibility::cleanup() {
-    if (windows_)
-        windows_->closeAll();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("frmpratinjau"))
-            widget->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    app_.reset();
-    windows_.reset();
+    program_.reset();
 }
 
 QStringList TestAccessibility::unnamedControls(QWidget* window) {
@@ -78,37 +50,22 @@ QStringList TestAccessibility::unnamedControls(QWidget* window) {
 
 void TestAccessibility::everyControlHasAName_data() {
     QTest::addColumn<QString>("name");
-    WindowRegistry registry;
-    ScriptedMessageService messages;
-    TestDataFolder data(false);
-    Application application({data.settings(), messages, registry});
-    application.start();
-    QStringList names = registry.names();
-    registry.closeAll();
-    names.sort();
-    for (const QString& name : names)
+    for (const QString& name : WholeProgram::windowNames())
         QTest::newRow(qPrintable(name)) << name;
 }
 
 void TestAccessibility::everyControlHasAName() {
     QFETCH(QString, name);
-    start();
-    DiklatWindow* window = windows_->open(name);
+    program_ = std::make_unique<WholeProgram>();
+    DiklatWindow* window = program_->windows().open(name);
     QVERIFY(window);
     const QStringList unnamed = unnamedControls(window);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
 }
 
 void TestAccessibility::thePreviewsControlsHaveNamesAndTips() {
-    start();
-    DiklatWindow* print = windows_->open(QStringLiteral("frmcetbdp"));
-    print->findChild<QRadioButton*>(QStringLiteral("opprev"))->click();
-    print->findChild<QAbstractButton*>(QStringLiteral("cmdcetak"))->click();
-    QWidget* preview = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("frmpratinjau") && widget->isVisible())
-            preview = widget;
-    }
+    program_ = std::make_unique<WholeProgram>();
+    QWidget* preview = program_->openPreview();
     QVERIFY(preview);
     const QStringList unnamed = unnamedControls(preview);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
@@ -149,8 +106,8 @@ void TestAccessibility::escapeDoesWhatTutupOrCancelDoes() {
     QFETCH(QString, name);
     QFETCH(QString, focus);
     QFETCH(bool, closes);
-    start();
-    DiklatWindow* window = windows_->open(name);
+    program_ = std::make_unique<WholeProgram>();
+    DiklatWindow* window = program_->windows().open(name);
     QVERIFY(window);
     QApplication::setActiveWindow(window);
     QWidget* target = focus.isEmpty() ? window->focusWidget() : window->findChild<QWidget*>(focus);
@@ -159,7 +116,7 @@ void TestAccessibility::escapeDoesWhatTutupOrCancelDoes() {
     target->setFocus();
     QTest::keyClick(target, Qt::Key_Escape);
     QCOMPARE(!window->isVisible(), closes);
-    QCOMPARE(messages_->messages.size(), 0);
+    QCOMPARE(program_->messages().messages.size(), 0);
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -2,16 +2,11 @@
 // 1600 x 1000 screen, see CMakeLists.txt): it opens with its whole frame on the screen, title bar
 // included, and its buttons inside it; and it shows the program's icon.
 
-#include "Application.h"
 #include "DiklatWindow.h"
-#include "ReportLayouts.h"
-#include "ScriptedMessageService.h"
-#include "TestDataFolder.h"
-#include "WindowRegistry.h"
+#include "WholeProgram.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 
@@ -27,16 +22,12 @@ private Q_SLOTS:
     void thePreviewOpensInsideTheScreen();
 
 private:
-    void start();
     static QString describe(const QRect& rect) {
         return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
     }
     static void verifyInside(QWidget* window);
 
-    std::unique_ptr<TestDataFolder> data_;
-    std::unique_ptr<ScriptedMessageService> messages_;
-    std::unique_ptr<WindowRegistry> windows_;
-    std::unique_ptr<Application> app_;
+    std::unique_ptr<WholeProgram> program_;
 };
 
 void TestWindowsOnScreen::initTestCase() {
@@ -45,23 +36,8 @@ void TestWindowsOnScreen::initTestCase() {
     QCOMPARE(screen->availableGeometry().size(), QSize(800, 500));
 }
 
-void TestWindowsOnScreen::start() {
-    data_ = std::make_unique<TestDataFolder>();
-    ReportLayouts::install(data_->folder());
-    data_->insert(QStringLiteral("Tdnp"), {{"10001", "P0001", "Ani", "Bandung", "1980-02-03", "2004-09-01",
-                                            "Jl. Mawar 1", "022-1", "S1", "Keuangan", "Akuntansi"}});
-    messages_ = std::make_unique<ScriptedMessageService>();
-    windows_ = std::make_unique<WindowRegistry>();
-    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *messages_, *windows_});
-    app_->start();
-}
-
 void TestWindowsOnScreen::cleanup() {
-    if (windows_)
-        windows_->closeAll();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    app_.reset();
-    windows_.reset();
+    program_.reset();
 }
 
 void TestWindowsOnScreen::verifyInside(QWidget* window) {
@@ -84,22 +60,14 @@ void TestWindowsOnScreen::verifyInside(QWidget* window) {
 
 void TestWindowsOnScreen::everyWindowOpensInsideTheScreen_data() {
     QTest::addColumn<QString>("name");
-    WindowRegistry registry;
-    ScriptedMessageService messages;
-    TestDataFolder data(false);
-    Application application({data.settings(), messages, registry});
-    application.start();
-    QStringList names = registry.names();
-    registry.closeAll();
-    names.sort();
-    for (const QString& name : names)
+    for (const QString& name : WholeProgram::windowNames())
         QTest::newRow(qPrintable(name)) << name;
 }
 
 void TestWindowsOnScreen::everyWindowOpensInsideTheScreen() {
     QFETCH(QString, name);
-    start();
-    DiklatWindow* window = windows_->open(name);
+    program_ = std::make_unique<WholeProgram>();
+    DiklatWindow* window = program_->windows().open(name);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     verifyInside(window);
@@ -110,20 +78,11 @@ void TestWindowsOnScreen::everyWindowOpensInsideTheScreen() {
 }
 
 void TestWindowsOnScreen::thePreviewOpensInsideTheScreen() {
-    start();
-    DiklatWindow* print = windows_->open(QStringLiteral("frmcetbdp"));
-    print->findChild<QRadioButton*>(QStringLiteral("opprev"))->click();
-    print->findChild<QAbstractButton*>(QStringLiteral("cmdcetak"))->click();
-    QVERIFY2(messages_->messages.isEmpty(), qPrintable(messages_->texts().join(QLatin1Char('\n'))));
-    QWidget* preview = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("frmpratinjau") && widget->isVisible())
-            preview = widget;
-    }
-    QVERIFY(preview);
+    program_ = std::make_unique<WholeProgram>();
+    QWidget* preview = program_->openPreview();
+    QVERIFY2(preview, qPrintable(program_->messages().texts().join(QLatin1Char('\n'))));
     QVERIFY(QTest::qWaitForWindowExposed(preview));
     verifyInside(preview);
-    preview->close();
 }
 
 QTEST_MAIN(TestWindowsOnScreen)

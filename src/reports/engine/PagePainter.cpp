@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QSaveFile>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -125,18 +126,20 @@ QFont scaled(const FontSpec& spec, double scale) {
 // A text that does not fit its rectangle on one line at its size: ended in "…", drawn smaller, or
 // broken into lines, as the element's fit says. The lines stand centred in the rectangle's height.
 void drawFitted(QPainter& painter, const PageItem& item, const QRectF& rect) {
-    constexpr double step = 0.05;
+    // 100 %, 95 %, ... down to the smallest size.
+    const int steps = int(std::lround((1.0 - TextFitting::smallest) / 0.05));
+    const auto scaleAt = [](int step) { return 1.0 - step * 0.05; };
     QFont font = fontOf(item.font);
     QStringList lines{item.text};
     if (item.fit == TextFit::Shrink) {
-        for (double scale = 1.0; scale >= TextFitting::smallest - 1e-9; scale -= step) {
-            font = scaled(item.font, scale);
+        for (int step = 0; step <= steps; ++step) {
+            font = scaled(item.font, scaleAt(step));
             if (QFontMetricsF(font, painter.device()).horizontalAdvance(item.text) <= rect.width())
                 break;
         }
     } else if (item.fit == TextFit::Wrap) {
-        for (double scale = 1.0; scale >= TextFitting::smallest - 1e-9; scale -= step) {
-            font = scaled(item.font, scale);
+        for (int step = 0; step <= steps; ++step) {
+            font = scaled(item.font, scaleAt(step));
             const QFontMetricsF metrics(font, painter.device());
             lines = wrapLines(item.text, metrics, rect.width());
             if (lines.size() * metrics.lineSpacing() <= rect.height())

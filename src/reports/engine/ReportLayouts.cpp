@@ -27,7 +27,7 @@ QByteArray shipped(const QString& name, const QString& installed) {
     if (!installed.isEmpty()) {
         QFile copy(QDir(installed).filePath(name));
         if (copy.open(QIODevice::ReadOnly)) {
-            const QByteArray text = copy.readAll();
+            QByteArray text = copy.readAll();
             if (!text.isEmpty())
                 return text;
         }
