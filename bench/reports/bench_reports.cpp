@@ -9,7 +9,6 @@
 #include "ReportJobs.h"
 #include "ReportLayouts.h"
 #include "ReportPreview.h"
-#include "Settings.h"
 #include "TrainingDatabase.h"
 
 #include <QApplication>
@@ -28,6 +27,7 @@ public:
         return MessageAnswer::Ok;
     }
     QString input(const QString&, const QString&) override { return {}; }
+    QString saveFileName(const SaveQuestion&) override { return {}; }
 };
 
 double peakMegabytes() {
@@ -61,9 +61,7 @@ void fill(const QString& folder, int records) {
 }
 
 double firstPreviewPage(const QString& layout, PrintingMessages& messages) {
-    QTemporaryDir settingsDir;
-    Settings settings(settingsDir.filePath(QStringLiteral("diklat.ini")));
-    BandedReportComponent component(layout, messages, std::make_shared<SystemReportOutput>(messages, settings));
+    BandedReportComponent component(layout, messages, std::make_shared<SystemReportOutput>(messages));
     QElapsedTimer timer;
     timer.start();
     ReportJobs::runSppReport(component, ReportJobs::ResultChoice::All, ReportComponent::Preview, 1);

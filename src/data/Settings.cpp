@@ -93,18 +93,18 @@ int Settings::busyTimeoutMs() const {
 }
 
 QString Settings::saveFolder() const {
-    QString last = text(Key::SaveFolder);
-    if (!last.isEmpty() && QFileInfo(last).isDir())
-        return last;
-    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        return documents;
-    return QDir::homePath();
+    QString folder = text(Key::SaveFolder);
+    // A folder that has gone (a USB stick taken out) would open the dialog somewhere arbitrary.
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A desktop without a Documents folder: the home folder, not the folder the program was started in.
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-bool Settings::setSaveFolder(const QString& folder) {
-    setValue(Key::SaveFolder, QDir::cleanPath(folder));
-    return sync();
+void Settings::rememberSaveFolder(const QString& savedFilePath) {
+    setValue(Key::SaveFolder, QFileInfo(savedFilePath).absolutePath());
+    sync();
 }
 
 QString Settings::text(Key key) const {

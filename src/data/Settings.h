@@ -42,11 +42,11 @@ public:
     QString databasePath() const;
     QString applicationTitle() const;
     int busyTimeoutMs() const;
-    // Where the program's save dialogs (a report as PDF, an export) start: the folder saved to last
-    // while it still exists, else the user's Documents folder, else the home folder.
+    // Where the save dialogs (PDF, Excel, CSV) start: the folder last saved into, or the Documents
+    // folder (the home folder where there is none).
     QString saveFolder() const;
-    // Remembers the folder for the next save and writes the settings file; false when it could not.
-    bool setSaveFolder(const QString& folder);
+    // Remembers the folder of a file just saved; written at once, so the next dialog starts there.
+    void rememberSaveFolder(const QString& savedFilePath);
 
     QString text(Key key) const;
     bool contains(Key key) const;

@@ -12,6 +12,12 @@
 #include <QFileInfo>
 #include <QPrinterInfo>
 
+SystemReportOutput::SystemReportOutput(MessageService& messages, Settings* settings)
+    : messages_(messages), ownSettings_(settings ? nullptr : std::make_unique<Settings>()),
+      settings_(settings ? *settings : *ownSettings_) {}
+
+SystemReportOutput::~SystemReportOutput() = default;
+
 void SystemReportOutput::preview(std::shared_ptr<const ReportDocument> document, bool maximized) {
     const WaitCursor busy;
     // The preview is a window of its own: it may stay open after the window that ran the report closes.
@@ -75,7 +81,7 @@ void BandedReportComponent::printReport() {
 }
 
 ReportComponentFactory bandedReportComponents(Settings& settings, MessageService& messages) {
-    auto output = std::make_shared<SystemReportOutput>(messages, settings);
+    auto output = std::make_shared<SystemReportOutput>(messages, &settings);
     return [&settings, &messages, output](const QString& reportFile) -> std::unique_ptr<ReportComponent> {
         const QString path = QFileInfo(reportFile).isAbsolute() ? reportFile : settings.dataFile(reportFile);
         return std::make_unique<BandedReportComponent>(path, messages, output);

@@ -22,12 +22,16 @@ public:
 
 class SystemReportOutput : public ReportOutput {
 public:
-    SystemReportOutput(MessageService& messages, Settings& settings) : messages_(messages), settings_(settings) {}
+    // The preview's save dialogs start in the folder of `settings`; without them, in that of the
+    // user's settings file.
+    explicit SystemReportOutput(MessageService& messages, Settings* settings = nullptr);
+    ~SystemReportOutput() override;
     void preview(std::shared_ptr<const ReportDocument> document, bool maximized) override;
     void print(const ReportDocument& document, int copies) override;
 
 private:
     MessageService& messages_;
+    std::unique_ptr<Settings> ownSettings_;
     Settings& settings_;
 };
 

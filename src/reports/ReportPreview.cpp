@@ -5,10 +5,14 @@
 #include "PagePainter.h"
 #include "ReportComponent.h"
 #include "ReportDocument.h"
+#include "ReportExport.h"
 #include "ReportPrinting.h"
-#include "SaveFileDialog.h"
+#include "Settings.h"
+#include "SpreadsheetExport.h"
+#include "SpreadsheetSaving.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,6 +72,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     zoomBox_->setAccessibleName(QStringLiteral("Perbesaran"));
     auto* print = button(QStringLiteral("cmdcetak"), QStringLiteral("&Cetak..."), this);
     auto* pdf = button(QStringLiteral("cmdpdf"), QStringLiteral("Simpan &PDF..."), this);
+    auto* excel = button(QStringLiteral("cmdexcel"), QStringLiteral("Simpan &Excel..."), this);
     auto* close = button(QStringLiteral("cmdtutup"), QStringLiteral("&Tutup"), this);
     auto* count = new QLabel(QStringLiteral("%1 data").arg(document_->recordCount()), this);
     count->setObjectName(QStringLiteral("lbljumlah"));
@@ -82,6 +87,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     bar->addStretch(1);
     bar->addWidget(print);
     bar->addWidget(pdf);
+    bar->addWidget(excel);
     bar->addWidget(close);
 
     pageView_ = new QLabel;
@@ -107,6 +113,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     connect(zoomBox_, &QComboBox::currentIndexChanged, this, &ReportPreview::zoomChanged);
     connect(print, &QPushButton::clicked, this, &ReportPreview::printDocument);
     connect(pdf, &QPushButton::clicked, this, &ReportPreview::savePdf);
+    connect(excel, &QPushButton::clicked, this, &ReportPreview::saveExcel);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
     resize(1000, 760);
@@ -194,18 +201,43 @@ void ReportPreview::printDocument() {
 }
 
 void ReportPreview::savePdf() {
-    const QString path = askSaveFile(this, settings_,
-                                     {.title = QStringLiteral("Simpan laporan sebagai PDF"),
-                                      .fileName = document_->title() + QStringLiteral(".pdf"),
-                                      .filter = QStringLiteral("Berkas PDF (*.pdf)"),
-                                      .suffix = QStringLiteral(".pdf")});
+    const QString path =
+        messages_.saveFileName({QStringLiteral("Simpan laporan sebagai PDF"),
+                                QDir(settings_.saveFolder()).filePath(document_->title() + QStringLiteral(".pdf")),
+                                QStringLiteral("Berkas PDF (*.pdf)")});
     if (path.isEmpty())
         return;
+    settings_.rememberSaveFolder(path);
     try {
         LongWork work(this, QStringLiteral("Menyimpan laporan \"%1\" ke PDF...").arg(document_->title()));
         // Batal leaves no half-written file, and an older file of that name as it was.
-        PagePainter::writePdf(*document_, path, work.callback());
+        PagePainter::writePdf(*document_,
+                              path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path
+                                                                                        : path + QStringLiteral(".pdf"),
+                              work.callback());
     } catch (const EngineError& error) {
         messages_.reportError(error.text());
     }
+}
+
+void ReportPreview::saveExcel() {
+    const std::vector<std::unique_ptr<ExportTable>> tables = reportTables(*document_);
+    if (tables.empty()) {
+        messages_.reportError(QStringLiteral("Laporan \"%1\" tidak memiliki kolom data untuk disimpan sebagai Excel.")
+                                  .arg(document_->title()));
+        return;
+    }
+    std::vector<const ExportTable*> sheets;
+    sheets.reserve(tables.size());
+    for (const auto& table : tables)
+        sheets.push_back(table.get());
+    SpreadsheetSaving::save(
+        {.window = this,
+         .settings = settings_,
+         .messages = messages_,
+         .format = SpreadsheetSaving::Format::Excel,
+         .dialogTitle = QStringLiteral("Simpan laporan sebagai Excel"),
+         .proposedName = document_->title(),
+         .progressLabel = {}},
+        [&sheets](const QString& path, const auto& progress) { SpreadsheetExport::writeXlsx(path, sheets, progress); });
 }

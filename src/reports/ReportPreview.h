@@ -12,7 +12,8 @@ class ReportDocument;
 class Settings;
 
 // The report's preview window: one page at a time, drawn only when shown, so the first page is
-// there at once however long the report is. From here the clerk can also print or save a PDF.
+// there at once however long the report is. From here the clerk can also print it, or save it as a
+// PDF or as an Excel workbook of its rows.
 class ReportPreview : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ protected:
 private:
     void printDocument();
     void savePdf();
+    void saveExcel();
     void zoomChanged();
     void updateButtons();
 

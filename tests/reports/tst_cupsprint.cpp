@@ -125,7 +125,7 @@ void TestCupsPrint::oneJobWithTheRequestedCopies() {
     data.insert(QStringLiteral("Tspp"), rows);
     ScriptedMessageService messages;
     BandedReportComponent component(data.filePath(QStringLiteral("spp.rpt")), messages,
-                                    std::make_shared<SystemReportOutput>(messages, data.settings()));
+                                    std::make_shared<SystemReportOutput>(messages));
     const int before = lastJobId(printer_);
     ReportJobs::runSppReport(component, ReportJobs::ResultChoice::All, ReportComponent::Printer, qint16(copies));
     QVERIFY(messages.messages.isEmpty());

@@ -181,7 +181,7 @@ void TestReportComponent::previewOpensOnTheFirstPageAndPages() {
         rows << result(QStringLiteral("N%1").arg(i), i % 2);
     data_->insert(QStringLiteral("Tspp"), rows);
     BandedReportComponent component(data_->filePath(QStringLiteral("spp.rpt")), messages_,
-                                    std::make_shared<SystemReportOutput>(messages_, data_->settings()));
+                                    std::make_shared<SystemReportOutput>(messages_));
     ReportJobs::runSppReport(component, std::nullopt, 0, 1);
     ReportPreview* preview = openPreview();
     QVERIFY(preview);
@@ -208,7 +208,7 @@ void TestReportComponent::previewOpensOnTheFirstPageAndPages() {
 void TestReportComponent::noPrinterIsAReportError() {
     // This test program talks to a print server that does not exist (CMake sets CUPS_SERVER).
     BandedReportComponent component(data_->filePath(QStringLiteral("spp.rpt")), messages_,
-                                    std::make_shared<SystemReportOutput>(messages_, data_->settings()));
+                                    std::make_shared<SystemReportOutput>(messages_));
     component.setDestination(ReportComponent::Printer);
     try {
         component.printReport();

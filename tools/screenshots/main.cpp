@@ -48,6 +48,10 @@ public:
         std::fprintf(stderr, "masukan: %s\n", qPrintable(prompt));
         return {};
     }
+    QString saveFileName(const SaveQuestion& question) override {
+        std::fprintf(stderr, "simpan: %s\n", qPrintable(question.title));
+        return {};
+    }
 };
 
 void settle(int ms = 400) {

@@ -3,12 +3,12 @@
 #include <QString>
 #include <QStringList>
 
-// The three layout files that ship with the program. They are compiled in, so the program works
+// The layout files that ship with the program. They are compiled in, so the program works
 // from its build folder; an installed program also has them as read-only files in
 // <prefix>/share/diklat/reports, and those are what a new data folder gets.
 namespace ReportLayouts {
 
-// buktipeserta.rpt, spp.rpt, crbukti.rpt.
+// buktipeserta.rpt, spp.rpt, crbukti.rpt, ringkasan.rpt.
 QStringList names();
 // The installed program's folder of shipped layouts, found from the executable's folder
 // (<prefix>/bin); empty when there is none, as in the build folder.

@@ -1,0 +1,56 @@
+#include "SpreadsheetSaving.h"
+
+#include "ExportError.h"
+#include "LongWork.h"
+#include "MessageService.h"
+#include "Settings.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace SpreadsheetSaving {
+
+namespace {
+// The export counts in 64 bits; the progress dialog in thousandths of the whole.
+constexpr qint64 steps = 1000;
+
+QString extension(Format format) {
+    return format == Format::Excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+}
+
+QString filter(Format format) {
+    return format == Format::Excel ? QStringLiteral("Berkas Excel (*.xlsx)") : QStringLiteral("Berkas CSV (*.csv)");
+}
+} // namespace
+
+QString withExtension(const QString& path, Format format) {
+    return path.endsWith(extension(format), Qt::CaseInsensitive) ? path : path + extension(format);
+}
+
+QString save(const Request& request, const Writer& write) {
+    const QString proposed =
+        QDir(request.settings.saveFolder()).filePath(request.proposedName + extension(request.format));
+    const QString chosen = request.messages.saveFileName({request.dialogTitle, proposed, filter(request.format)});
+    if (chosen.isEmpty())
+        return {};
+    QString path = withExtension(chosen, request.format);
+    request.settings.rememberSaveFolder(path);
+    try {
+        LongWork work(request.window, request.progressLabel.isEmpty()
+                                          ? QStringLiteral("Menyimpan %1 ...").arg(QDir::toNativeSeparators(path))
+                                          : request.progressLabel);
+        write(path, [&work](qint64 done, qint64 total) {
+            return total > 0 ? work.progress(int(std::clamp<qint64>(done * steps / total, 0, steps)), int(steps))
+                             : work.progress(0, 0);
+        });
+    } catch (const ExportCancelled&) {
+        return {};
+    } catch (const ExportError& error) {
+        request.messages.reportError(error.text());
+        return {};
+    }
+    return path;
+}
+
+} // namespace SpreadsheetSaving
