@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "DataSession.h"
 #include "Localisation.h"
 #include "MessageService.h"
 #include "Settings.h"
@@ -17,9 +18,10 @@ int main(int argc, char* argv[]) {
     Localisation::install(qapp);
 
     Settings settings;
+    DataSession data(settings);
     QtMessageService messages(settings.applicationTitle());
     WindowRegistry windows;
-    Application application({settings, messages, windows});
+    Application application({settings, data, messages, windows});
     application.start();
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "BandedReportComponent.h"
 
+#include "DataError.h"
 #include "LongWork.h"
 #include "MessageService.h"
 #include "ReportDocument.h"
@@ -47,9 +48,9 @@ void SystemReportOutput::print(const ReportDocument& document, int copies) {
     ReportPrinting::print(document, printer, copies, work.callback());
 }
 
-BandedReportComponent::BandedReportComponent(QString reportFile, MessageService& messages,
+BandedReportComponent::BandedReportComponent(QString reportFile, const Settings& settings, MessageService& messages,
                                              std::shared_ptr<ReportOutput> output)
-    : reportFile_(std::move(reportFile)), messages_(messages), output_(std::move(output)) {}
+    : reportFile_(std::move(reportFile)), settings_(settings), messages_(messages), output_(std::move(output)) {}
 
 void BandedReportComponent::prepare() {
     // Nothing to prepare: every run reads its layout and records afresh.
@@ -69,10 +70,12 @@ void BandedReportComponent::printReport() {
     std::shared_ptr<const ReportDocument> document;
     try {
         LongWork work(nullptr, QStringLiteral("Menyiapkan laporan..."), false);
-        document = std::make_shared<const ReportDocument>(
-            buildReport(reportFile_, formula_, QDateTime::currentDateTime(), work.callback()));
+        document = std::make_shared<const ReportDocument>(buildReport(
+            reportFile_, formula_, DataSource::fromSettings(settings_), QDateTime::currentDateTime(), work.callback()));
     } catch (const EngineError& error) {
         throw ReportError(error.text());
+    } catch (const DataError& error) {
+        throw ReportError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
     }
     if (destination_ == Printer)
         output_->print(*document, copies_);
@@ -84,6 +87,6 @@ ReportComponentFactory bandedReportComponents(Settings& settings, MessageService
     auto output = std::make_shared<SystemReportOutput>(messages, &settings);
     return [&settings, &messages, output](const QString& reportFile) -> std::unique_ptr<ReportComponent> {
         const QString path = QFileInfo(reportFile).isAbsolute() ? reportFile : settings.dataFile(reportFile);
-        return std::make_unique<BandedReportComponent>(path, messages, output);
+        return std::make_unique<BandedReportComponent>(path, settings, messages, output);
     };
 }

@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class QAbstractButton;
-class RecordSource;
 
 // A top-level window of the program: known by its name (its objectName), with a caption and an
 // inner area given in twips. Closing it tells the registry, which then forgets and deletes it.
@@ -22,11 +21,4 @@ protected:
     void closeOnEscape(QAbstractButton* closeButton = nullptr);
 
     void closeEvent(QCloseEvent* event) override;
-};
-
-// A window whose record source other windows use (the browse windows).
-class RecordSourceOwner {
-public:
-    virtual ~RecordSourceOwner() = default;
-    virtual RecordSource& recordSource() = 0;
 };

@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <new>
 
 void WindowRegistry::add(const QString& name, Factory factory) {
     factories_[name] = std::move(factory);
@@ -65,24 +66,19 @@ DiklatWindow* WindowRegistry::openOrReport(const QString& name, MessageService& 
         return open(name);
     } catch (const DataError& error) {
         messages.reportError(error.text());
+    } catch (const std::bad_alloc&) {
+        messages.reportError(QStringLiteral("Memori komputer tidak cukup untuk membuka jendela ini. Tutup jendela "
+                                            "atau program lain, lalu coba lagi."));
     } catch (const std::exception& error) {
         messages.reportError(QString::fromUtf8(error.what()));
     }
     return nullptr;
 }
 
-RecordSource& WindowRegistry::recordSourceOf(const QString& name) {
-    auto* owner = dynamic_cast<RecordSourceOwner*>(load(name));
-    if (!owner) {
-        throw DataError(DataError::Kind::Other, QStringLiteral("Jendela %1 tidak memiliki sumber data.").arg(name));
-    }
-    return owner->recordSource();
-}
-
 void WindowRegistry::forget(const QString& name, DiklatWindow* window) {
     if (windows_.value(name) == window)
         windows_.remove(name);
-    // Its record source closes with it; the next need makes a fresh window.
+    // A record source it shows closes with it; the next need makes a fresh window.
     window->deleteLater();
     Q_EMIT windowClosed(name);
 }

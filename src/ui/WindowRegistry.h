@@ -9,7 +9,6 @@
 
 class DiklatWindow;
 class MessageService;
-class RecordSource;
 
 // Knows every window of the program by its name and holds at most one of each. Windows are made
 // by factories registered at start-up, so no window includes another window's class.
@@ -31,8 +30,6 @@ public:
     DiklatWindow* openOrReport(const QString& name, MessageService& messages);
     // The window if it exists (shown or hidden), else nullptr.
     DiklatWindow* find(const QString& name) const;
-    // The record source of a browse window, loading the window hidden when needed. Throws DataError.
-    RecordSource& recordSourceOf(const QString& name);
 
     // Closes every window at once, without a question.
     void closeAll();

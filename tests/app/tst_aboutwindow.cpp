@@ -1,4 +1,5 @@
 #include "AboutWindow.h"
+#include "DataSession.h"
 #include "ScriptedMessageService.h"
 #include "TestDataFolder.h"
 #include "Twips.h"
@@ -58,15 +59,17 @@ private:
     QLabel* label(const QString& name) const { return window()->findChild<QLabel*>(name); }
 
     std::unique_ptr<TestDataFolder> data_;
+    std::unique_ptr<DataSession> session_;
     std::unique_ptr<ScriptedMessageService> messages_;
     std::unique_ptr<WindowRegistry> windows_;
 };
 
 void TestAboutWindow::init() {
     data_ = std::make_unique<TestDataFolder>(false);
+    session_ = std::make_unique<DataSession>(data_->settings());
     messages_ = std::make_unique<ScriptedMessageService>();
     windows_ = std::make_unique<WindowRegistry>();
-    WindowContext context{data_->settings(), *messages_, *windows_};
+    WindowContext context{data_->settings(), *session_, *messages_, *windows_};
     windows_->add(QStringLiteral("frmabot"), [context] { return new AboutWindow(context); });
 }
 

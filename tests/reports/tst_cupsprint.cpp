@@ -124,7 +124,7 @@ void TestCupsPrint::oneJobWithTheRequestedCopies() {
                              i % 2};
     data.insert(QStringLiteral("Tspp"), rows);
     ScriptedMessageService messages;
-    BandedReportComponent component(data.filePath(QStringLiteral("spp.rpt")), messages,
+    BandedReportComponent component(data.filePath(QStringLiteral("spp.rpt")), data.settings(), messages,
                                     std::make_shared<SystemReportOutput>(messages));
     const int before = lastJobId(printer_);
     ReportJobs::runSppReport(component, ReportJobs::ResultChoice::All, ReportComponent::Printer, qint16(copies));

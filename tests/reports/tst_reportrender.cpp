@@ -71,7 +71,7 @@ void TestReportRender::init() {
 
 QString TestReportRender::render(const QString& report, const std::optional<QString>& formula) {
     const QString pdf = data_->filePath(report + QStringLiteral(".pdf"));
-    PagePainter::writePdf(buildReport(data_->filePath(report), formula, printedAt), pdf);
+    PagePainter::writePdf(buildReport(data_->filePath(report), formula, data_->source(), printedAt), pdf);
     return pdfText(pdf);
 }
 
@@ -165,7 +165,8 @@ void TestReportRender::proofShowsLongValuesWholeAndTheSignatureOnItsLine() {
         QVERIFY2(words.contains(word), qPrintable(word));
 
     // The signature name is drawn within the ends of the line it stands on.
-    const ReportDocument document = buildReport(data_->filePath(QStringLiteral("buktipeserta.rpt")), formula);
+    const ReportDocument document =
+        buildReport(data_->filePath(QStringLiteral("buktipeserta.rpt")), formula, data_->source());
     const Page page = document.page(0);
     const PageItem* signature = nullptr;
     for (const PageItem& item : page.items) {
@@ -225,7 +226,8 @@ void TestReportRender::pagesCarryHeadersNumbersAndTheCountAtTheEnd() {
         rows << result(QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Peserta %1").arg(i),
                        i % 2);
     data_->insert(QStringLiteral("Tspp"), rows);
-    const ReportDocument document = buildReport(data_->filePath(QStringLiteral("spp.rpt")), std::nullopt, printedAt);
+    const ReportDocument document =
+        buildReport(data_->filePath(QStringLiteral("spp.rpt")), std::nullopt, data_->source(), printedAt);
     QCOMPARE(document.recordCount(), 49);
     QCOMPARE(document.pageCount(), 3);
     const QStringList first = document.page(0).texts();
@@ -252,7 +254,8 @@ void TestReportRender::aPdfStoppedHalfWayLeavesNoFile() {
     for (int i = 5; i <= 49; ++i)
         rows << result(QStringLiteral("N%1").arg(i), QStringLiteral("Peserta %1").arg(i), true);
     data_->insert(QStringLiteral("Tspp"), rows);
-    const ReportDocument document = buildReport(data_->filePath(QStringLiteral("spp.rpt")), std::nullopt);
+    const ReportDocument document =
+        buildReport(data_->filePath(QStringLiteral("spp.rpt")), std::nullopt, data_->source());
     QCOMPARE(document.pageCount(), 3);
 
     QStringList heard;
@@ -334,7 +337,7 @@ void TestReportRender::failuresNameTheFile() {
     if (removeDatabase)
         QVERIFY(QFile::remove(data_->databasePath()));
     try {
-        buildReport(path, formula.isEmpty() ? std::nullopt : std::optional(formula), printedAt);
+        buildReport(path, formula.isEmpty() ? std::nullopt : std::optional(formula), data_->source(), printedAt);
         QFAIL("the report was built");
     } catch (const EngineError& error) {
         for (const QString& part : parts)

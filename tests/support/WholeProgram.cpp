@@ -8,17 +8,18 @@
 #include <QRadioButton>
 
 WholeProgram::WholeProgram()
-    : data_(std::make_unique<TestDataFolder>()), messages_(std::make_unique<ScriptedMessageService>()),
-      windows_(std::make_unique<WindowRegistry>()) {
+    : data_(std::make_unique<TestDataFolder>()), session_(std::make_unique<DataSession>(data_->settings())),
+      messages_(std::make_unique<ScriptedMessageService>()), windows_(std::make_unique<WindowRegistry>()) {
     ReportLayouts::install(data_->folder());
     data_->insert(QStringLiteral("Tdnp"), {{"10001", "P0001", "Ani", "Bandung", "1980-02-03", "2004-09-01",
                                             "Jl. Mawar 1", "022-1", "S1", "Keuangan", "Akuntansi"}});
-    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *messages_, *windows_});
+    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *session_, *messages_, *windows_});
     app_->start();
 }
 
 WholeProgram::~WholeProgram() {
     windows_->closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->objectName() == QLatin1String("frmpratinjau"))
             widget->close();
@@ -30,7 +31,8 @@ QStringList WholeProgram::windowNames() {
     WindowRegistry registry;
     ScriptedMessageService messages;
     TestDataFolder data(false);
-    Application application({data.settings(), messages, registry});
+    DataSession session(data.settings());
+    Application application({data.settings(), session, messages, registry});
     application.start();
     QStringList names = registry.names();
     registry.closeAll();

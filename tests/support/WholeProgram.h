@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Application.h"
+#include "DataSession.h"
 #include "ScriptedMessageService.h"
 #include "TestDataFolder.h"
 #include "WindowRegistry.h"
@@ -31,6 +32,7 @@ public:
 
 private:
     std::unique_ptr<TestDataFolder> data_;
+    std::unique_ptr<DataSession> session_;
     std::unique_ptr<ScriptedMessageService> messages_;
     std::unique_ptr<WindowRegistry> windows_;
     std::unique_ptr<Application> app_;

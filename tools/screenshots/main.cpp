@@ -5,7 +5,9 @@
 
 #include "Application.h"
 #include "BandedReportComponent.h"
-#include "Database.h"
+#include "Connection.h"
+#include "DataSession.h"
+#include "DataSource.h"
 #include "DemoData.h"
 #include "DiklatWindow.h"
 #include "Localisation.h"
@@ -13,7 +15,6 @@
 #include "ReportJobs.h"
 #include "ReportLayouts.h"
 #include "Settings.h"
-#include "TrainingDatabase.h"
 #include "WindowRegistry.h"
 
 #include <QAbstractButton>
@@ -119,16 +120,15 @@ int main(int argc, char* argv[]) {
     settings.setValue(Settings::Key::DataFolder, home.filePath(QStringLiteral("data")) + QLatin1Char('/'));
     settings.sync();
     QDir().mkpath(settings.dataFolder());
-    TrainingDatabase::create(settings.databasePath());
-    {
-        Database db(settings.databasePath(), Database::Mode::ReadWrite);
-        DemoData::insert(db);
-    }
+    const DataSource source = DataSource::sqliteFile(settings.databasePath());
+    Connection::create(source);
+    DemoData::insert(*Connection::open(source));
     ReportLayouts::install(settings.dataFolder());
 
     AnsweringMessages messages;
     WindowRegistry windows;
-    Application application({settings, messages, windows});
+    DataSession session(settings);
+    Application application({settings, session, messages, windows});
     application.start();
     Camera camera(output);
     QWidget* menu = windows.find(QStringLiteral("frmutama"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataSource.h"
 #include "Formula.h"
 #include "PageModel.h"
 #include "ReportLayout.h"
@@ -38,10 +39,10 @@ private:
     int count_ = 0;
 };
 
-// Reads the records of the layout's table from the database file, in the table's order, keeping
+// Reads the records of the layout's table from the training database, in the table's order, keeping
 // those the formula selects. Streams through the table, telling `progress` the records read now and
 // then (reading is not stopped). Throws EngineError.
-ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const QString& databasePath,
+ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data,
                     const ReportProgress& progress = {});
 
 // A report ready to print: its layout, its selected records and the moment it was printed. Pages
@@ -93,8 +94,8 @@ private:
 };
 
 // Loads the layout file, compiles the selection formula (the job's, when one was set, or else the
-// layout's own) and reads the records from the database named in the layout, beside the layout
-// file. Throws EngineError.
-ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula,
+// layout's own) and reads the records from the training database, the one the windows use.
+// Throws EngineError.
+ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula, const DataSource& data,
                            const QDateTime& printedAt = QDateTime::currentDateTime(),
                            const ReportProgress& progress = {});

@@ -171,8 +171,9 @@ private:
             if (!layout_.table)
                 throw LineError(QStringLiteral("tabel '%1' tidak ada (Tdnp, Tspp, Tmateri, Tunit)").arg(words[1].text));
         } else if (keyword == QLatin1String("database")) {
+            // Layouts written before the database became a setting name its file; it is read by the
+            // setting all the same, so the three reports always show the windows' data.
             expectCount(words, 2, QStringLiteral("database \"DIKLAT.mdb\""));
-            layout_.database = words[1].text;
         } else if (keyword == QLatin1String("page")) {
             page(words);
         } else if (keyword == QLatin1String("margins")) {

@@ -88,7 +88,6 @@ struct SummarySection {
 struct ReportLayout {
     QString title;
     const TableSchema* table = nullptr;
-    QString database = QStringLiteral("DIKLAT.mdb"); // relative to the layout file's folder
     QSizeF pageSize{210, 297};
     QMarginsF margins{15, 15, 15, 15};
     QString selection; // the layout's own selection formula; a job's formula replaces it
