@@ -3,6 +3,7 @@
 // Run by hand: build/bench/reports/bench_reports [records]
 #include "BandedReportComponent.h"
 #include "Connection.h"
+#include "LongWork.h"
 #include "MessageService.h"
 #include "PagePainter.h"
 #include "ReportDocument.h"
@@ -16,8 +17,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 // A message service that only prints, for a benchmark without a screen.
@@ -107,6 +110,34 @@ int main(int argc, char* argv[]) {
     std::printf("  sampai PDF selesai:  %.2f s   (sasaran <= 10 s)  %s\n", total, total <= 10 ? "OK" : "GAGAL");
     std::printf("  memori puncak:       %.0f MB  (sebelumnya %.0f MB; sasaran <= 500 MB)  %s\n", peak, baseline,
                 peak <= 500 ? "OK" : "GAGAL");
+
+    // What the clerk's progress dialog costs while the PDF is written: the same document, plainly and
+    // with the preview's LongWork (its dialog shows after a second and is updated while pages go out),
+    // in turns, so both see the same load on the machine.
+    constexpr int rounds = 3;
+    std::vector<double> plain;
+    std::vector<double> shown;
+    for (int round = 0; round < rounds; ++round) {
+        timer.restart();
+        PagePainter::writePdf(document, pdf);
+        plain.push_back(timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        {
+            LongWork work(nullptr, QStringLiteral("Menyimpan laporan ke PDF..."));
+            PagePainter::writePdf(document, pdf, work.callback());
+        }
+        shown.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    const auto spread = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return QStringLiteral("min %1 s, median %2 s, maks %3 s")
+            .arg(times.front(), 0, 'f', 2)
+            .arg(times[times.size() / 2], 0, 'f', 2)
+            .arg(times.back(), 0, 'f', 2);
+    };
+    std::printf("Menulis PDF, %d putaran bergantian:\n", rounds);
+    std::printf("  tanpa jendela kemajuan:  %s\n", qPrintable(spread(plain)));
+    std::printf("  dengan jendela kemajuan: %s\n", qPrintable(spread(shown)));
 
     PrintingMessages messages;
     const double small = firstPreviewPage(dir.path(), messages);

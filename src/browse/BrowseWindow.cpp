@@ -5,6 +5,7 @@
 #include "DataError.h"
 #include "DataSession.h"
 #include "EntryControls.h"
+#include "LongWork.h"
 #include "MessageService.h"
 #include "NavigationBar.h"
 #include "PictureButton.h"
@@ -116,6 +117,7 @@ void BrowseWindow::buildNavigationButtons(QBoxLayout* layout) {
 QWidget* BrowseWindow::buildParticipantTabs() {
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("SSTab1"));
+    tabs_->setAccessibleName(QStringLiteral("Data peserta"));
 
     auto* page = new QWidget(tabs_);
     page->setObjectName(QStringLiteral("tabNamaPeserta"));
@@ -154,6 +156,7 @@ QWidget* BrowseWindow::buildParticipantTabs() {
 
 QWidget* BrowseWindow::buildGrid() {
     grid_ = new BoundGrid(*source_, this);
+    grid_->setAccessibleName(member_.gridName);
     connect(grid_, &BoundGrid::rowChosen, this, [this](int row) { carryOut([this, row] { chooseRow(row); }); });
     return grid_;
 }
@@ -284,7 +287,12 @@ void BrowseWindow::search() {
         context_.messages.inform(BrowseTexts::nothingSearched);
         return;
     }
-    if (!source_->find(member_.keyField, answer)) {
+    bool found = false;
+    {
+        const WaitCursor busy;
+        found = source_->find(member_.keyField, answer);
+    }
+    if (!found) {
         context_.messages.inform(BrowseTexts::notFound);
         goFirst();
     }

@@ -87,7 +87,9 @@ QString indonesianDate(const QDate& date) {
 
 } // namespace
 
-ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data) {
+ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data,
+                    const ReportProgress& progress) {
+    constexpr int progressEvery = 4096;
     const TableSchema& table = *layout.table;
     std::vector<int> read = layout.printedFields();
     for (const std::vector<int>& more : {formula.fields(), layout.summaryFields()}) {
@@ -110,7 +112,10 @@ ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula,
         ReadRow formulaRow(columnOfField);
         std::vector<QString> texts(rows.columns());
         std::vector<QStringView> views(rows.columns());
+        int seen = 0;
         connection->read({table, read}, [&](RecordId, const StoredRow& row) {
+            if (progress && ++seen % progressEvery == 0)
+                progress(seen, 0);
             formulaRow.row = &row;
             if (!formula.selects(formulaRow))
                 return;
@@ -296,6 +301,7 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
         PageItem item;
         item.font = e.font;
         item.align = e.align;
+        item.fit = e.fit;
         item.color = e.color;
         item.fill = e.fill;
         item.penWidth = e.penWidth;
@@ -370,7 +376,7 @@ Page ReportDocument::page(int index) const {
 }
 
 ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula, const DataSource& data,
-                           const QDateTime& printedAt) {
+                           const QDateTime& printedAt, const ReportProgress& progress) {
     ReportLayout layout = ReportLayout::load(layoutPath);
     const QString text = formula.value_or(layout.selection);
     SelectionFormula selection = [&] {
@@ -388,7 +394,7 @@ ReportDocument buildReport(const QString& layoutPath, const std::optional<QStrin
                                   .arg(error.text(), shown, QDir::toNativeSeparators(layoutPath)));
         }
     }();
-    ReportRows rows = readRows(layout, selection, data);
+    ReportRows rows = readRows(layout, selection, data, progress);
     try {
         return ReportDocument(std::move(layout), std::move(rows), printedAt);
     } catch (const EngineError& error) {

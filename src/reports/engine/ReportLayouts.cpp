@@ -3,6 +3,7 @@
 #include "EngineError.h"
 #include "WrittenFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,9 +16,24 @@ QStringList names() {
             QStringLiteral("ringkasan.rpt")};
 }
 
-QByteArray shipped(const QString& name) {
+QString installedFolder() {
+    // Set by the build from the install folders: the way from bin/ to share/diklat/reports.
+    const QString folder =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(DIKLAT_SHIPPED_LAYOUTS_FROM_BIN));
+    return QFileInfo(folder).isDir() ? QDir::cleanPath(folder) : QString();
+}
+
+QByteArray shipped(const QString& name, const QString& installed) {
     if (!names().contains(name))
         return {};
+    if (!installed.isEmpty()) {
+        QFile copy(QDir(installed).filePath(name));
+        if (copy.open(QIODevice::ReadOnly)) {
+            QByteArray text = copy.readAll();
+            if (!text.isEmpty())
+                return text;
+        }
+    }
     QFile file(QStringLiteral(":/reports/") + name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -63,7 +79,7 @@ void write(const QString& path, const QByteArray& text) {
 }
 } // namespace
 
-QList<Installed> install(const QString& folder) {
+QList<Installed> install(const QString& folder, const QString& installed) {
     QList<Installed> result;
     const QDir dir(folder);
     for (const QString& name : names()) {
@@ -73,7 +89,7 @@ QList<Installed> install(const QString& folder) {
             result.append({path, Installed::What::Kept});
             continue;
         }
-        write(path, shipped(name));
+        write(path, shipped(name, installed));
         result.append({path, there ? Installed::What::Repaired : Installed::What::Written});
     }
     return result;
