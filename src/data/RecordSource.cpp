@@ -30,6 +30,7 @@ RecordSource::RecordSource(std::unique_ptr<Connection> connection, const TableSc
     : QObject(parent), table_(table), connection_(std::move(connection)),
       columns_(static_cast<size_t>(table.fieldCount())), pending_(static_cast<size_t>(table.fieldCount())) {
     connection_->requireTable(table_);
+    connection_->prepareIndexes();
     readSnapshot();
 }
 
