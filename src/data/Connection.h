@@ -125,8 +125,8 @@ public:
     virtual void read(const TableRead& read, const RowHandler& handle) = 0;
     // The fields of the records with these identities (ascending), in that order; an identity whose
     // record is gone is left out.
-    virtual void readRecords(const TableSchema& table, const std::vector<int>& fields,
-                             const std::vector<RecordId>& ids, const RowHandler& handle) = 0;
+    virtual void readRecords(const TableSchema& table, const std::vector<int>& fields, const std::vector<RecordId>& ids,
+                             const RowHandler& handle) = 0;
 
     // The indexes that make a participant's or a result's NIP a lookup instead of a full read, made
     // where they are missing. Only where the connection may write: a file or a server that refuses

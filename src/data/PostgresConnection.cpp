@@ -189,8 +189,7 @@ private:
             if (c.text.isEmpty())
                 return "(" + field(c.field) + " COLLATE \"C\" <> " + value(c.text) + " AND " + field(c.field) +
                        " IS NOT NULL)";
-            return "(" + field(c.field) + " COLLATE \"C\" <> " + value(c.text) + " OR " + field(c.field) +
-                   " IS NULL)";
+            return "(" + field(c.field) + " COLLATE \"C\" <> " + value(c.text) + " OR " + field(c.field) + " IS NULL)";
         case RowCondition::Kind::BooleanIs:
             return "(" + field(c.field) + (c.boolean ? " IS TRUE)" : " IS NOT TRUE)");
         case RowCondition::Kind::Not:
@@ -755,8 +754,8 @@ void PostgresConnection::readRecords(const TableSchema& table, const std::vector
     QByteArray sql = "SELECT " + QByteArray(identityColumn);
     if (!fields.empty())
         sql += ", " + fieldList(table, fields);
-    sql += " FROM " + quoted(table.name) + " WHERE " + identityColumn + " = ANY($1::bigint[]) ORDER BY " +
-           identityColumn;
+    sql +=
+        " FROM " + quoted(table.name) + " WHERE " + identityColumn + " = ANY($1::bigint[]) ORDER BY " + identityColumn;
     const Result records =
         run(sql, {list.constData()}, QStringLiteral("membaca tabel %1").arg(QLatin1String(table.name)));
     ResultRow row(records.get(), kindsOf(table, fields), 1);

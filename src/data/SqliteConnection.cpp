@@ -93,8 +93,7 @@ StoredValues valuesOf(const SqliteStatement& statement, int first, int count) {
 // the integers the program writes: text that another tool left in the file. NULL is false.
 void storedBooleanFunction(sqlite3_context* context, int, sqlite3_value** values) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
-    const bool value =
-        text && FieldText::parseStoredBoolean(QString::fromUtf8(text, sqlite3_value_bytes(values[0])));
+    const bool value = text && FieldText::parseStoredBoolean(QString::fromUtf8(text, sqlite3_value_bytes(values[0])));
     sqlite3_result_int(context, value ? 1 : 0);
 }
 constexpr const char* storedBooleanName = "diklat_stored_boolean";

@@ -1,5 +1,6 @@
 #include "ReportPrinting.h"
 
+#include "EngineError.h"
 #include "PagePainter.h"
 #include "ReportComponent.h"
 #include "ReportDocument.h"
@@ -26,10 +27,17 @@ void print(const ReportDocument& document, QPrinter& printer, int copies) {
         throw ReportError(QStringLiteral("Printer %1 tidak dapat dipakai untuk mencetak laporan \"%2\".")
                               .arg(printer.printerName(), document.title()));
     }
-    for (int copy = 0; copy < (systemCopies ? 1 : copies); ++copy) {
-        if (copy > 0)
-            printer.newPage();
-        PagePainter::paintDocument(painter, printer, document);
+    try {
+        for (int copy = 0; copy < (systemCopies ? 1 : copies); ++copy) {
+            if (copy > 0)
+                printer.newPage();
+            PagePainter::paintDocument(painter, printer, document);
+        }
+    } catch (const EngineError& error) {
+        // The pages are read as they print: a database gone meanwhile sends nothing half-made.
+        printer.abort();
+        painter.end();
+        throw ReportError(error.text());
     }
     painter.end();
     if (printer.printerState() == QPrinter::Error) {

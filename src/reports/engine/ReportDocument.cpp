@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 QStringList Page::texts() const {
     std::vector<const PageItem*> texts;
@@ -27,23 +28,6 @@ QStringList Page::texts() const {
     return result;
 }
 
-QStringView ReportRows::value(int row, int field) const {
-    const auto column = std::find(fields_.begin(), fields_.end(), field);
-    if (column == fields_.end())
-        return {};
-    const qsizetype cell = qsizetype(row) * columns() + (column - fields_.begin());
-    const qsizetype begin = cell == 0 ? 0 : ends_[cell - 1];
-    return QStringView(chars_).mid(begin, ends_[cell] - begin);
-}
-
-void ReportRows::append(const std::vector<QStringView>& values) {
-    for (const auto& value : values) {
-        chars_ += value;
-        ends_.push_back(chars_.size());
-    }
-    ++count_;
-}
-
 namespace {
 
 QString fromView(std::string_view text) {
@@ -57,7 +41,6 @@ public:
     const StoredRow* row = nullptr;
     bool isNull(int field) const override { return row->isNull(columnOfField_[field]); }
     QString text(int field) const override { return fromView(row->text(columnOfField_[field])); }
-    qint64 integer(int field) const override { return text(field).toLongLong(); }
 
 private:
     const std::vector<int>& columnOfField_;
@@ -87,54 +70,163 @@ QString indonesianDate(const QDate& date) {
 
 } // namespace
 
+namespace {
+// How many records a page read asks for: a few pages' worth, so that paging through the preview
+// or writing a PDF reads the database a few hundred times for a hundred thousand records.
+constexpr int readChunk = 256;
+
+EngineError unreadable(const DataError& error) {
+    return EngineError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
+}
+} // namespace
+
+ReportRows::ReportRows(ReportRows&&) noexcept = default;
+ReportRows& ReportRows::operator=(ReportRows&&) noexcept = default;
+ReportRows::~ReportRows() = default;
+
+QStringView ReportRows::value(int row, int field) const {
+    const auto column = std::find(fields_.begin(), fields_.end(), field);
+    if (column == fields_.end() || row < 0 || row >= count_)
+        return {};
+    if (row < first_ || row >= first_ + loaded_)
+        load(row);
+    const qsizetype cell = qsizetype(row - first_) * columns() + (column - fields_.begin());
+    const qsizetype begin = cell == 0 ? 0 : ends_[size_t(cell - 1)];
+    return QStringView(chars_).mid(begin, ends_[size_t(cell)] - begin);
+}
+
+void ReportRows::load(int row) const {
+    const int rows = std::min(readChunk, count_ - row);
+    first_ = row;
+    loaded_ = 0;
+    chars_.clear();
+    ends_.clear();
+    try {
+        if (byIdentity_)
+            loadByIdentity(row, rows);
+        else
+            loadByCondition(row, rows);
+    } catch (const DataError& error) {
+        first_ = loaded_ = 0;
+        throw unreadable(error);
+    } catch (const std::bad_alloc&) {
+        first_ = loaded_ = 0;
+        throw EngineError(QStringLiteral("Memori komputer tidak cukup untuk membaca halaman laporan. Tutup jendela "
+                                         "atau program lain, lalu coba lagi."));
+    }
+    // A record deleted since the run leaves its line empty, so every page keeps its place.
+    while (loaded_ < rows)
+        appendEmpty();
+}
+
+void ReportRows::loadByIdentity(int first, int rows) const {
+    const auto from = ids_.begin() + first;
+    const std::vector<RecordId> wanted(from, from + rows);
+    auto next = wanted.begin();
+    connection_->readRecords(*table_, fields_, wanted, [&](RecordId id, const StoredRow& row) {
+        for (; next != wanted.end() && *next < id; ++next)
+            appendEmpty();
+        append(row);
+        ++next;
+    });
+}
+
+void ReportRows::loadByCondition(int first, int rows) const {
+    // From the nearest row before `first` whose identity an earlier read found, or from the start.
+    TableRead read{*table_, fields_, condition_};
+    read.upTo = last_;
+    read.skip = first;
+    read.limit = rows;
+    auto known = known_.lower_bound(first);
+    if (known != known_.begin()) {
+        --known;
+        read.after = known->second;
+        read.skip = first - known->first - 1;
+    }
+    RecordId lastId = 0;
+    connection_->read(read, [&](RecordId id, const StoredRow& row) {
+        append(row);
+        lastId = id;
+    });
+    if (loaded_ > 0)
+        known_[first + loaded_ - 1] = lastId;
+}
+
+void ReportRows::append(const StoredRow& row) const {
+    for (int c = 0; c < columns(); ++c) {
+        if (!row.isNull(c)) {
+            const std::string_view text = row.text(c);
+            chars_ += QString::fromUtf8(text.data(), qsizetype(text.size()));
+        }
+        ends_.push_back(chars_.size());
+    }
+    ++loaded_;
+}
+
+void ReportRows::appendEmpty() const {
+    for (int c = 0; c < columns(); ++c)
+        ends_.push_back(chars_.size());
+    ++loaded_;
+}
+
 ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data) {
     const TableSchema& table = *layout.table;
-    std::vector<int> read = layout.printedFields();
-    for (const std::vector<int>& more : {formula.fields(), layout.summaryFields()}) {
-        for (int field : more) {
-            if (std::find(read.begin(), read.end(), field) == read.end())
-                read.push_back(field);
-        }
+    SelectionFormula::PushDown pushDown = formula.pushDown();
+    // The fields a first pass over the selection reads: those the formula still needs tested here,
+    // and those the summaries count by.
+    std::vector<int> passFields = pushDown.exact ? std::vector<int>{} : formula.fields();
+    for (int field : layout.summaryFields()) {
+        if (std::find(passFields.begin(), passFields.end(), field) == passFields.end())
+            passFields.push_back(field);
     }
     std::vector<int> columnOfField(table.fieldCount(), -1);
-    for (size_t i = 0; i < read.size(); ++i)
-        columnOfField[read[i]] = int(i);
+    for (size_t i = 0; i < passFields.size(); ++i)
+        columnOfField[passFields[i]] = int(i);
 
-    ReportRows rows(layout.printedFields());
+    ReportRows rows;
+    rows.table_ = &table;
+    rows.fields_ = layout.printedFields();
     std::vector<SummaryCounter> counters;
     for (const SummarySection& section : layout.summaries)
         counters.emplace_back(section);
     try {
-        const std::unique_ptr<Connection> connection = Connection::open(data);
-        connection->requireTable(table);
-        ReadRow formulaRow(columnOfField);
-        std::vector<QString> texts(rows.columns());
-        std::vector<QStringView> views(rows.columns());
-        connection->read({table, read}, [&](RecordId, const StoredRow& row) {
-            formulaRow.row = &row;
-            if (!formula.selects(formulaRow))
-                return;
-            for (int c = 0; c < rows.columns(); ++c) {
-                const int column = columnOfField[rows.fields()[c]];
-                texts[c] = row.isNull(column) ? QString() : fromView(row.text(column));
-                views[c] = texts[c];
-            }
-            rows.append(views);
-            for (SummaryCounter& counter : counters)
-                counter.add(formulaRow);
-        });
+        rows.connection_ = Connection::open(data);
+        rows.connection_->requireTable(table);
+        if (pushDown.exact && counters.empty()) {
+            // The database selects exactly these records: their number is all that pagination needs.
+            const ReadExtent extent = rows.connection_->extent({table, {}, pushDown.condition});
+            rows.count_ = int(std::min<qint64>(extent.count, std::numeric_limits<int>::max()));
+            rows.condition_ = std::move(pushDown.condition);
+            rows.last_ = extent.last;
+        } else {
+            // A layout without detail bands prints no record, so only the count and the figures are kept.
+            const bool keepIds = layout.band(LayoutBand::Detail).present;
+            rows.byIdentity_ = true;
+            ReadRow formulaRow(columnOfField);
+            rows.connection_->read({table, passFields, pushDown.condition}, [&](RecordId id, const StoredRow& row) {
+                formulaRow.row = &row;
+                if (!pushDown.exact && !formula.selects(formulaRow))
+                    return;
+                if (keepIds)
+                    rows.ids_.push_back(id);
+                ++rows.count_;
+                for (SummaryCounter& counter : counters)
+                    counter.add(formulaRow);
+            });
+        }
+        if (rows.count_ > 0 && !rows.fields_.empty())
+            rows.load(0);
     } catch (const DataError& error) {
-        throw EngineError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
+        throw unreadable(error);
     } catch (const std::bad_alloc&) {
         throw EngineError(QStringLiteral("Memori komputer tidak cukup untuk data laporan \"%1\" (%2 data terbaca). "
                                          "Tutup jendela atau program lain, lalu cetak lagi.")
                               .arg(layout.title, QLocale(QLocale::Indonesian).toString(rows.count())));
     }
-    std::vector<SummaryFigures> summaries;
-    summaries.reserve(counters.size());
+    rows.ids_.shrink_to_fit();
+    rows.summaries_.reserve(counters.size());
     for (const SummaryCounter& counter : counters)
-        summaries.push_back(counter.figures());
-    rows.setSummaries(std::move(summaries));
+        rows.summaries_.push_back(counter.figures());
     return rows;
 }
 
@@ -260,7 +352,8 @@ QString ReportDocument::formatted(LayoutElement::Format format, QStringView stor
         return displayDate(stored);
     case LayoutElement::Format::Verdict:
     case LayoutElement::Format::YesNo: {
-        const bool value = !stored.isEmpty() && stored.toLongLong() != 0;
+        // As the grid and the formula read it: 1, -1 and "True" alike.
+        const bool value = FieldText::parseStoredBoolean(stored.toString());
         if (format == LayoutElement::Format::Verdict)
             return FieldText::verdictText(value);
         return value ? QStringLiteral("Ya") : QStringLiteral("Tidak");

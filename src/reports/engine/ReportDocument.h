@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Connection.h"
 #include "DataSource.h"
 #include "Formula.h"
 #include "PageModel.h"
@@ -9,37 +10,67 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
-// The selected records of a report, holding only the fields the layout prints, as their stored
-// text, packed into one buffer: 100,000 results take a few megabytes, not a QVariant per value.
+// The selected records of a report. Only what pagination needs is held: their number and, where
+// the database cannot select them itself, their identities. The fields the layout prints are read
+// from the database when a page needs them, a few hundred records at a time, so a report of a
+// million records takes the memory of one of a thousand and shows its first page at once. Pages
+// keep the records selected when the report was run: records entered afterwards never appear.
+// Not for use from more than one thread at a time.
 class ReportRows {
 public:
-    explicit ReportRows(std::vector<int> fields = {}) : fields_(std::move(fields)) {}
+    ReportRows() = default;
+    ReportRows(ReportRows&&) noexcept;
+    ReportRows& operator=(ReportRows&&) noexcept;
+    ~ReportRows();
 
     int count() const { return count_; }
     int columns() const { return int(fields_.size()); }
     const std::vector<int>& fields() const { return fields_; }
-    // The stored text of a field (by its position in the table) of a row; empty for NULL.
+    // The stored text of a field (by its position in the table) of a row; empty for NULL and for a
+    // record deleted since the report was run. Valid until the next call. Throws EngineError when
+    // the database can no longer be read.
     QStringView value(int row, int field) const;
-
-    void append(const std::vector<QStringView>& values);
 
     // The figures of the layout's summary sections, in their order.
     const std::vector<SummaryFigures>& summaries() const { return summaries_; }
-    void setSummaries(std::vector<SummaryFigures> summaries) { summaries_ = std::move(summaries); }
 
 private:
+    friend ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data);
+
+    void load(int row) const;
+    void loadByIdentity(int first, int rows) const;
+    void loadByCondition(int first, int rows) const;
+    void append(const StoredRow& row) const;
+    void appendEmpty() const;
+
+    std::unique_ptr<Connection> connection_;
+    const TableSchema* table_ = nullptr;
     std::vector<int> fields_;
     std::vector<SummaryFigures> summaries_;
-    QString chars_;
-    std::vector<qsizetype> ends_;
     int count_ = 0;
+    // Either the identities of the selected records, or the condition that selects exactly them
+    // among the records up to `last_`.
+    bool byIdentity_ = false;
+    std::vector<RecordId> ids_;
+    RowCondition condition_;
+    RecordId last_ = 0;
+    // Where reads by condition ended: the identity of a row, so the next page goes on from there.
+    mutable std::map<int, RecordId> known_;
+    // The rows read last, from `first_` on.
+    mutable int first_ = 0;
+    mutable int loaded_ = 0;
+    mutable QString chars_;
+    mutable std::vector<qsizetype> ends_;
 };
 
-// Reads the records of the layout's table from the training database, in the table's order, keeping
-// those the formula selects. Streams through the table. Throws EngineError.
+// Finds the records of the layout's table in the training database, in the table's order, that
+// the formula selects, and counts the summaries' figures over them. The database itself selects
+// what it can of the formula (see SelectionFormula::pushDown). Throws EngineError.
 ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data);
 
 // A report ready to print: its layout, its selected records and the moment it was printed. Pages
