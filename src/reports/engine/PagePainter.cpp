@@ -1,6 +1,7 @@
 #include "PagePainter.h"
 
 #include "EngineError.h"
+#include "PdfParts.h"
 #include "ReportDocument.h"
 
 #include <QDir>
@@ -14,8 +15,12 @@
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QSaveFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <exception>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace PagePainter {
 
@@ -152,6 +157,19 @@ void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCache
     }
 }
 
+// Paints the pages [first, end) onto a paged device begun in `painter`, one device page each.
+void paintPages(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document, int first, int end,
+                const ReportRows::Reader& reader) {
+    // One set of glyph caches for all pages: the device and so the sizes stay the same throughout.
+    GlyphCaches caches;
+    const double dotsPerMm = device.logicalDpiX() / 25.4;
+    for (int i = first; i < end; ++i) {
+        if (i > first)
+            device.newPage();
+        paintWith(painter, document.page(i, reader), dotsPerMm, caches);
+    }
+}
+
 } // namespace
 
 void paint(QPainter& painter, const Page& page, double dotsPerMm) {
@@ -160,15 +178,76 @@ void paint(QPainter& painter, const Page& page, double dotsPerMm) {
 }
 
 void paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document) {
-    // One set of glyph caches for all pages: the device and so the sizes stay the same throughout.
-    GlyphCaches caches;
-    const double dotsPerMm = device.logicalDpiX() / 25.4;
-    for (int i = 0; i < document.pageCount(); ++i) {
-        if (i > 0)
-            device.newPage();
-        paintWith(painter, document.page(i), dotsPerMm, caches);
+    paintPages(painter, device, document, 0, document.pageCount(), document.rows().reader());
+}
+
+namespace {
+// Pages a part of a long PDF holds at least; a shorter report is drawn by one writer alone.
+constexpr int pagesPerPart = 48;
+
+// The pages [first, end) of the document as a PDF on `device`, their records read through `reader`.
+void writePages(QIODevice& device, const ReportDocument& document, int first, int end,
+                const ReportRows::Reader& reader) {
+    QPdfWriter writer(&device);
+    writer.setResolution(600);
+    writer.setTitle(document.title());
+    writer.setCreator(QStringLiteral("DIKLAT"));
+    writer.setPageSize(QPageSize(document.pageSize(), QPageSize::Millimeter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw EngineError(QStringLiteral("PDF tidak dapat dibuat."));
+    paintPages(painter, writer, document, first, end, reader);
+    painter.end();
+}
+
+// A long report is drawn by several threads at once, each a run of pages into a PDF of its own,
+// and the parts are then joined page by page. Most of a PDF's time goes into laying out and
+// compressing each page's contents, which one thread would do for every page in turn.
+void writeInParts(QIODevice& output, const ReportDocument& document, int parts, const QString& shown) {
+    const QTemporaryDir folder;
+    if (!folder.isValid())
+        throw EngineError(
+            QStringLiteral("Berkas PDF %1 tidak dapat dibuat: folder sementara tidak tersedia.").arg(shown));
+    std::vector<QString> paths;
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    {
+        std::vector<std::jthread> workers;
+        const int pages = document.pageCount();
+        for (int part = 0; part < parts; ++part) {
+            const int first = int(qint64(pages) * part / parts);
+            const int end = int(qint64(pages) * (part + 1) / parts);
+            paths.push_back(folder.filePath(QStringLiteral("bagian-%1.pdf").arg(part)));
+            workers.emplace_back([&, part, first, end, path = paths.back()] {
+                try {
+                    // Each thread reads its records through a connection of its own.
+                    const std::unique_ptr<ReportRows::Reader> reader = document.rows().newReader();
+                    QFile file(path);
+                    if (!file.open(QIODevice::WriteOnly))
+                        throw EngineError(
+                            QStringLiteral("Berkas PDF %1 tidak dapat dibuat: %2").arg(shown, file.errorString()));
+                    writePages(file, document, first, end, *reader);
+                    if (!file.flush())
+                        throw EngineError(
+                            QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, file.errorString()));
+                } catch (...) {
+                    failures[size_t(part)] = std::current_exception();
+                }
+            });
+        }
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    try {
+        PdfParts::join(paths, output);
+    } catch (const std::exception& error) {
+        throw EngineError(
+            QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, QString::fromLocal8Bit(error.what())));
     }
 }
+} // namespace
 
 void writePdf(const ReportDocument& document, const QString& path) {
     const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
@@ -176,18 +255,18 @@ void writePdf(const ReportDocument& document, const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(600);
-        writer.setTitle(document.title());
-        writer.setCreator(QStringLiteral("DIKLAT"));
-        writer.setPageSize(QPageSize(document.pageSize(), QPageSize::Millimeter));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat dibuat.").arg(shown));
-        paintDocument(painter, writer, document);
-        painter.end();
+    // Each part's writer holds a few megabytes while it works; more than eight parts gain little.
+    const int parts = std::min({QThread::idealThreadCount(), 8, document.pageCount() / pagesPerPart});
+    if (parts > 1) {
+        writeInParts(file, document, parts, shown);
+    } else {
+        try {
+            writePages(file, document, 0, document.pageCount(), document.rows().reader());
+        } catch (const EngineError& error) {
+            if (error.text() == QLatin1String("PDF tidak dapat dibuat."))
+                throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat dibuat.").arg(shown));
+            throw;
+        }
     }
     if (!file.commit())
         throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, file.errorString()));

@@ -80,29 +80,66 @@ EngineError unreadable(const DataError& error) {
 }
 } // namespace
 
+// What the readers share: where the records are and which of them the report selected.
+struct ReportRows::Selection {
+    DataSource source;
+    const TableSchema* table = nullptr;
+    std::vector<int> fields;
+    int count = 0;
+    // Either the identities of the selected records, or the condition that selects exactly them
+    // among the records up to `last`.
+    bool byIdentity = false;
+    std::vector<RecordId> ids;
+    RowCondition condition;
+    RecordId last = 0;
+};
+
+ReportRows::ReportRows() = default;
 ReportRows::ReportRows(ReportRows&&) noexcept = default;
 ReportRows& ReportRows::operator=(ReportRows&&) noexcept = default;
 ReportRows::~ReportRows() = default;
 
-QStringView ReportRows::value(int row, int field) const {
-    const auto column = std::find(fields_.begin(), fields_.end(), field);
-    if (column == fields_.end() || row < 0 || row >= count_)
+int ReportRows::count() const {
+    return selection_->count;
+}
+
+const std::vector<int>& ReportRows::fields() const {
+    return selection_->fields;
+}
+
+std::unique_ptr<ReportRows::Reader> ReportRows::newReader() const {
+    try {
+        return std::make_unique<Reader>(selection_, Connection::open(selection_->source));
+    } catch (const DataError& error) {
+        throw unreadable(error);
+    }
+}
+
+ReportRows::Reader::Reader(std::shared_ptr<const Selection> selection, std::unique_ptr<Connection> connection)
+    : selection_(std::move(selection)), connection_(std::move(connection)) {}
+
+ReportRows::Reader::~Reader() = default;
+
+QStringView ReportRows::Reader::value(int row, int field) const {
+    const std::vector<int>& fields = selection_->fields;
+    const auto column = std::find(fields.begin(), fields.end(), field);
+    if (column == fields.end() || row < 0 || row >= selection_->count)
         return {};
     if (row < first_ || row >= first_ + loaded_)
         load(row);
-    const qsizetype cell = qsizetype(row - first_) * columns() + (column - fields_.begin());
+    const qsizetype cell = qsizetype(row - first_) * qsizetype(fields.size()) + (column - fields.begin());
     const qsizetype begin = cell == 0 ? 0 : ends_[size_t(cell - 1)];
     return QStringView(chars_).mid(begin, ends_[size_t(cell)] - begin);
 }
 
-void ReportRows::load(int row) const {
-    const int rows = std::min(readChunk, count_ - row);
+void ReportRows::Reader::load(int row) const {
+    const int rows = std::min(readChunk, selection_->count - row);
     first_ = row;
     loaded_ = 0;
     chars_.clear();
     ends_.clear();
     try {
-        if (byIdentity_)
+        if (selection_->byIdentity)
             loadByIdentity(row, rows);
         else
             loadByCondition(row, rows);
@@ -119,11 +156,11 @@ void ReportRows::load(int row) const {
         appendEmpty();
 }
 
-void ReportRows::loadByIdentity(int first, int rows) const {
-    const auto from = ids_.begin() + first;
+void ReportRows::Reader::loadByIdentity(int first, int rows) const {
+    const auto from = selection_->ids.begin() + first;
     const std::vector<RecordId> wanted(from, from + rows);
     auto next = wanted.begin();
-    connection_->readRecords(*table_, fields_, wanted, [&](RecordId id, const StoredRow& row) {
+    connection_->readRecords(*selection_->table, selection_->fields, wanted, [&](RecordId id, const StoredRow& row) {
         for (; next != wanted.end() && *next < id; ++next)
             appendEmpty();
         append(row);
@@ -131,10 +168,10 @@ void ReportRows::loadByIdentity(int first, int rows) const {
     });
 }
 
-void ReportRows::loadByCondition(int first, int rows) const {
+void ReportRows::Reader::loadByCondition(int first, int rows) const {
     // From the nearest row before `first` whose identity an earlier read found, or from the start.
-    TableRead read{*table_, fields_, condition_};
-    read.upTo = last_;
+    TableRead read{*selection_->table, selection_->fields, selection_->condition};
+    read.upTo = selection_->last;
     read.skip = first;
     read.limit = rows;
     auto known = known_.lower_bound(first);
@@ -152,8 +189,8 @@ void ReportRows::loadByCondition(int first, int rows) const {
         known_[first + loaded_ - 1] = lastId;
 }
 
-void ReportRows::append(const StoredRow& row) const {
-    for (int c = 0; c < columns(); ++c) {
+void ReportRows::Reader::append(const StoredRow& row) const {
+    for (int c = 0; c < int(selection_->fields.size()); ++c) {
         if (!row.isNull(c)) {
             const std::string_view text = row.text(c);
             chars_ += QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -163,8 +200,8 @@ void ReportRows::append(const StoredRow& row) const {
     ++loaded_;
 }
 
-void ReportRows::appendEmpty() const {
-    for (int c = 0; c < columns(); ++c)
+void ReportRows::Reader::appendEmpty() const {
+    for (size_t c = 0; c < selection_->fields.size(); ++c)
         ends_.push_back(chars_.size());
     ++loaded_;
 }
@@ -183,47 +220,53 @@ ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula,
     for (size_t i = 0; i < passFields.size(); ++i)
         columnOfField[passFields[i]] = int(i);
 
-    ReportRows rows;
-    rows.table_ = &table;
-    rows.fields_ = layout.printedFields();
+    auto selection = std::make_shared<ReportRows::Selection>();
+    selection->source = data;
+    selection->table = &table;
+    selection->fields = layout.printedFields();
     std::vector<SummaryCounter> counters;
     for (const SummarySection& section : layout.summaries)
         counters.emplace_back(section);
+    std::unique_ptr<Connection> connection;
     try {
-        rows.connection_ = Connection::open(data);
-        rows.connection_->requireTable(table);
+        connection = Connection::open(data);
+        connection->requireTable(table);
         if (pushDown.exact && counters.empty()) {
             // The database selects exactly these records: their number is all that pagination needs.
-            const ReadExtent extent = rows.connection_->extent({table, {}, pushDown.condition});
-            rows.count_ = int(std::min<qint64>(extent.count, std::numeric_limits<int>::max()));
-            rows.condition_ = std::move(pushDown.condition);
-            rows.last_ = extent.last;
+            const ReadExtent extent = connection->extent({table, {}, pushDown.condition});
+            selection->count = int(std::min<qint64>(extent.count, std::numeric_limits<int>::max()));
+            selection->condition = std::move(pushDown.condition);
+            selection->last = extent.last;
         } else {
             // A layout without detail bands prints no record, so only the count and the figures are kept.
             const bool keepIds = layout.band(LayoutBand::Detail).present;
-            rows.byIdentity_ = true;
+            selection->byIdentity = true;
             ReadRow formulaRow(columnOfField);
-            rows.connection_->read({table, passFields, pushDown.condition}, [&](RecordId id, const StoredRow& row) {
+            connection->read({table, passFields, pushDown.condition}, [&](RecordId id, const StoredRow& row) {
                 formulaRow.row = &row;
                 if (!pushDown.exact && !formula.selects(formulaRow))
                     return;
                 if (keepIds)
-                    rows.ids_.push_back(id);
-                ++rows.count_;
+                    selection->ids.push_back(id);
+                ++selection->count;
                 for (SummaryCounter& counter : counters)
                     counter.add(formulaRow);
             });
+            selection->ids.shrink_to_fit();
         }
-        if (rows.count_ > 0 && !rows.fields_.empty())
-            rows.load(0);
     } catch (const DataError& error) {
         throw unreadable(error);
     } catch (const std::bad_alloc&) {
         throw EngineError(QStringLiteral("Memori komputer tidak cukup untuk data laporan \"%1\" (%2 data terbaca). "
                                          "Tutup jendela atau program lain, lalu cetak lagi.")
-                              .arg(layout.title, QLocale(QLocale::Indonesian).toString(rows.count())));
+                              .arg(layout.title, QLocale(QLocale::Indonesian).toString(selection->count)));
     }
-    rows.ids_.shrink_to_fit();
+    ReportRows rows;
+    rows.selection_ = selection;
+    rows.reader_ = std::make_unique<ReportRows::Reader>(selection, std::move(connection));
+    // The first page's records are read now, so that a failure shows as the run's.
+    if (selection->count > 0 && !selection->fields.empty())
+        rows.reader_->value(0, selection->fields.front());
     rows.summaries_.reserve(counters.size());
     for (const SummaryCounter& counter : counters)
         rows.summaries_.push_back(counter.figures());
@@ -307,10 +350,10 @@ double ReportDocument::slotHeight(const SummarySlot& slot) const {
     return layout_.summaries[size_t(slot.section)].band(slot.part).height;
 }
 
-QString ReportDocument::fieldText(const LayoutElement& element, int row) const {
+QString ReportDocument::fieldText(const LayoutElement& element, int row, const ReportRows::Reader& reader) const {
     if (row < 0)
         return {};
-    return formatted(element.format, rows_.value(row, element.field));
+    return formatted(element.format, reader.value(row, element.field));
 }
 
 QString ReportDocument::summaryText(const LayoutElement& element, const SummarySlot& slot) const {
@@ -376,7 +419,7 @@ QString ReportDocument::fillIn(const QString& text, int row, int pageIndex) cons
 }
 
 void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, int row, int pageIndex,
-                               const SummarySlot* slot) const {
+                               const ReportRows::Reader& reader, const SummarySlot* slot) const {
     const QPointF origin(layout_.margins.left(), layout_.margins.top() + top);
     for (const auto& e : band.elements) {
         PageItem item;
@@ -390,7 +433,8 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
         case LayoutElement::Kind::Field:
             item.kind = PageItem::Kind::Text;
             item.rect = e.rect.translated(origin);
-            item.text = e.kind == LayoutElement::Kind::Text ? fillIn(e.text, row, pageIndex) : fieldText(e, row);
+            item.text =
+                e.kind == LayoutElement::Kind::Text ? fillIn(e.text, row, pageIndex) : fieldText(e, row, reader);
             break;
         case LayoutElement::Kind::Line:
             item.kind = PageItem::Kind::Line;
@@ -421,7 +465,7 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
     }
 }
 
-Page ReportDocument::page(int index) const {
+Page ReportDocument::page(int index, const ReportRows::Reader& reader) const {
     Page page;
     page.size = layout_.pageSize;
     if (index < 0 || index >= pageCount())
@@ -433,25 +477,25 @@ Page ReportDocument::page(int index) const {
     const int firstRow = span.rowCount > 0 ? span.firstRow : -1;
     const int lastRow = span.firstRow + span.rowCount - 1;
     if (span.reportHeader) {
-        placeBand(page, band(LayoutBand::ReportHeader), y, firstRow, index);
+        placeBand(page, band(LayoutBand::ReportHeader), y, firstRow, index, reader);
         y += band(LayoutBand::ReportHeader).height;
     }
-    placeBand(page, band(LayoutBand::PageHeader), y, firstRow, index);
+    placeBand(page, band(LayoutBand::PageHeader), y, firstRow, index, reader);
     y += band(LayoutBand::PageHeader).height;
     for (int r = span.firstRow; r <= lastRow; ++r) {
-        placeBand(page, band(LayoutBand::Detail), y, r, index);
+        placeBand(page, band(LayoutBand::Detail), y, r, index, reader);
         y += band(LayoutBand::Detail).height;
     }
     for (const SummarySlot& slot : span.summary) {
         const LayoutBand& summaryBand = layout_.summaries[size_t(slot.section)].band(slot.part);
         // %ROW% in a group's row is the group's running number.
-        placeBand(page, summaryBand, y, slot.group, index, &slot);
+        placeBand(page, summaryBand, y, slot.group, index, reader, &slot);
         y += summaryBand.height;
     }
     if (span.reportFooter)
-        placeBand(page, band(LayoutBand::ReportFooter), y, lastRow, index);
+        placeBand(page, band(LayoutBand::ReportFooter), y, lastRow, index, reader);
     placeBand(page, band(LayoutBand::PageFooter), layout_.bodySize().height() - band(LayoutBand::PageFooter).height,
-              lastRow, index);
+              lastRow, index, reader);
     return page;
 }
 
