@@ -38,8 +38,8 @@ void RecordSource::outOfMemory(const QString& action) const {
 }
 
 namespace {
-// The records a window gets before it shows: the first screen of a grid and then some.
-constexpr int headRecords = 1000;
+// The records a window gets before it shows: the first screens of a grid.
+constexpr int headRecords = 100;
 } // namespace
 
 void RecordSource::startReading() {
