@@ -9,6 +9,7 @@
 // Run by hand: QT_QPA_PLATFORM=offscreen build/bench/reports/bench_reports [ROUNDS]
 #include "BandedReportComponent.h"
 #include "Connection.h"
+#include "LongWork.h"
 #include "MessageService.h"
 #include "PagePainter.h"
 #include "ReportDocument.h"
@@ -136,17 +137,22 @@ void writeSinglePdf(const ReportDocument& document, const QString& path) {
     file.commit();
 }
 
-// Child: the whole SPP report to a PDF file, the program's way or the single writer's.
-int runPdf(const QString& folder, bool single) {
+// Child: the whole SPP report to a PDF file, the program's way (with the clerk's progress dialog
+// too) or the single writer's.
+int runPdf(const QString& folder, bool single, bool dialog) {
     const QString pdf = QDir::tempPath() + QStringLiteral("/diklat-bench/spp-%1.pdf").arg(single ? "satu" : "program");
     QElapsedTimer timer;
     timer.start();
     const ReportDocument document = buildReport(folder + QStringLiteral("/spp.rpt"), std::nullopt,
                                                 DataSource::sqliteFile(folder + QStringLiteral("/DIKLAT.mdb")));
-    if (single)
+    if (single) {
         writeSinglePdf(document, pdf);
-    else
+    } else if (dialog) {
+        LongWork work(nullptr, QStringLiteral("Menyimpan laporan ke PDF..."));
+        PagePainter::writePdf(document, pdf, work.callback());
+    } else {
         PagePainter::writePdf(document, pdf);
+    }
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("%.4f %.1f %d %.1f\n", seconds, peakMegabytes(), document.pageCount(), QFileInfo(pdf).size() / 1e6);
     return 0;
@@ -191,7 +197,7 @@ int main(int argc, char* argv[]) {
     if (args.size() >= 3 && args[1] == QLatin1String("--pratinjau"))
         return runPreview(args[2], args.value(3));
     if (args.size() >= 3 && args[1] == QLatin1String("--pdf"))
-        return runPdf(args[2], args.value(3) == QLatin1String("satu"));
+        return runPdf(args[2], args.value(3) == QLatin1String("satu"), args.value(3) == QLatin1String("dialog"));
     const int rounds = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
 
     const std::vector<int> sizes{10000, 100000, 1000000};
@@ -231,7 +237,7 @@ int main(int argc, char* argv[]) {
     line("1.000.000 / 10.000", ratio, "x", QStringLiteral("(tanpa sasaran)"), true);
 
     const int pdfRounds = std::max(3, (rounds + 1) / 2);
-    Figures program, single, programMemory;
+    Figures program, single, programMemory, withDialog;
     int pages = 0;
     double megabytes = 0;
     for (int round = 0; round < pdfRounds; ++round) {
@@ -242,9 +248,11 @@ int main(int argc, char* argv[]) {
         pages = int(ours.value(2));
         megabytes = ours.value(3);
         single.add(before.value(0));
+        withDialog.add(child({QStringLiteral("--pdf"), folders[1], QStringLiteral("dialog")}).value(0));
     }
     std::printf("Laporan SPP, 100000 hasil ke PDF (%d halaman, %.1f MB; %d putaran):\n", pages, megabytes, pdfRounds);
     line("program", program, "s", QStringLiteral("< 4 s"), program.median() < 4);
+    line("program, dengan jendela kemajuan", withDialog, "s", QStringLiteral("< 4 s"), withDialog.median() < 4);
     line("satu penulis PDF Qt (cara lama)", single, "s", QStringLiteral("-"), true);
     Figures speedup;
     for (int round = 0; round < pdfRounds; ++round)

@@ -12,7 +12,7 @@ constexpr std::array editableKeys{
     Settings::Key::DataFolder,       Settings::Key::DataEngine,    Settings::Key::DataServer,
     Settings::Key::ApplicationTitle, Settings::Key::BusyTimeoutMs, Settings::Key::AuthorName,
     Settings::Key::AuthorNim,        Settings::Key::AuthorClass,   Settings::Key::AuthorMajor,
-    Settings::Key::AuthorBirth,      Settings::Key::AuthorAddress,
+    Settings::Key::AuthorBirth,      Settings::Key::AuthorAddress, Settings::Key::SaveFolder,
 };
 
 const Settings::Key* findKey(const QString& name) {

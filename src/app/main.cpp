@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "DataSession.h"
+#include "Localisation.h"
 #include "MessageService.h"
 #include "Settings.h"
 #include "WindowRegistry.h"
@@ -10,8 +11,11 @@ int main(int argc, char* argv[]) {
     QApplication qapp(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("DIKLAT"));
     QApplication::setApplicationName(QStringLiteral("diklat"));
+    // Ties the windows to the menu entry id.co.brantel.diklat.desktop (its name and icon).
+    QApplication::setDesktopFileName(QStringLiteral("id.co.brantel.diklat"));
     // Hidden windows that only lend their record source keep nothing alive.
     QApplication::setQuitOnLastWindowClosed(true);
+    Localisation::install(qapp);
 
     Settings settings;
     DataSession data(settings);

@@ -18,6 +18,7 @@ const BrowseMember& participants() {
         .confirmationTitle = QStringLiteral("PEERHATIAN"),
         .addDialog = QStringLiteral("frmbarudnp"),
         .editDialog = QStringLiteral("frmeditdnp"),
+        .gridName = QStringLiteral("Tabel peserta"),
     };
     return member;
 }
@@ -40,6 +41,7 @@ const BrowseMember& results() {
         .confirmationTitle = QStringLiteral("PERHATIAN"),
         .addDialog = QStringLiteral("frmaddspp"),
         .editDialog = QStringLiteral("frmeditspp"),
+        .gridName = QStringLiteral("Tabel hasil pelatihan"),
     };
     return member;
 }
@@ -61,6 +63,7 @@ const BrowseMember& materials() {
         .confirmationTitle = QStringLiteral("PERHATIAN"),
         .addDialog = QStringLiteral("frmadd"),
         .editDialog = QStringLiteral("frmedit"),
+        .gridName = QStringLiteral("Tabel materi"),
     };
     return member;
 }
@@ -82,6 +85,7 @@ const BrowseMember& units() {
         .confirmationTitle = QStringLiteral("PERHATIAN"),
         .addDialog = QStringLiteral("frmaddunit"),
         .editDialog = QStringLiteral("frmeditunit"),
+        .gridName = QStringLiteral("Tabel unit"),
     };
     return member;
 }

@@ -28,6 +28,7 @@ struct BrowseMember {
     QString confirmationTitle;
     QString addDialog;
     QString editDialog;
+    QString gridName; // what a screen reader calls the grid
 };
 
 namespace BrowseMembers {

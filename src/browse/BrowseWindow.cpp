@@ -4,6 +4,7 @@
 #include "BoundGrid.h"
 #include "DataError.h"
 #include "DataSession.h"
+#include "LongWork.h"
 #include "MessageService.h"
 #include "NavigationBar.h"
 #include "PictureButton.h"
@@ -115,6 +116,7 @@ void BrowseWindow::buildNavigationButtons(QBoxLayout* layout) {
 QWidget* BrowseWindow::buildParticipantTabs() {
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("SSTab1"));
+    tabs_->setAccessibleName(QStringLiteral("Data peserta"));
 
     auto* page = new QWidget(tabs_);
     page->setObjectName(QStringLiteral("tabNamaPeserta"));
@@ -153,6 +155,7 @@ QWidget* BrowseWindow::buildParticipantTabs() {
 
 QWidget* BrowseWindow::buildGrid() {
     grid_ = new BoundGrid(*source_, this);
+    grid_->setAccessibleName(member_.gridName);
     connect(grid_, &BoundGrid::rowChosen, this, [this](int row) { carryOut([this, row] { chooseRow(row); }); });
     return grid_;
 }
@@ -283,7 +286,12 @@ void BrowseWindow::search() {
         context_.messages.inform(BrowseTexts::nothingSearched);
         return;
     }
-    if (!source_->find(member_.keyField, answer)) {
+    bool found = false;
+    {
+        const WaitCursor busy;
+        found = source_->find(member_.keyField, answer);
+    }
+    if (!found) {
         context_.messages.inform(BrowseTexts::notFound);
         goFirst();
     }

@@ -63,7 +63,9 @@ DataError Connection::conflict() const {
 DataError Connection::missingTable(const TableSchema& table) const {
     return DataError(
         DataError::Kind::BadSchema,
-        QStringLiteral("Tabel %1 tidak ada dalam %2.").arg(QLatin1String(table.name), source_.described()));
+        QStringLiteral("Tabel %1 tidak ada dalam %2: itu bukan basis data DIKLAT. Periksa pengaturan data/folder "
+                       "atau data/server (diklat-admin config).")
+            .arg(QLatin1String(table.name), source_.described()));
 }
 
 DataError Connection::wrongFields(const QString& table, const QStringList& expected, const QStringList& found) const {

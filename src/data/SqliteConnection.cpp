@@ -222,12 +222,17 @@ SqliteDatabase openFile(const DataSource& source) {
     if (!info.dir().exists()) {
         throw DataError(
             DataError::Kind::Missing,
-            QStringLiteral("Folder data %1 tidak ditemukan.").arg(QDir::toNativeSeparators(info.absolutePath())));
+            QStringLiteral("Folder data %1 tidak ditemukan. Buat folder dan basis datanya dengan perintah "
+                           "diklat-admin init, atau pilih folder lain dengan diklat-admin config data/folder FOLDER.")
+                .arg(QDir::toNativeSeparators(info.absolutePath())));
     }
     switch (TrainingDatabase::detectFormat(path)) {
     case TrainingDatabase::FileFormat::Missing:
         throw DataError(DataError::Kind::Missing,
-                        QStringLiteral("Berkas basis data %1 tidak ditemukan.").arg(shown(path)));
+                        QStringLiteral("Berkas basis data %1 tidak ditemukan. Buat basis data kosong dengan "
+                                       "perintah diklat-admin init, atau pindahkan data program lama dengan "
+                                       "diklat-admin import-mdb BERKAS.")
+                            .arg(shown(path)));
     case TrainingDatabase::FileFormat::Jet:
         throw DataError(DataError::Kind::JetFile,
                         QStringLiteral("Berkas %1 adalah basis data Access dari program lama. "
@@ -236,12 +241,15 @@ SqliteDatabase openFile(const DataSource& source) {
                             .arg(shown(path)));
     case TrainingDatabase::FileFormat::Other:
         if (!info.isReadable()) {
-            throw DataError(
-                DataError::Kind::Other,
-                QStringLiteral("Berkas basis data %1 tidak dapat dibaca (tidak ada izin).").arg(shown(path)));
+            throw DataError(DataError::Kind::Other,
+                            QStringLiteral("Berkas basis data %1 tidak dapat dibaca (tidak ada izin). Minta pengelola "
+                                           "komputer memberi izin baca dan tulis pada berkas itu dan foldernya.")
+                                .arg(shown(path)));
         }
         throw DataError(DataError::Kind::NotSqlite,
-                        QStringLiteral("Berkas %1 bukan basis data SQLite.").arg(shown(path)));
+                        QStringLiteral("Berkas %1 bukan basis data SQLite. Periksa folder data "
+                                       "(diklat-admin config data/folder) atau pulihkan berkas itu dari cadangan.")
+                            .arg(shown(path)));
     case TrainingDatabase::FileFormat::Sqlite:
         break;
     }

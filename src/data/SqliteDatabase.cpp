@@ -86,10 +86,13 @@ void SqliteDatabase::fail(int rc, const QString& action) const {
     case SQLITE_PERM:
         throw DataError(
             DataError::Kind::ReadOnly,
-            QStringLiteral("Berkas basis data %1 hanya dapat dibaca, sehingga gagal %2.").arg(file, action));
+            QStringLiteral("Berkas basis data %1 hanya dapat dibaca, sehingga gagal %2. Minta pengelola komputer "
+                           "memberi izin tulis pada berkas itu dan foldernya.")
+                .arg(file, action));
     case SQLITE_FULL:
         throw DataError(DataError::Kind::DiskFull,
-                        QStringLiteral("Disk penuh: gagal %2 pada berkas basis data %1. Tidak ada data yang berubah.")
+                        QStringLiteral("Disk penuh: gagal %2 pada berkas basis data %1. Tidak ada data yang berubah. "
+                                       "Kosongkan sebagian disk, lalu coba lagi.")
                             .arg(file, action));
     case SQLITE_NOMEM:
         throw DataError(DataError::Kind::OutOfMemory,
@@ -99,7 +102,9 @@ void SqliteDatabase::fail(int rc, const QString& action) const {
     case SQLITE_NOTADB:
         throw DataError(DataError::Kind::NotSqlite, QStringLiteral("Berkas %1 bukan basis data SQLite.").arg(file));
     case SQLITE_CORRUPT:
-        throw DataError(DataError::Kind::Other, QStringLiteral("Berkas basis data %1 rusak (%2).").arg(file, detail));
+        throw DataError(
+            DataError::Kind::Other,
+            QStringLiteral("Berkas basis data %1 rusak (%2). Pulihkan berkas itu dari cadangan.").arg(file, detail));
     default:
         throw DataError(DataError::Kind::Other,
                         QStringLiteral("Gagal %1 pada berkas basis data %2 (%3).").arg(action, file, detail));

@@ -74,6 +74,7 @@ void MasterDataDialog::buildControls() {
     connect(codeBox_, &QLineEdit::returnPressed, this, [this] { runStep([this] { enterInCode(); }); });
     connect(okButton_, &PictureButton::clicked, this, [this] { runStep([this] { confirm(); }); });
     connect(closeButton_, &PictureButton::clicked, this, &QWidget::close);
+    closeOnEscape(closeButton_);
 }
 
 RecordSource& MasterDataDialog::records() {

@@ -48,6 +48,7 @@ NewParticipantDialog::NewParticipantDialog(WindowContext context, const ReportCo
     setUpKeys();
     connect(form_.cmdsimpan, &PictureButton::clicked, this, &NewParticipantDialog::save);
     connect(form_.cmdtutup, &PictureButton::clicked, this, &NewParticipantDialog::close);
+    closeOnEscape(form_.cmdtutup);
     fillLists();
     form_.txtnip->setFocus();
 }

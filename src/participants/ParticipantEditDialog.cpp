@@ -27,6 +27,7 @@ ParticipantEditDialog::ParticipantEditDialog(WindowContext context, QWidget* par
     setUpKeys();
     connect(form_.cmdsimpan, &PictureButton::clicked, this, &ParticipantEditDialog::save);
     connect(form_.cmdtutup, &PictureButton::clicked, this, &ParticipantEditDialog::close);
+    closeOnEscape(form_.cmdtutup);
     form_.cmdsimpan->setFocus();
 }
 

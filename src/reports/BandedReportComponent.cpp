@@ -1,11 +1,13 @@
 #include "BandedReportComponent.h"
 
 #include "DataError.h"
+#include "LongWork.h"
 #include "MessageService.h"
 #include "ReportDocument.h"
 #include "ReportPreview.h"
 #include "ReportPrinting.h"
 #include "Settings.h"
+#include "WindowRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,13 +20,16 @@ SystemReportOutput::SystemReportOutput(MessageService& messages, Settings* setti
 SystemReportOutput::~SystemReportOutput() = default;
 
 void SystemReportOutput::preview(std::shared_ptr<const ReportDocument> document, bool maximized) {
+    const WaitCursor busy;
     // The preview is a window of its own: it may stay open after the window that ran the report closes.
     auto* window = new ReportPreview(std::move(document), messages_, settings_);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    if (maximized)
+    if (maximized) {
         window->showMaximized();
-    else
+    } else {
+        WindowRegistry::centreOnScreen(window);
         window->show();
+    }
     window->raise();
     window->activateWindow();
 }
@@ -37,7 +42,10 @@ void SystemReportOutput::print(const ReportDocument& document, int copies) {
                               .arg(document.title()));
     }
     QPrinter printer(info, QPrinter::HighResolution);
-    ReportPrinting::print(document, printer, copies);
+    LongWork work(nullptr,
+                  QStringLiteral("Mencetak laporan \"%1\" ke printer %2...").arg(document.title(), info.printerName()),
+                  false);
+    ReportPrinting::print(document, printer, copies, work.callback());
 }
 
 BandedReportComponent::BandedReportComponent(QString reportFile, const Settings& settings, MessageService& messages,
@@ -61,8 +69,9 @@ void BandedReportComponent::printReport() {
     }
     std::shared_ptr<const ReportDocument> document;
     try {
-        document = std::make_shared<const ReportDocument>(
-            buildReport(reportFile_, formula_, DataSource::fromSettings(settings_)));
+        LongWork work(nullptr, QStringLiteral("Menyiapkan laporan..."), false);
+        document = std::make_shared<const ReportDocument>(buildReport(
+            reportFile_, formula_, DataSource::fromSettings(settings_), QDateTime::currentDateTime(), work.callback()));
     } catch (const EngineError& error) {
         throw ReportError(error.text());
     } catch (const DataError& error) {

@@ -10,7 +10,7 @@
 
 namespace ReportPrinting {
 
-void print(const ReportDocument& document, QPrinter& printer, int copies) {
+void print(const ReportDocument& document, QPrinter& printer, int copies, const ReportProgress& progress) {
     const QSizeF size = document.pageSize();
     const bool landscape = size.width() > size.height();
     printer.setDocName(document.title());
@@ -24,14 +24,21 @@ void print(const ReportDocument& document, QPrinter& printer, int copies) {
     printer.setCopyCount(systemCopies ? copies : 1);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        throw ReportError(QStringLiteral("Printer %1 tidak dapat dipakai untuk mencetak laporan \"%2\".")
+        throw ReportError(QStringLiteral("Printer %1 tidak dapat dipakai untuk mencetak laporan \"%2\". Periksa "
+                                         "apakah printer menyala dan tersambung, lalu cetak lagi.")
                               .arg(printer.printerName(), document.title()));
     }
+    const int repeats = systemCopies ? 1 : copies;
+    const int pages = document.pageCount();
     try {
-        for (int copy = 0; copy < (systemCopies ? 1 : copies); ++copy) {
+        for (int copy = 0; copy < repeats; ++copy) {
             if (copy > 0)
                 printer.newPage();
-            PagePainter::paintDocument(painter, printer, document);
+            PagePainter::paintDocument(painter, printer, document, [&](int done, int) {
+                if (progress)
+                    progress(copy * pages + done, repeats * pages);
+                return true;
+            });
         }
     } catch (const EngineError& error) {
         // The pages are read as they print: a database gone meanwhile sends nothing half-made.
@@ -41,7 +48,8 @@ void print(const ReportDocument& document, QPrinter& printer, int copies) {
     }
     painter.end();
     if (printer.printerState() == QPrinter::Error) {
-        throw ReportError(QStringLiteral("Laporan \"%1\" tidak dapat dikirim ke printer %2.")
+        throw ReportError(QStringLiteral("Laporan \"%1\" tidak dapat dikirim ke printer %2. Periksa apakah printer "
+                                         "menyala dan tersambung, lalu cetak lagi.")
                               .arg(document.title(), printer.printerName()));
     }
 }

@@ -43,6 +43,7 @@ TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString&
     txtnip_->installEventFilter(this);
     connect(cmdok_, &PictureButton::clicked, this, [this] { confirm(); });
     connect(cmdtutup_, &PictureButton::clicked, this, &QWidget::close);
+    closeOnEscape(cmdtutup_);
 }
 
 void TrainingResultDialog::buildControls() {

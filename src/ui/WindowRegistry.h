@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class DiklatWindow;
@@ -33,6 +34,11 @@ public:
     // Closes every window at once, without a question.
     void closeAll();
 
+    // The names of every window that can be opened, in no particular order.
+    QStringList names() const { return factories_.keys(); }
+
+    // Centres the window, frame included, in the screen's available area; a window too large for it
+    // is made smaller where its controls allow and keeps its title bar on the screen.
     static void centreOnScreen(QWidget* window);
 
 Q_SIGNALS:

@@ -138,6 +138,13 @@ void TestRecordSource::opensOnlyAProperTrainingDatabase_data() {
     QTest::addColumn<bool>("ofTheFile");
     QTest::newRow("missing folder") << "nofolder" << int(DataError::Kind::Missing) << "Folder data" << true;
     QTest::newRow("missing file") << "nofile" << int(DataError::Kind::Missing) << "DIKLAT.mdb" << true;
+    // The message says which command makes what is missing.
+    QTest::newRow("missing folder: the command")
+        << "nofolder" << int(DataError::Kind::Missing) << "diklat-admin init" << true;
+    QTest::newRow("missing file: the commands") << "nofile" << int(DataError::Kind::Missing)
+                                                << "diklat-admin init, atau pindahkan data program lama dengan "
+                                                   "diklat-admin import-mdb"
+                                                << true;
     QTest::newRow("text file") << "text" << int(DataError::Kind::NotSqlite) << "bukan basis data SQLite" << true;
     QTest::newRow("jet file") << "jet" << int(DataError::Kind::JetFile) << "diklat-admin import-mdb" << true;
     QTest::newRow("missing table") << "droptable" << int(DataError::Kind::BadSchema) << "Tabel Tunit tidak ada"

@@ -17,6 +17,9 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <exception>
 #include <map>
 #include <memory>
@@ -93,6 +96,85 @@ QPen penOf(const PageItem& item, double dotsPerMm) {
 
 using GlyphCaches = std::map<QString, std::unique_ptr<GlyphCache>>;
 
+// Where a text `width` wide starts in its rectangle.
+double alignedLeft(const QRectF& rect, Qt::Alignment align, double width) {
+    if (align & Qt::AlignHCenter)
+        return rect.left() + (rect.width() - width) / 2;
+    if (align & Qt::AlignRight)
+        return rect.right() - width;
+    return rect.left();
+}
+
+// The lines a text breaks into at its blanks so that each is at most `width` wide; a word wider
+// than that stands on a line of its own (and is cut with "…" when drawn).
+QStringList wrapLines(const QString& text, const QFontMetricsF& metrics, double width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
+            line = longer;
+        } else {
+            lines << line;
+            line = word;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+QFont scaled(const FontSpec& spec, double scale) {
+    FontSpec smaller = spec;
+    smaller.size = spec.size * scale;
+    return fontOf(smaller);
+}
+
+// A text that does not fit its rectangle on one line at its size: ended in "…", drawn smaller, or
+// broken into lines, as the element's fit says. The lines stand centred in the rectangle's height.
+void drawFitted(QPainter& painter, const PageItem& item, const QRectF& rect) {
+    // 100 %, 95 %, ... down to the smallest size.
+    const int steps = int(std::lround((1.0 - TextFitting::smallest) / 0.05));
+    const auto scaleAt = [](int step) { return 1.0 - step * 0.05; };
+    QFont font = fontOf(item.font);
+    QStringList lines{item.text};
+    if (item.fit == TextFit::Shrink) {
+        for (int step = 0; step <= steps; ++step) {
+            font = scaled(item.font, scaleAt(step));
+            if (QFontMetricsF(font, painter.device()).horizontalAdvance(item.text) <= rect.width())
+                break;
+        }
+    } else if (item.fit == TextFit::Wrap) {
+        for (int step = 0; step <= steps; ++step) {
+            font = scaled(item.font, scaleAt(step));
+            const QFontMetricsF metrics(font, painter.device());
+            lines = wrapLines(item.text, metrics, rect.width());
+            if (lines.size() * metrics.lineSpacing() <= rect.height())
+                break;
+        }
+        // Still too many at the smallest size: as many as fit, the last one ending in "…".
+        const QFontMetricsF metrics(font, painter.device());
+        const auto room = std::max<qsizetype>(1, qsizetype(rect.height() / metrics.lineSpacing()));
+        if (lines.size() > room) {
+            QStringList kept = lines.mid(0, room);
+            kept.last() = lines.mid(room - 1).join(QLatin1Char(' ')) + QChar(0x2026);
+            lines = kept;
+        }
+    }
+    painter.setFont(font);
+    const QFontMetricsF metrics(font, painter.device());
+    const double lineHeight = lines.size() > 1 ? metrics.lineSpacing() : metrics.height();
+    double baseline =
+        rect.center().y() - (lines.size() * lineHeight) / 2 + (lineHeight + metrics.ascent() - metrics.descent()) / 2;
+    for (QString line : lines) {
+        // A value longer than its column ends in an ellipsis instead of running into the next one.
+        if (metrics.horizontalAdvance(line) > rect.width())
+            line = metrics.elidedText(line, Qt::ElideRight, rect.width());
+        painter.drawText(QPointF(alignedLeft(rect, item.align, metrics.horizontalAdvance(line)), baseline), line);
+        baseline += lineHeight;
+    }
+}
+
 void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCaches& caches) {
     auto toDevice = [dotsPerMm](const QRectF& r) {
         return QRectF(r.x() * dotsPerMm, r.y() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm);
@@ -127,39 +209,24 @@ void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCache
                 lastFont = &item.font;
             }
             double width = 0;
-            auto aligned = [&](double w) {
-                if (item.align & Qt::AlignHCenter)
-                    return rect.left() + (rect.width() - w) / 2;
-                if (item.align & Qt::AlignRight)
-                    return rect.right() - w;
-                return rect.left();
-            };
             if (cache->place(item.text, run, width) && width <= rect.width()) {
-                painter.drawGlyphRun(
-                    QPointF(aligned(width), rect.center().y() + (cache->ascent() - cache->descent()) / 2), run);
+                painter.drawGlyphRun(QPointF(alignedLeft(rect, item.align, width),
+                                             rect.center().y() + (cache->ascent() - cache->descent()) / 2),
+                                     run);
                 break;
             }
-            // A value longer than its column ends in an ellipsis instead of running into the next one.
-            const QFont font = fontOf(item.font);
-            painter.setFont(font);
-            const QFontMetricsF metrics(font, painter.device());
-            QString text = item.text;
-            width = metrics.horizontalAdvance(text);
-            if (width > rect.width()) {
-                text = metrics.elidedText(text, Qt::ElideRight, rect.width());
-                width = metrics.horizontalAdvance(text);
-            }
-            painter.drawText(QPointF(aligned(width), rect.center().y() + (metrics.ascent() - metrics.descent()) / 2),
-                             text);
+            drawFitted(painter, item, rect);
             break;
         }
         }
     }
 }
 
-// Paints the pages [first, end) onto a paged device begun in `painter`, one device page each.
-void paintPages(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document, int first, int end,
-                const ReportRows::Reader& reader) {
+// Paints the pages [first, end) onto a paged device begun in `painter`, one device page each, their
+// records read through `reader`; `painted` is called after each page and stops the pages when it
+// returns false. Returns whether every page was painted.
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document, int first, int end,
+                const ReportRows::Reader& reader, const std::function<bool(int page)>& painted) {
     // One set of glyph caches for all pages: the device and so the sizes stay the same throughout.
     GlyphCaches caches;
     const double dotsPerMm = device.logicalDpiX() / 25.4;
@@ -167,7 +234,10 @@ void paintPages(QPainter& painter, QPagedPaintDevice& device, const ReportDocume
         if (i > first)
             device.newPage();
         paintWith(painter, document.page(i, reader), dotsPerMm, caches);
+        if (painted && !painted(i))
+            return false;
     }
+    return true;
 }
 
 } // namespace
@@ -177,17 +247,20 @@ void paint(QPainter& painter, const Page& page, double dotsPerMm) {
     paintWith(painter, page, dotsPerMm, caches);
 }
 
-void paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document) {
-    paintPages(painter, device, document, 0, document.pageCount(), document.rows().reader());
+bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document,
+                   const ReportProgress& progress) {
+    const int pages = document.pageCount();
+    return paintPages(painter, device, document, 0, pages, document.rows().reader(),
+                      [&](int page) { return !progress || progress(page + 1, pages); });
 }
 
 namespace {
 // Pages a part of a long PDF holds at least; a shorter report is drawn by one writer alone.
 constexpr int pagesPerPart = 48;
 
-// The pages [first, end) of the document as a PDF on `device`, their records read through `reader`.
-void writePages(QIODevice& device, const ReportDocument& document, int first, int end,
-                const ReportRows::Reader& reader) {
+// The pages [first, end) of the document as a PDF on `device`. Returns false when `painted` stopped it.
+bool writePages(QIODevice& device, const ReportDocument& document, int first, int end, const ReportRows::Reader& reader,
+                const std::function<bool(int page)>& painted) {
     QPdfWriter writer(&device);
     writer.setResolution(600);
     writer.setTitle(document.title());
@@ -197,23 +270,32 @@ void writePages(QIODevice& device, const ReportDocument& document, int first, in
     QPainter painter;
     if (!painter.begin(&writer))
         throw EngineError(QStringLiteral("PDF tidak dapat dibuat."));
-    paintPages(painter, writer, document, first, end, reader);
+    const bool finished = paintPages(painter, writer, document, first, end, reader, painted);
     painter.end();
+    return finished;
+}
+
+QString unwritable(const QString& shown, const QString& reason) {
+    return QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2. Pilih folder atau nama lain.").arg(shown, reason);
 }
 
 // A long report is drawn by several threads at once, each a run of pages into a PDF of its own,
 // and the parts are then joined page by page. Most of a PDF's time goes into laying out and
-// compressing each page's contents, which one thread would do for every page in turn.
-void writeInParts(QIODevice& output, const ReportDocument& document, int parts, const QString& shown) {
+// compressing each page's contents, which one thread would do for every page in turn. `progress`
+// is told on this thread how many pages are done. Returns false when it asked to stop.
+bool writeInParts(QIODevice& output, const ReportDocument& document, int parts, const QString& shown,
+                  const ReportProgress& progress) {
     const QTemporaryDir folder;
     if (!folder.isValid())
-        throw EngineError(
-            QStringLiteral("Berkas PDF %1 tidak dapat dibuat: folder sementara tidak tersedia.").arg(shown));
+        throw EngineError(unwritable(shown, QStringLiteral("folder sementara tidak tersedia")));
+    const int pages = document.pageCount();
     std::vector<QString> paths;
     std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    std::atomic<int> painted = 0;
+    std::atomic<int> running = parts;
+    std::atomic<bool> stop = false;
     {
         std::vector<std::jthread> workers;
-        const int pages = document.pageCount();
         for (int part = 0; part < parts; ++part) {
             const int first = int(qint64(pages) * part / parts);
             const int end = int(qint64(pages) * (part + 1) / parts);
@@ -224,52 +306,70 @@ void writeInParts(QIODevice& output, const ReportDocument& document, int parts, 
                     const std::unique_ptr<ReportRows::Reader> reader = document.rows().newReader();
                     QFile file(path);
                     if (!file.open(QIODevice::WriteOnly))
-                        throw EngineError(
-                            QStringLiteral("Berkas PDF %1 tidak dapat dibuat: %2").arg(shown, file.errorString()));
-                    writePages(file, document, first, end, *reader);
+                        throw EngineError(unwritable(shown, file.errorString()));
+                    writePages(file, document, first, end, *reader, [&](int) {
+                        ++painted;
+                        return !stop;
+                    });
                     if (!file.flush())
-                        throw EngineError(
-                            QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, file.errorString()));
+                        throw EngineError(unwritable(shown, file.errorString()));
                 } catch (...) {
                     failures[size_t(part)] = std::current_exception();
+                    stop = true;
                 }
+                --running;
             });
+        }
+        while (running > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (progress && !stop && !progress(painted, pages))
+                stop = true;
         }
     }
     for (const std::exception_ptr& failure : failures) {
         if (failure)
             std::rethrow_exception(failure);
     }
+    if (stop)
+        return false;
     try {
         PdfParts::join(paths, output);
     } catch (const std::exception& error) {
-        throw EngineError(
-            QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, QString::fromLocal8Bit(error.what())));
+        throw EngineError(unwritable(shown, QString::fromLocal8Bit(error.what())));
     }
+    return true;
 }
 } // namespace
 
-void writePdf(const ReportDocument& document, const QString& path) {
+bool writePdf(const ReportDocument& document, const QString& path, const ReportProgress& progress) {
     const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     // Written beside its final name and moved into place, so a failed run leaves no half-made PDF.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, file.errorString()));
+        throw EngineError(unwritable(shown, file.errorString()));
     // Each part's writer holds a few megabytes while it works; more than eight parts gain little.
     const int parts = std::min({QThread::idealThreadCount(), 8, document.pageCount() / pagesPerPart});
+    bool finished = false;
     if (parts > 1) {
-        writeInParts(file, document, parts, shown);
+        finished = writeInParts(file, document, parts, shown, progress);
     } else {
         try {
-            writePages(file, document, 0, document.pageCount(), document.rows().reader());
+            const int pages = document.pageCount();
+            finished = writePages(file, document, 0, pages, document.rows().reader(),
+                                  [&](int page) { return !progress || progress(page + 1, pages); });
         } catch (const EngineError& error) {
             if (error.text() == QLatin1String("PDF tidak dapat dibuat."))
                 throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat dibuat.").arg(shown));
             throw;
         }
     }
+    if (!finished) {
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit())
-        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, file.errorString()));
+        throw EngineError(unwritable(shown, file.errorString()));
+    return true;
 }
 
 } // namespace PagePainter

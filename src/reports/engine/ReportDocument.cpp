@@ -206,7 +206,9 @@ void ReportRows::Reader::appendEmpty() const {
     ++loaded_;
 }
 
-ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data) {
+ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data,
+                    const ReportProgress& progress) {
+    constexpr int progressEvery = 4096;
     const TableSchema& table = *layout.table;
     SelectionFormula::PushDown pushDown = formula.pushDown();
     // The fields a first pass over the selection reads: those the formula still needs tested here,
@@ -242,7 +244,10 @@ ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula,
             const bool keepIds = layout.band(LayoutBand::Detail).present;
             selection->byIdentity = true;
             ReadRow formulaRow(columnOfField);
+            int seen = 0;
             connection->read({table, passFields, pushDown.condition}, [&](RecordId id, const StoredRow& row) {
+                if (progress && ++seen % progressEvery == 0)
+                    progress(seen, 0);
                 formulaRow.row = &row;
                 if (!pushDown.exact && !formula.selects(formulaRow))
                     return;
@@ -428,6 +433,7 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
         item.color = e.color;
         item.fill = e.fill;
         item.penWidth = e.penWidth;
+        item.fit = e.fit;
         switch (e.kind) {
         case LayoutElement::Kind::Text:
         case LayoutElement::Kind::Field:
@@ -500,7 +506,7 @@ Page ReportDocument::page(int index, const ReportRows::Reader& reader) const {
 }
 
 ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula, const DataSource& data,
-                           const QDateTime& printedAt) {
+                           const QDateTime& printedAt, const ReportProgress& progress) {
     ReportLayout layout = ReportLayout::load(layoutPath);
     const QString text = formula.value_or(layout.selection);
     SelectionFormula selection = [&] {
@@ -511,6 +517,6 @@ ReportDocument buildReport(const QString& layoutPath, const std::optional<QStrin
                                   .arg(error.text(), text, QDir::toNativeSeparators(layoutPath)));
         }
     }();
-    ReportRows rows = readRows(layout, selection, data);
+    ReportRows rows = readRows(layout, selection, data, progress);
     return ReportDocument(std::move(layout), std::move(rows), printedAt);
 }

@@ -5,6 +5,7 @@
 #include "Formula.h"
 #include "PageModel.h"
 #include "ReportLayout.h"
+#include "ReportProgress.h"
 #include "ReportSummary.h"
 
 #include <QDateTime>
@@ -73,7 +74,8 @@ public:
     const std::vector<SummaryFigures>& summaries() const { return summaries_; }
 
 private:
-    friend ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data);
+    friend ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data,
+                               const ReportProgress& progress);
 
     std::shared_ptr<Selection> selection_;
     std::unique_ptr<Reader> reader_;
@@ -82,8 +84,10 @@ private:
 
 // Finds the records of the layout's table in the training database, in the table's order, that
 // the formula selects, and counts the summaries' figures over them. The database itself selects
-// what it can of the formula (see SelectionFormula::pushDown). Throws EngineError.
-ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data);
+// what it can of the formula (see SelectionFormula::pushDown). Where records must be read one by
+// one, `progress` is told the records read now and then (reading is not stopped). Throws EngineError.
+ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data,
+                    const ReportProgress& progress = {});
 
 // A report ready to print: its layout, its selected records and the moment it was printed. Pages
 // are laid out on demand, so the first page is ready at once however many there are.
@@ -139,4 +143,5 @@ private:
 // layout's own) and reads the records from the training database, the one the windows use.
 // Throws EngineError.
 ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula, const DataSource& data,
-                           const QDateTime& printedAt = QDateTime::currentDateTime());
+                           const QDateTime& printedAt = QDateTime::currentDateTime(),
+                           const ReportProgress& progress = {});
