@@ -153,7 +153,9 @@ int main(int argc, char* argv[]) {
         const long before = residentBytes();
         QElapsedTimer timer;
         timer.start();
+        // Until the whole snapshot is there: the first records come long before.
         RecordSource source(DataSource::sqliteFile(path), Schema::tdnp());
+        source.waitUntilLoaded();
         open = std::min(open, timer.nsecsElapsed() / 1e9);
         residentMb = std::max(residentMb, (residentBytes() - before) / 1e6);
         snapshotMb = source.memoryUsed() / 1e6;
@@ -166,6 +168,7 @@ int main(int argc, char* argv[]) {
     verdict("memory / file size", residentMb / fileMb, 1.5, "x");
 
     RecordSource source(DataSource::sqliteFile(path), Schema::tdnp());
+    source.waitUntilLoaded();
     double worstFind = 0;
     for (int i = 0; i < 5; ++i) {
         source.moveFirst();
