@@ -3,6 +3,7 @@
 #include "FieldText.h"
 
 #include <algorithm>
+#include <optional>
 
 FormulaError::FormulaError(int position, const QString& what)
     : EngineError(QStringLiteral("Rumus pemilihan salah pada posisi %1: %2").arg(position).arg(what)),
@@ -188,7 +189,8 @@ struct SelectionFormula::Node {
                 v.date = row.isNull(field) ? QDate() : FieldText::parseStoredDate(row.text(field));
                 break;
             case FieldKind::Boolean:
-                v.boolean = !row.isNull(field) && row.integer(field) != 0;
+                // As the grid and the entry dialogs read it: 1, -1 and "True" are true alike.
+                v.boolean = !row.isNull(field) && FieldText::parseStoredBoolean(row.text(field));
                 break;
             }
             return v;
@@ -213,24 +215,27 @@ struct SelectionFormula::Node {
             return v;
         }
         case Kind::Compare: {
-            const int c = compareValues(left->evaluate(row), right->evaluate(row));
             Value v;
-            if (op == QLatin1String("="))
-                v.boolean = c == 0;
-            else if (op == QLatin1String("<>"))
-                v.boolean = c != 0;
-            else if (op == QLatin1String("<"))
-                v.boolean = c < 0;
-            else if (op == QLatin1String(">"))
-                v.boolean = c > 0;
-            else if (op == QLatin1String("<="))
-                v.boolean = c <= 0;
-            else
-                v.boolean = c >= 0;
+            v.boolean = holds(compareValues(left->evaluate(row), right->evaluate(row)));
             return v;
         }
         }
         return {};
+    }
+
+    // Whether this comparison holds for `c`, the -1, 0 or 1 of comparing its two sides.
+    bool holds(int c) const {
+        if (op == QLatin1String("="))
+            return c == 0;
+        if (op == QLatin1String("<>"))
+            return c != 0;
+        if (op == QLatin1String("<"))
+            return c < 0;
+        if (op == QLatin1String(">"))
+            return c > 0;
+        if (op == QLatin1String("<="))
+            return c <= 0;
+        return c >= 0;
     }
 };
 
@@ -462,6 +467,130 @@ SelectionFormula SelectionFormula::compile(const QString& text, const TableSchem
     formula.fields_ = std::move(parser.fields);
     std::sort(formula.fields_.begin(), formula.fields_.end());
     return formula;
+}
+
+namespace {
+
+class NoRow : public FormulaRow {
+public:
+    bool isNull(int) const override { return true; }
+    QString text(int) const override { return {}; }
+};
+
+// How many comparisons one query may hand the database. A formula may chain any number of them,
+// but SQLite refuses an expression more than 1000 deep, and a query that long gains nothing; past
+// this the rest of the formula is tested here on the records the database returns.
+constexpr int pushedComparisonLimit = 64;
+
+// The condition a boolean node stands for, when the database can answer it exactly, drawing on a
+// budget of comparisons; empty when it cannot, or when the budget runs out.
+std::optional<RowCondition> conditionOf(const Node& node, int& budget);
+
+// A comparison of a boolean with True or False is one of four things for each record: never,
+// always, the boolean itself or its opposite, by what it gives for a false and for a true boolean.
+std::optional<RowCondition> booleanComparison(const Node& compare, const Node& side, bool constant,
+                                              bool constantOnLeft, int& budget) {
+    auto holdsFor = [&](bool value) {
+        const int c = constantOnLeft ? int(constant) - int(value) : int(value) - int(constant);
+        return compare.holds(c);
+    };
+    const bool whenFalse = holdsFor(false);
+    const bool whenTrue = holdsFor(true);
+    if (whenFalse == whenTrue)
+        return whenTrue ? RowCondition::always() : RowCondition::never();
+    std::optional<RowCondition> value = conditionOf(side, budget);
+    if (!value)
+        return std::nullopt;
+    return whenTrue ? std::move(*value) : RowCondition::negation(std::move(*value));
+}
+
+std::optional<RowCondition> comparisonOf(const Node& node, int& budget) {
+    const Node& left = *node.left;
+    const Node& right = *node.right;
+    using Kind = Node::Kind;
+    if (left.kind == Kind::Constant && right.kind == Kind::Constant)
+        return node.evaluate(NoRow()).boolean ? RowCondition::always() : RowCondition::never();
+    const bool constantOnLeft = left.kind == Kind::Constant;
+    const Node& constant = constantOnLeft ? left : right;
+    const Node& other = constantOnLeft ? right : left;
+    if (constant.kind != Kind::Constant)
+        return std::nullopt;
+    if (constant.type == Type::Boolean)
+        return booleanComparison(node, other, constant.constant.boolean, constantOnLeft, budget);
+    // Text fields compare as their stored bytes in the database; only equality is the same there,
+    // since the order of texts differs between UTF-16 and UTF-8 outside the common characters.
+    if (constant.type != Type::Text || other.kind != Kind::Field || other.fieldKind != FieldKind::Text)
+        return std::nullopt;
+    const QByteArray text = constant.constant.text.toUtf8();
+    if (node.op == QLatin1String("="))
+        return RowCondition::textEquals(other.field, text);
+    if (node.op == QLatin1String("<>"))
+        return RowCondition::textDiffers(other.field, text);
+    return std::nullopt;
+}
+
+std::optional<RowCondition> conditionOf(const Node& node, int& budget) {
+    switch (node.kind) {
+    case Node::Kind::Constant:
+        return node.constant.boolean ? RowCondition::always() : RowCondition::never();
+    case Node::Kind::Field:
+        if (node.fieldKind != FieldKind::Boolean || --budget < 0)
+            return std::nullopt;
+        return RowCondition::booleanIs(node.field, true);
+    case Node::Kind::Not: {
+        std::optional<RowCondition> operand = conditionOf(*node.left, budget);
+        if (!operand)
+            return std::nullopt;
+        return RowCondition::negation(std::move(*operand));
+    }
+    case Node::Kind::And:
+    case Node::Kind::Or: {
+        std::vector<RowCondition> parts;
+        for (const auto& term : node.terms) {
+            std::optional<RowCondition> part = conditionOf(*term, budget);
+            if (!part)
+                return std::nullopt;
+            parts.push_back(std::move(*part));
+        }
+        return node.kind == Node::Kind::And ? RowCondition::all(std::move(parts)) : RowCondition::any(std::move(parts));
+    }
+    case Node::Kind::Compare:
+        if (--budget < 0)
+            return std::nullopt;
+        return comparisonOf(node, budget);
+    }
+    return std::nullopt;
+}
+
+// The parts of the outermost "and", each answered by the database where it can be, as many as the
+// budget holds.
+void pushDownParts(const Node& node, std::vector<RowCondition>& parts, int& budget) {
+    if (node.kind == Node::Kind::And) {
+        for (const auto& term : node.terms)
+            pushDownParts(*term, parts, budget);
+        return;
+    }
+    int left = budget;
+    if (std::optional<RowCondition> part = conditionOf(node, left)) {
+        parts.push_back(std::move(*part));
+        budget = left;
+    }
+}
+
+} // namespace
+
+SelectionFormula::PushDown SelectionFormula::pushDown() const {
+    if (!root_)
+        return {RowCondition::always(), true};
+    int budget = pushedComparisonLimit;
+    if (std::optional<RowCondition> whole = conditionOf(*root_, budget))
+        return {std::move(*whole), true};
+    std::vector<RowCondition> parts;
+    budget = pushedComparisonLimit;
+    pushDownParts(*root_, parts, budget);
+    if (parts.empty())
+        return {RowCondition::always(), false};
+    return {parts.size() == 1 ? std::move(parts.front()) : RowCondition::all(std::move(parts)), false};
 }
 
 SelectionFormula::SelectionFormula(SelectionFormula&&) noexcept = default;
