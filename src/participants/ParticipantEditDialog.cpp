@@ -72,7 +72,7 @@ void ParticipantEditDialog::lookUp() {
         showParticipant(participants);
         form_.txtnpp->setFocus();
     } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
     }
 }
 
@@ -107,7 +107,7 @@ void ParticipantEditDialog::save() {
         if (!storeChanges(participants, *shown_))
             return;
     } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
         return;
     }
     shown_.reset();
@@ -138,7 +138,7 @@ bool ParticipantEditDialog::storeChanges(RecordSource& participants, const Shown
         // the clerk typed for a second try, and the participant stays the one found.
         if (participants.isEditing())
             participants.cancelUpdate();
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
         return false;
     }
 }
