@@ -1,7 +1,10 @@
 #include "AdminTool.h"
 
+#include "Schema.h"
 #include "Settings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <array>
 
 namespace {
@@ -19,6 +22,25 @@ const Settings::Key* findKey(const QString& name) {
             return &key;
     }
     return nullptr;
+}
+
+// The setting is stored all the same: `diklat-admin init` makes the folder and its database in the
+// folder the settings name, so a new folder is named first and made afterwards.
+void warnWhenTheDataFolderIsUnusable(const Settings& settings, AdminIo& io) {
+    const QString folder = QDir::toNativeSeparators(settings.dataFolder());
+    const QFileInfo info(QDir::cleanPath(settings.dataFolder()));
+    const QString makeIt = QStringLiteral("Buat dengan: diklat-admin init (atau diklat-admin init --demo untuk data "
+                                          "contoh). Sampai itu dilakukan, program tidak dapat membuka datanya.");
+    if (!info.exists()) {
+        io.err << "Perhatian: folder data " << folder << " belum ada; pengaturan tetap disimpan. " << makeIt << '\n';
+    } else if (!info.isDir()) {
+        io.err << "Perhatian: " << QDir::toNativeSeparators(info.filePath())
+               << " bukan folder; pengaturan tetap disimpan, tetapi program tidak dapat membuka data di sana. "
+                  "Pilih sebuah folder dengan: diklat-admin config data/folder FOLDER\n";
+    } else if (!QFileInfo::exists(settings.databasePath())) {
+        io.err << "Perhatian: folder data " << folder << " belum berisi " << Schema::databaseFileName
+               << "; pengaturan tetap disimpan. " << makeIt << '\n';
+    }
 }
 } // namespace
 
@@ -48,5 +70,7 @@ int runConfig(const QStringList& args, Settings& settings, AdminIo& io) {
     if (!settings.sync())
         throw AdminError(QStringLiteral("berkas pengaturan %1 tidak dapat ditulis").arg(settings.filePath()));
     io.out << Settings::keyName(*key) << " = " << args.at(1) << '\n';
+    if (*key == Settings::Key::DataFolder)
+        warnWhenTheDataFolderIsUnusable(settings, io);
     return 0;
 }
