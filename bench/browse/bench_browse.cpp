@@ -36,6 +36,7 @@ public:
         answered.start();
         return answer;
     }
+    QString saveFileName(const SaveQuestion&) override { return {}; }
     QString answer;
     QElapsedTimer answered;
 };

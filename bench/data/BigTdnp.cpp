@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <random>
+#include <sqlite3.h>
 
 namespace {
 int participantCount(const QString& path) {
@@ -79,4 +80,22 @@ void makeBigTdnp(const QString& path, int rows) {
         insert.reset();
     }
     transaction.commit();
+}
+
+long stepThroughTdnp(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, * FROM Tdnp", -1, &stmt, nullptr);
+    long bytes = 0;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            if (sqlite3_column_text(stmt, i))
+                bytes += sqlite3_column_bytes(stmt, i);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return bytes;
 }

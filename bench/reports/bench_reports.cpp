@@ -27,6 +27,7 @@ public:
         return MessageAnswer::Ok;
     }
     QString input(const QString&, const QString&) override { return {}; }
+    QString saveFileName(const SaveQuestion&) override { return {}; }
 };
 
 double peakMegabytes() {

@@ -33,7 +33,9 @@ const std::vector<AdminCommand>& adminCommands() {
         {QStringLiteral("reports"), QString(),
          QStringLiteral("pasang tata letak laporan ke folder data (salinan yang sudah ada tidak ditimpa)"), runReports},
         {QStringLiteral("report"), QStringLiteral("NAMA [--formula RUMUS] --pdf BERKAS"),
-         QStringLiteral("cetak laporan spp, crbukti atau buktipeserta ke berkas PDF"), runReport},
+         QStringLiteral("cetak laporan spp, crbukti, buktipeserta atau ringkasan ke berkas PDF"), runReport},
+        {QStringLiteral("export"), QStringLiteral("TABEL (--xlsx BERKAS | --csv BERKAS)"),
+         QStringLiteral("ekspor tabel Tdnp, Tspp, Tmateri atau Tunit ke berkas Excel atau CSV"), runExport},
     };
     return commands;
 }

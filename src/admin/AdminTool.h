@@ -43,6 +43,7 @@ int runConfig(const QStringList& args, Settings& settings, AdminIo& io);
 int runLogin(const QStringList& args, Settings& settings, AdminIo& io);
 int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io);
 int runReports(const QStringList& args, Settings& settings, AdminIo& io);
+int runExport(const QStringList& args, Settings& settings, AdminIo& io);
 // Needs a QGuiApplication (fonts); main() makes one for this command.
 int runReport(const QStringList& args, Settings& settings, AdminIo& io);
 

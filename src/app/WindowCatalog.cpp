@@ -8,11 +8,13 @@
 #include "LoginWindow.h"
 #include "MainMenu.h"
 #include "MasterDataMembers.h"
+#include "MessageService.h"
 #include "NewParticipantDialog.h"
 #include "NewTrainingResultDialog.h"
 #include "ParticipantEditDialog.h"
 #include "PrintWindows.h"
 #include "ReportComponent.h"
+#include "ReportJobs.h"
 #include "TrainingResultEditDialog.h"
 #include "WindowRegistry.h"
 
@@ -20,6 +22,20 @@ namespace {
 // The report component that windows own: the banded report engine, with report files in the data folder.
 ReportComponentFactory reportComponents(WindowContext context) {
     return bandedReportComponents(context.settings, context.messages);
+}
+
+// "Ringkasan..." in frmgaya's grid menu: the summary report, with a component of that window's own.
+GridCommand summaryCommand(WindowContext context, const ReportComponentFactory& reports) {
+    std::shared_ptr<ReportComponent> component = reports(QString::fromLatin1(ReportJobs::summaryFile));
+    return {.name = QStringLiteral("mnuringkasan"),
+            .caption = QStringLiteral("Ringkasan..."),
+            .run = [component, &messages = context.messages] {
+                try {
+                    ReportJobs::runSummaryReport(*component);
+                } catch (const ReportError& error) {
+                    messages.reportError(error.text());
+                }
+            }};
 }
 } // namespace
 
@@ -34,8 +50,14 @@ void registerWindows(WindowContext context, Application& application) {
     });
 
     // Browse windows: frmdnp, frmgaya, frmmateri, frmunit.
-    for (const BrowseMember* member : BrowseMembers::all())
-        windows.add(member->name, [context, member] { return new BrowseWindow(*member, context); });
+    for (const BrowseMember* member : BrowseMembers::all()) {
+        windows.add(member->name, [context, member, reports] {
+            std::vector<GridCommand> commands;
+            if (member == &BrowseMembers::results())
+                commands.push_back(summaryCommand(context, reports));
+            return new BrowseWindow(*member, context, std::move(commands));
+        });
+    }
 
     // Participant dialogs: frmbarudnp, frmeditdnp.
     windows.add(QStringLiteral("frmbarudnp"),

@@ -3,6 +3,7 @@
 #include "RecordSource.h"
 #include "RecordTableModel.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 
 BoundGrid::BoundGrid(RecordSource& source, QWidget* parent)
@@ -62,4 +63,16 @@ void BoundGrid::chooseRow(const QModelIndex& current) {
     if (following_ || model_->changingRows() || !current.isValid() || current.row() == source_.currentRow())
         return;
     Q_EMIT rowChosen(current.row());
+}
+
+void BoundGrid::contextMenuEvent(QContextMenuEvent* event) {
+    QPoint position = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // From the keyboard the menu opens at the current record, where the clerk is looking.
+        const QRect current = visualRect(currentIndex());
+        const QPoint inViewport = current.isValid() ? current.bottomLeft() : QPoint(0, 0);
+        position = viewport()->mapToGlobal(inViewport);
+    }
+    Q_EMIT menuRequested(position);
+    event->accept();
 }

@@ -18,6 +18,11 @@ public:
 
 Q_SIGNALS:
     void rowChosen(int row);
+    // Right-click or the Menu key: the window's menu for the grid belongs at `globalPosition`.
+    void menuRequested(const QPoint& globalPosition);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void followCurrent(int row);

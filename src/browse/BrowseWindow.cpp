@@ -7,7 +7,10 @@
 #include "NavigationBar.h"
 #include "PictureButton.h"
 #include "RecordSource.h"
+#include "RecordSourceTable.h"
 #include "Settings.h"
+#include "SpreadsheetExport.h"
+#include "SpreadsheetSaving.h"
 #include "Twips.h"
 #include "WindowRegistry.h"
 
@@ -16,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -44,9 +49,10 @@ const ParticipantBox participantBoxes[] = {
 const QString noCurrentRecord = QStringLiteral("Tidak ada data yang sedang dipilih untuk dihapus.");
 } // namespace
 
-BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, QWidget* parent)
+BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, std::vector<GridCommand> commands,
+                           QWidget* parent)
     : DiklatWindow(member.name, member.caption, member.widthTwips, member.heightTwips, parent), member_(member),
-      context_(context) {
+      context_(context), commands_(std::move(commands)) {
     source_ =
         new RecordSource(context_.settings.databasePath(), *member_.table, context_.settings.busyTimeoutMs(), this);
     source_->setObjectName(QStringLiteral("Adodc1"));
@@ -70,6 +76,7 @@ BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, QW
         }
     }
     buildActionButtons(layout);
+    buildGridMenu();
 }
 
 BrowseWindow::~BrowseWindow() = default;
@@ -135,6 +142,23 @@ QWidget* BrowseWindow::buildGrid() {
     grid_ = new BoundGrid(*source_, this);
     connect(grid_, &BoundGrid::rowChosen, this, [this](int row) { carryOut([this, row] { chooseRow(row); }); });
     return grid_;
+}
+
+void BrowseWindow::buildGridMenu() {
+    gridMenu_ = new QMenu(this);
+    gridMenu_->setObjectName(QStringLiteral("mnugrid"));
+    const auto add = [this](const QString& name, const QString& caption, const std::function<void()>& reaction) {
+        QAction* action = gridMenu_->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, reaction);
+    };
+    add(QStringLiteral("mnuexcel"), BrowseTexts::exportExcel, [this] { exportTable(true); });
+    add(QStringLiteral("mnucsv"), BrowseTexts::exportCsv, [this] { exportTable(false); });
+    if (!commands_.empty())
+        gridMenu_->addSeparator();
+    for (const GridCommand& command : commands_)
+        add(command.name, command.caption, command.run);
+    connect(grid_, &BoundGrid::menuRequested, gridMenu_, [this](const QPoint& at) { gridMenu_->popup(at); });
 }
 
 PictureButton* BrowseWindow::addAction(QBoxLayout* layout, const char* name, const QString& caption,
@@ -265,6 +289,28 @@ void BrowseWindow::deleteCurrent() {
     }
     if (context_.messages.ask(member_.confirmation, member_.confirmationTitle))
         source_->deleteCurrent();
+}
+
+void BrowseWindow::exportTable(bool excel) {
+    // The table as this window holds it, which is what its grid shows: stored values, its own changes included.
+    const RecordSourceTable table(*source_);
+    const QString tableName = QLatin1String(member_.table->name);
+    SpreadsheetSaving::save(
+        {.window = this,
+         .settings = context_.settings,
+         .messages = context_.messages,
+         .format = excel ? SpreadsheetSaving::Format::Excel : SpreadsheetSaving::Format::Csv,
+         .dialogTitle = excel ? QStringLiteral("Ekspor %1 ke Excel").arg(tableName)
+                              : QStringLiteral("Ekspor %1 ke CSV").arg(tableName),
+         .proposedName = tableName,
+         .progressLabel = QStringLiteral("Mengekspor %1 data tabel %2 ...")
+                              .arg(QLocale(QLocale::Indonesian).toString(table.rowCount()), tableName)},
+        [&table, excel](const QString& path, const auto& progress) {
+            if (excel)
+                SpreadsheetExport::writeXlsx(path, {&table}, progress);
+            else
+                SpreadsheetExport::writeCsv(path, table, progress);
+        });
 }
 
 void BrowseWindow::openDialog(const QString& name) {

@@ -10,8 +10,22 @@ class BoundBoxes;
 class BoundGrid;
 class PictureButton;
 class QBoxLayout;
+class QMenu;
 class QTabWidget;
 class QWidget;
+
+// A further entry of a grid's menu, given by whoever makes the window (the summary report of frmgaya).
+// Its reaction reports its own failures.
+struct GridCommand {
+    QString name;
+    QString caption;
+    std::function<void()> run;
+};
+
+namespace BrowseTexts {
+inline const QString exportExcel = QStringLiteral("Ekspor ke Excel (.xlsx)...");
+inline const QString exportCsv = QStringLiteral("Ekspor ke CSV...");
+} // namespace BrowseTexts
 
 // One browse window over one table: its record source Adodc1, the display of the records, the
 // navigation along the top and the actions below. The four members differ only by their BrowseMember.
@@ -19,12 +33,15 @@ class BrowseWindow : public DiklatWindow, public RecordSourceOwner {
     Q_OBJECT
 public:
     // Opens the record source on the first record; throws DataError when it cannot.
-    BrowseWindow(const BrowseMember& member, WindowContext context, QWidget* parent = nullptr);
+    BrowseWindow(const BrowseMember& member, WindowContext context, std::vector<GridCommand> commands = {},
+                 QWidget* parent = nullptr);
     ~BrowseWindow() override;
 
     RecordSource& recordSource() override { return *source_; }
     const BrowseMember& member() const { return member_; }
     BoundGrid* grid() const { return grid_; }
+    // The grid's menu: the two exports, then the commands the window was given.
+    QMenu* gridMenu() const { return gridMenu_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -33,6 +50,7 @@ private:
     void buildNavigationButtons(QBoxLayout* layout);
     QWidget* buildParticipantTabs();
     QWidget* buildGrid();
+    void buildGridMenu();
     void buildActionButtons(QBoxLayout* layout);
     PictureButton* addAction(QBoxLayout* layout, const char* name, const QString& caption, const QIcon& picture);
 
@@ -51,6 +69,7 @@ private:
     void search();
     void deleteCurrent();
     void openDialog(const QString& name);
+    void exportTable(bool excel);
     void closeWindow();
 
     const BrowseMember& member_;
@@ -59,5 +78,7 @@ private:
     BoundBoxes* boxes_ = nullptr;
     BoundGrid* grid_ = nullptr;
     QTabWidget* tabs_ = nullptr;
+    QMenu* gridMenu_ = nullptr;
+    std::vector<GridCommand> commands_;
     bool savingBeforeClose_ = false;
 };

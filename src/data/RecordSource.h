@@ -61,6 +61,11 @@ public:
     // Values of any row of the snapshot, as stored; for grids.
     QString cellText(int row, int field) const;
     bool cellIsNull(int row, int field) const;
+    // The stored UTF-8 bytes of a cell, valid until the record source changes; for exports, which
+    // would spend most of their time converting every value to a QString and back.
+    std::string_view cellBytes(int row, int field) const {
+        return columns_[static_cast<size_t>(field)].value(static_cast<size_t>(row));
+    }
 
     // Changes. addNew() begins a new record; setting a field without it begins a change of the
     // current record. update() stores the pending record or change; when the write fails it throws and

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <array>
 
@@ -29,6 +30,7 @@ constexpr std::array keyTable{
     KeyInfo{Settings::Key::AuthorMajor, "author/major"},
     KeyInfo{Settings::Key::AuthorBirth, "author/birth"},
     KeyInfo{Settings::Key::AuthorAddress, "author/address"},
+    KeyInfo{Settings::Key::SaveFolder, "ui/saveFolder"},
 };
 } // namespace
 
@@ -88,6 +90,21 @@ int Settings::busyTimeoutMs() const {
     bool ok = false;
     const int value = text(Key::BusyTimeoutMs).toInt(&ok);
     return ok && value >= 0 ? value : 5000;
+}
+
+QString Settings::saveFolder() const {
+    QString folder = text(Key::SaveFolder);
+    // A folder that has gone (a USB stick taken out) would open the dialog somewhere arbitrary.
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A desktop without a Documents folder: the home folder, not the folder the program was started in.
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void Settings::rememberSaveFolder(const QString& savedFilePath) {
+    setValue(Key::SaveFolder, QFileInfo(savedFilePath).absolutePath());
+    sync();
 }
 
 QString Settings::text(Key key) const {

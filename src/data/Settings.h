@@ -22,6 +22,7 @@ public:
         AuthorMajor,
         AuthorBirth,
         AuthorAddress,
+        SaveFolder,
     };
 
     // The user's settings file in the platform's usual place.
@@ -41,6 +42,11 @@ public:
     QString databasePath() const;
     QString applicationTitle() const;
     int busyTimeoutMs() const;
+    // Where the save dialogs (PDF, Excel, CSV) start: the folder last saved into, or the Documents
+    // folder (the home folder where there is none).
+    QString saveFolder() const;
+    // Remembers the folder of a file just saved; written at once, so the next dialog starts there.
+    void rememberSaveFolder(const QString& savedFilePath);
 
     QString text(Key key) const;
     bool contains(Key key) const;

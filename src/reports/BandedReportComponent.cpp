@@ -10,9 +10,15 @@
 #include <QFileInfo>
 #include <QPrinterInfo>
 
+SystemReportOutput::SystemReportOutput(MessageService& messages, Settings* settings)
+    : messages_(messages), ownSettings_(settings ? nullptr : std::make_unique<Settings>()),
+      settings_(settings ? *settings : *ownSettings_) {}
+
+SystemReportOutput::~SystemReportOutput() = default;
+
 void SystemReportOutput::preview(std::shared_ptr<const ReportDocument> document, bool maximized) {
     // The preview is a window of its own: it may stay open after the window that ran the report closes.
-    auto* window = new ReportPreview(std::move(document), messages_);
+    auto* window = new ReportPreview(std::move(document), messages_, settings_);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (maximized)
         window->showMaximized();
@@ -65,7 +71,7 @@ void BandedReportComponent::printReport() {
 }
 
 ReportComponentFactory bandedReportComponents(Settings& settings, MessageService& messages) {
-    auto output = std::make_shared<SystemReportOutput>(messages);
+    auto output = std::make_shared<SystemReportOutput>(messages, &settings);
     return [&settings, &messages, output](const QString& reportFile) -> std::unique_ptr<ReportComponent> {
         const QString path = QFileInfo(reportFile).isAbsolute() ? reportFile : settings.dataFile(reportFile);
         return std::make_unique<BandedReportComponent>(path, messages, output);

@@ -22,12 +22,17 @@ public:
 
 class SystemReportOutput : public ReportOutput {
 public:
-    explicit SystemReportOutput(MessageService& messages) : messages_(messages) {}
+    // The preview's save dialogs start in the folder of `settings`; without them, in that of the
+    // user's settings file.
+    explicit SystemReportOutput(MessageService& messages, Settings* settings = nullptr);
+    ~SystemReportOutput() override;
     void preview(std::shared_ptr<const ReportDocument> document, bool maximized) override;
     void print(const ReportDocument& document, int copies) override;
 
 private:
     MessageService& messages_;
+    std::unique_ptr<Settings> ownSettings_;
+    Settings& settings_;
 };
 
 // The report component of the three report windows, over the project's banded report engine. Each

@@ -48,4 +48,10 @@ void runBdpReport(ReportComponent& component, std::optional<qint32> destination,
     component.printReport();
 }
 
+void runSummaryReport(ReportComponent& component) {
+    component.setWindowState(ReportComponent::Maximized);
+    component.prepare();
+    component.printReport();
+}
+
 } // namespace ReportJobs

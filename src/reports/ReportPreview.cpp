@@ -4,11 +4,14 @@
 #include "PagePainter.h"
 #include "ReportComponent.h"
 #include "ReportDocument.h"
+#include "ReportExport.h"
 #include "ReportPrinting.h"
+#include "Settings.h"
+#include "SpreadsheetExport.h"
+#include "SpreadsheetSaving.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,7 +21,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,8 +32,9 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 }
 } // namespace
 
-ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, MessageService& messages, QWidget* parent)
-    : QWidget(parent, Qt::Window), document_(std::move(document)), messages_(messages) {
+ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, MessageService& messages,
+                             Settings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window), document_(std::move(document)), messages_(messages), settings_(settings) {
     setObjectName(QStringLiteral("frmpratinjau"));
     setWindowTitle(QStringLiteral("Pratinjau - %1").arg(document_->title()));
 
@@ -59,6 +62,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     zoomBox_->setToolTip(QStringLiteral("Perbesaran"));
     auto* print = button(QStringLiteral("cmdcetak"), QStringLiteral("&Cetak..."), this);
     auto* pdf = button(QStringLiteral("cmdpdf"), QStringLiteral("Simpan &PDF..."), this);
+    auto* excel = button(QStringLiteral("cmdexcel"), QStringLiteral("Simpan &Excel..."), this);
     auto* close = button(QStringLiteral("cmdtutup"), QStringLiteral("&Tutup"), this);
     auto* count = new QLabel(QStringLiteral("%1 data").arg(document_->recordCount()), this);
     count->setObjectName(QStringLiteral("lbljumlah"));
@@ -73,6 +77,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     bar->addStretch(1);
     bar->addWidget(print);
     bar->addWidget(pdf);
+    bar->addWidget(excel);
     bar->addWidget(close);
 
     pageView_ = new QLabel;
@@ -96,6 +101,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     connect(zoomBox_, &QComboBox::currentIndexChanged, this, &ReportPreview::zoomChanged);
     connect(print, &QPushButton::clicked, this, &ReportPreview::printDocument);
     connect(pdf, &QPushButton::clicked, this, &ReportPreview::savePdf);
+    connect(excel, &QPushButton::clicked, this, &ReportPreview::saveExcel);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
     resize(1000, 760);
@@ -182,12 +188,13 @@ void ReportPreview::printDocument() {
 }
 
 void ReportPreview::savePdf() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Simpan laporan sebagai PDF"),
-        QDir(folder).filePath(document_->title() + QStringLiteral(".pdf")), QStringLiteral("Berkas PDF (*.pdf)"));
+    const QString path =
+        messages_.saveFileName({QStringLiteral("Simpan laporan sebagai PDF"),
+                                QDir(settings_.saveFolder()).filePath(document_->title() + QStringLiteral(".pdf")),
+                                QStringLiteral("Berkas PDF (*.pdf)")});
     if (path.isEmpty())
         return;
+    settings_.rememberSaveFolder(path);
     try {
         PagePainter::writePdf(*document_, path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
                                               ? path
@@ -195,4 +202,26 @@ void ReportPreview::savePdf() {
     } catch (const EngineError& error) {
         messages_.reportError(error.text());
     }
+}
+
+void ReportPreview::saveExcel() {
+    const std::vector<std::unique_ptr<ExportTable>> tables = reportTables(*document_);
+    if (tables.empty()) {
+        messages_.reportError(QStringLiteral("Laporan \"%1\" tidak memiliki kolom data untuk disimpan sebagai Excel.")
+                                  .arg(document_->title()));
+        return;
+    }
+    std::vector<const ExportTable*> sheets;
+    sheets.reserve(tables.size());
+    for (const auto& table : tables)
+        sheets.push_back(table.get());
+    SpreadsheetSaving::save(
+        {.window = this,
+         .settings = settings_,
+         .messages = messages_,
+         .format = SpreadsheetSaving::Format::Excel,
+         .dialogTitle = QStringLiteral("Simpan laporan sebagai Excel"),
+         .proposedName = document_->title(),
+         .progressLabel = {}},
+        [&sheets](const QString& path, const auto& progress) { SpreadsheetExport::writeXlsx(path, sheets, progress); });
 }

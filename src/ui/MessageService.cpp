@@ -1,6 +1,7 @@
 #include "MessageService.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,4 +46,9 @@ QString QtMessageService::input(const QString& prompt, const QString& title) {
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.textValue();
+}
+
+QString QtMessageService::saveFileName(const SaveQuestion& question) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), question.title, question.proposedPath,
+                                        question.filter);
 }

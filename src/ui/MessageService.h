@@ -8,6 +8,14 @@ enum class MessageIcon { None, Information, Warning, Critical };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 
+// A save dialog: its title, the file it proposes (folder and name) and the kinds of file it offers,
+// as "Berkas Excel (*.xlsx)".
+struct SaveQuestion {
+    QString title;
+    QString proposedPath;
+    QString filter;
+};
+
 struct Message {
     QString text;
     QString title; // empty: the application title is shown
@@ -22,6 +30,9 @@ public:
     virtual MessageAnswer show(const Message& message) = 0;
     // An input box: a prompt, a title and an answer field that starts empty. Cancel gives the empty text.
     virtual QString input(const QString& prompt, const QString& title) = 0;
+    // A save dialog; the chosen file's full path, or the empty text when the user cancels. An
+    // existing file is replaced only after the user has agreed to it in the dialog.
+    virtual QString saveFileName(const SaveQuestion& question) = 0;
 
     // An OK box.
     void inform(const QString& text, MessageIcon icon = MessageIcon::None, const QString& title = {}) {
@@ -41,6 +52,7 @@ public:
     explicit QtMessageService(QString applicationTitle) : applicationTitle_(std::move(applicationTitle)) {}
     MessageAnswer show(const Message& message) override;
     QString input(const QString& prompt, const QString& title) override;
+    QString saveFileName(const SaveQuestion& question) override;
 
 private:
     QString applicationTitle_;

@@ -8,9 +8,11 @@
 #include "WindowRegistry.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -68,6 +70,10 @@ private Q_SLOTS:
     void addAndEditOpenTheirDialogsWhenTheyExist_data();
     void addAndEditOpenTheirDialogsWhenTheyExist();
     void openingAWindowLoadedHiddenShowsItAsItStands();
+    void theGridMenuExportsTheTable_data();
+    void theGridMenuExportsTheTable();
+    void aFailedExportIsReportedAndTheWindowStays();
+    void givenCommandsFollowTheExports();
 
 private:
     BrowseWindow* open(const BrowseMember& member);
@@ -551,6 +557,93 @@ void TestBrowseWindow::openingAWindowLoadedHiddenShowsItAsItStands() {
     BoundGrid* grid = window_->grid();
     QCOMPARE(grid->currentIndex().row(), 199);
     QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
+}
+
+void TestBrowseWindow::theGridMenuExportsTheTable_data() {
+    addMembers();
+}
+
+void TestBrowseWindow::theGridMenuExportsTheTable() {
+    QFETCH(const BrowseMember*, member);
+    insert(*member, {"K1", "K2"});
+    QVERIFY(open(*member));
+    if (auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1")))
+        tabs->setCurrentIndex(1);
+    BoundGrid* grid = window_->grid();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    // Right-click in the grid, and the Menu key on it, open the same menu.
+    const QPoint inside = grid->viewport()->rect().center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inside, grid->viewport()->mapToGlobal(inside));
+    QApplication::sendEvent(grid->viewport(), &rightClick);
+    QMenu* menu = window_->gridMenu();
+    QTRY_VERIFY(menu->isVisible());
+    QStringList captions;
+    for (QAction* action : menu->actions())
+        captions << action->text();
+    QCOMPARE(captions, (QStringList{"Ekspor ke Excel (.xlsx)...", "Ekspor ke CSV..."}));
+    menu->hide();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), grid->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(grid, &menuKey);
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+
+    const QString table = QLatin1String(member->table->name);
+    const QString folder = data_->filePath(QStringLiteral("ekspor"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString start = data_->settings().saveFolder();
+    messages_->answerNextSave(folder + QLatin1Char('/') + table); // the extension is added
+    menu->findChild<QAction*>(QStringLiteral("mnucsv"))->trigger();
+    QCOMPARE(messages_->saveQuestions.size(), 1);
+    QCOMPARE(messages_->saveQuestions[0].title, QStringLiteral("Ekspor %1 ke CSV").arg(table));
+    QCOMPARE(messages_->saveQuestions[0].proposedPath, QDir(start).filePath(table + ".csv"));
+    QCOMPARE(messages_->saveQuestions[0].filter, QStringLiteral("Berkas CSV (*.csv)"));
+    QFile csv(folder + QLatin1Char('/') + table + QStringLiteral(".csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], "\xEF\xBB\xBF" + member->table->fieldNames().join(';').toUtf8() + '\r');
+    QVERIFY(lines[1].startsWith("K1;") && lines[2].startsWith("K2;"));
+
+    // The next dialog starts in the folder saved into.
+    messages_->answerNextSave(folder + QLatin1Char('/') + table + QStringLiteral(".xlsx"));
+    menu->findChild<QAction*>(QStringLiteral("mnuexcel"))->trigger();
+    QCOMPARE(messages_->saveQuestions[1].proposedPath, folder + QLatin1Char('/') + table + QStringLiteral(".xlsx"));
+    QCOMPARE(messages_->saveQuestions[1].filter, QStringLiteral("Berkas Excel (*.xlsx)"));
+    QVERIFY(QFileInfo(folder + QLatin1Char('/') + table + QStringLiteral(".xlsx")).size() > 0);
+    QVERIFY(messages_->messages.isEmpty());
+    // A cancelled dialog writes nothing and says nothing.
+    menu->findChild<QAction*>(QStringLiteral("mnuexcel"))->trigger();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QVERIFY(messages_->messages.isEmpty());
+}
+
+void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
+    insert(BrowseMembers::units(), {"U1"});
+    QVERIFY(open(BrowseMembers::units()));
+    const QString missing = data_->filePath(QStringLiteral("tidak-ada/Tunit.csv"));
+    messages_->answerNextSave(missing);
+    window_->gridMenu()->findChild<QAction*>(QStringLiteral("mnucsv"))->trigger();
+    QCOMPARE(messages_->messages.size(), 1);
+    QCOMPARE(messages_->last().icon, MessageIcon::Critical);
+    QVERIFY2(messages_->last().text.contains(missing) && messages_->last().text.contains(QStringLiteral("tidak ada")),
+             qPrintable(messages_->last().text));
+    QVERIFY(window_->isVisible());
+    QCOMPARE(source().recordCount(), 1);
+}
+
+void TestBrowseWindow::givenCommandsFollowTheExports() {
+    int runs = 0;
+    const WindowContext context{data_->settings(), *messages_, *windows_};
+    BrowseWindow window(BrowseMembers::results(), context,
+                        {{.name = QStringLiteral("mnuringkasan"),
+                          .caption = QStringLiteral("Ringkasan..."),
+                          .run = [&runs] { ++runs; }}});
+    const QList<QAction*> actions = window.gridMenu()->actions();
+    QCOMPARE(actions.size(), 4);
+    QVERIFY(actions[2]->isSeparator());
+    QCOMPARE(actions[3]->text(), QStringLiteral("Ringkasan..."));
+    actions[3]->trigger();
+    QCOMPARE(runs, 1);
 }
 
 QTEST_MAIN(TestBrowseWindow)

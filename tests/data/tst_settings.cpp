@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +13,7 @@ private Q_SLOTS:
     void defaultsWhenNothingIsConfigured();
     void dataFolderFollowsTheSetting();
     void fileIsReadableByItsOwnerAlone();
+    void saveDialogsStartInTheLastFolderSavedInto();
 };
 
 void TestSettings::defaultsWhenNothingIsConfigured() {
@@ -56,6 +58,20 @@ void TestSettings::fileIsReadableByItsOwnerAlone() {
     QVERIFY(settings.sync());
     QCOMPARE(mode(), mode_t(0600));
     QCOMPARE(Settings(ini).applicationTitle(), QStringLiteral("Diklat Kantor"));
+}
+
+void TestSettings::saveDialogsStartInTheLastFolderSavedInto() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("diklat.ini"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    QCOMPARE(Settings(ini).saveFolder(), start);
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("laporan")));
+    Settings(ini).rememberSaveFolder(dir.filePath(QStringLiteral("laporan/Tdnp.xlsx")));
+    QCOMPARE(Settings(ini).saveFolder(), dir.filePath(QStringLiteral("laporan")));
+    // A folder that has gone since (a USB stick taken out) is not offered.
+    QVERIFY(QDir(dir.filePath(QStringLiteral("laporan"))).removeRecursively());
+    QCOMPARE(Settings(ini).saveFolder(), start);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

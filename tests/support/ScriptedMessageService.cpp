@@ -17,11 +17,18 @@ QString ScriptedMessageService::input(const QString& prompt, const QString& titl
     return inputAnswers.isEmpty() ? QString() : inputAnswers.takeFirst();
 }
 
+QString ScriptedMessageService::saveFileName(const SaveQuestion& question) {
+    saveQuestions.append(question);
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+}
+
 void ScriptedMessageService::clear() {
     messages.clear();
     inputs.clear();
     answers.clear();
     inputAnswers.clear();
+    saveQuestions.clear();
+    saveAnswers.clear();
 }
 
 QStringList ScriptedMessageService::texts() const {

@@ -16,6 +16,9 @@ public:
 
     MessageAnswer show(const Message& message) override;
     QString input(const QString& prompt, const QString& title) override;
+    // Answers the next save dialog with `path`; an unscripted one is cancelled.
+    QString saveFileName(const SaveQuestion& question) override;
+    void answerNextSave(const QString& path) { saveAnswers.append(path); }
 
     void answerNext(MessageAnswer answer) { answers.append(answer); }
     void answerNextInput(const QString& text) { inputAnswers.append(text); }
@@ -29,6 +32,8 @@ public:
     QList<InputRequest> inputs;
     QList<MessageAnswer> answers;
     QStringList inputAnswers;
+    QList<SaveQuestion> saveQuestions;
+    QStringList saveAnswers;
     MessageAnswer defaultAnswer = MessageAnswer::No;
     // Called while a box is "open", for tests that look at the windows at that moment.
     std::function<void(const Message&)> onShow;

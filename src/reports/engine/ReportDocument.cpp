@@ -88,9 +88,11 @@ QString indonesianDate(const QDate& date) {
 ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const QString& databasePath) {
     const TableSchema& table = *layout.table;
     std::vector<int> read = layout.printedFields();
-    for (int field : formula.fields()) {
-        if (std::find(read.begin(), read.end(), field) == read.end())
-            read.push_back(field);
+    for (const std::vector<int>& more : {formula.fields(), layout.summaryFields()}) {
+        for (int field : more) {
+            if (std::find(read.begin(), read.end(), field) == read.end())
+                read.push_back(field);
+        }
     }
     std::vector<int> columnOfField(table.fieldCount(), -1);
     QByteArray sql = "SELECT ";
@@ -104,6 +106,9 @@ ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula,
     sql += " FROM \"" + QByteArray(table.name) + "\" ORDER BY rowid";
 
     ReportRows rows(layout.printedFields());
+    std::vector<SummaryCounter> counters;
+    for (const SummarySection& section : layout.summaries)
+        counters.emplace_back(section);
     try {
         Database db = TrainingDatabase::open(databasePath, table);
         Statement statement(db, sql.toStdString());
@@ -119,10 +124,17 @@ ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula,
                 views[c] = texts[c];
             }
             rows.append(views);
+            for (SummaryCounter& counter : counters)
+                counter.add(row);
         }
     } catch (const DataError& error) {
         throw EngineError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
     }
+    std::vector<SummaryFigures> summaries;
+    summaries.reserve(counters.size());
+    for (const SummaryCounter& counter : counters)
+        summaries.push_back(counter.figures());
+    rows.setSummaries(std::move(summaries));
     return rows;
 }
 
@@ -137,7 +149,10 @@ void ReportDocument::paginate() {
     const double frame = height(LayoutBand::PageHeader) + height(LayoutBand::PageFooter);
     const double detail = height(LayoutBand::Detail);
     const bool newPage = layout_.band(LayoutBand::Detail).newPage;
-    const int total = rows_.count();
+    // A layout of summary sections alone prints no band per record.
+    const int total = layout_.band(LayoutBand::Detail).present ? rows_.count() : 0;
+    const std::vector<SummarySlot> sequence = summarySequence();
+    size_t next = 0;
     int row = 0;
     bool first = true;
     for (;;) {
@@ -145,11 +160,35 @@ void ReportDocument::paginate() {
         span.firstRow = row;
         span.reportHeader = first;
         double used = frame + (first ? height(LayoutBand::ReportHeader) : 0);
-        const int fit = int(std::floor((body - used) / detail));
+        const int fit = detail > 0 ? int(std::floor((body - used) / detail)) : 0;
         span.rowCount = std::min(total - row, newPage ? 1 : fit);
         row += span.rowCount;
         used += span.rowCount * detail;
-        if (row >= total && used + height(LayoutBand::ReportFooter) <= body)
+        for (bool firstSlot = true; row >= total && next < sequence.size(); firstSlot = false) {
+            const SummarySlot& slot = sequence[next];
+            const SummarySection& section = layout_.summaries[size_t(slot.section)];
+            const double header = section.band(SummarySection::Header).height;
+            double needed = slotHeight(slot);
+            // A section's header stays with its first row; rows that go on over a page get it again.
+            const bool opensSection = slot.part == SummarySection::Header && next + 1 < sequence.size() &&
+                                      sequence[next + 1].part == SummarySection::Row;
+            if (opensSection)
+                needed += slotHeight(sequence[next + 1]);
+            const bool repeatHeader = firstSlot && slot.part == SummarySection::Row && slot.group > 0 &&
+                                      section.band(SummarySection::Header).present;
+            if (repeatHeader)
+                needed += header;
+            if (used + needed > body)
+                break;
+            if (repeatHeader) {
+                span.summary.push_back({slot.section, SummarySection::Header, -1});
+                used += header;
+            }
+            span.summary.push_back(slot);
+            used += slotHeight(slot);
+            ++next;
+        }
+        if (row >= total && next >= sequence.size() && used + height(LayoutBand::ReportFooter) <= body)
             span.reportFooter = true;
         pages_.push_back(span);
         first = false;
@@ -158,11 +197,63 @@ void ReportDocument::paginate() {
     }
 }
 
+std::vector<ReportDocument::SummarySlot> ReportDocument::summarySequence() const {
+    std::vector<SummarySlot> sequence;
+    for (size_t s = 0; s < layout_.summaries.size(); ++s) {
+        const SummarySection& section = layout_.summaries[s];
+        if (section.band(SummarySection::Header).present)
+            sequence.push_back({int(s), SummarySection::Header, -1});
+        for (size_t g = 0; g < rows_.summaries()[s].groups.size(); ++g)
+            sequence.push_back({int(s), SummarySection::Row, int(g)});
+        if (section.band(SummarySection::Footer).present)
+            sequence.push_back({int(s), SummarySection::Footer, -1});
+    }
+    return sequence;
+}
+
+double ReportDocument::slotHeight(const SummarySlot& slot) const {
+    return layout_.summaries[size_t(slot.section)].band(slot.part).height;
+}
+
 QString ReportDocument::fieldText(const LayoutElement& element, int row) const {
     if (row < 0)
         return {};
-    const QStringView stored = rows_.value(row, element.field);
-    switch (element.format) {
+    return formatted(element.format, rows_.value(row, element.field));
+}
+
+QString ReportDocument::summaryText(const LayoutElement& element, const SummarySlot& slot) const {
+    const SummaryFigures& figures = rows_.summaries()[size_t(slot.section)];
+    const std::vector<qint64>& counts = slot.group >= 0 ? figures.groups[size_t(slot.group)].counts : figures.totals;
+    switch (element.kind) {
+    case LayoutElement::Kind::Group: {
+        const QString& value = figures.groups[size_t(slot.group)].value;
+        return value.isEmpty() ? SummaryText::emptyGroup() : formatted(element.format, value);
+    }
+    case LayoutElement::Kind::Count:
+        return SummaryText::count(counts[size_t(element.measure)]);
+    case LayoutElement::Kind::Percent:
+        return SummaryText::percent(SummaryFigures::share(counts, element.measure));
+    default:
+        return {};
+    }
+}
+
+void ReportDocument::placeBar(PageItem& item, const LayoutElement& element, const SummarySlot& slot) const {
+    const SummaryFigures& figures = rows_.summaries()[size_t(slot.section)];
+    const std::vector<qint64>& counts = slot.group >= 0 ? figures.groups[size_t(slot.group)].counts : figures.totals;
+    double fraction = 0;
+    if (element.percentScale) {
+        fraction = SummaryFigures::share(counts, element.measure);
+    } else {
+        // Counting bars of the rows share one scale, the largest group; in a header or footer, all records.
+        const qint64 scale = slot.group >= 0 ? figures.largestGroup : figures.totals[0];
+        fraction = scale > 0 ? double(counts[size_t(element.measure)]) / double(scale) : 0;
+    }
+    item.rect.setWidth(element.rect.width() * std::clamp(fraction, 0.0, 1.0));
+}
+
+QString ReportDocument::formatted(LayoutElement::Format format, QStringView stored) {
+    switch (format) {
     case LayoutElement::Format::Plain:
         return stored.toString();
     case LayoutElement::Format::Date:
@@ -170,7 +261,7 @@ QString ReportDocument::fieldText(const LayoutElement& element, int row) const {
     case LayoutElement::Format::Verdict:
     case LayoutElement::Format::YesNo: {
         const bool value = !stored.isEmpty() && stored.toLongLong() != 0;
-        if (element.format == LayoutElement::Format::Verdict)
+        if (format == LayoutElement::Format::Verdict)
             return FieldText::verdictText(value);
         return value ? QStringLiteral("Ya") : QStringLiteral("Tidak");
     }
@@ -191,7 +282,8 @@ QString ReportDocument::fillIn(const QString& text, int row, int pageIndex) cons
     return result;
 }
 
-void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, int row, int pageIndex) const {
+void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, int row, int pageIndex,
+                               const SummarySlot* slot) const {
     const QPointF origin(layout_.margins.left(), layout_.margins.top() + top);
     for (const auto& e : band.elements) {
         PageItem item;
@@ -214,6 +306,22 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
         case LayoutElement::Kind::Box:
             item.kind = PageItem::Kind::Box;
             item.rect = e.rect.translated(origin);
+            break;
+        case LayoutElement::Kind::Group:
+        case LayoutElement::Kind::Count:
+        case LayoutElement::Kind::Percent:
+            item.kind = PageItem::Kind::Text;
+            item.rect = e.rect.translated(origin);
+            item.text = slot ? summaryText(e, *slot) : QString();
+            break;
+        case LayoutElement::Kind::Bar:
+            // A bar of the chart: a filled box as long as its share of the scale.
+            item.kind = PageItem::Kind::Box;
+            item.rect = e.rect.translated(origin);
+            if (slot)
+                placeBar(item, e, *slot);
+            if (item.rect.width() <= 0)
+                continue;
             break;
         }
         page.items.push_back(std::move(item));
@@ -240,6 +348,12 @@ Page ReportDocument::page(int index) const {
     for (int r = span.firstRow; r <= lastRow; ++r) {
         placeBand(page, band(LayoutBand::Detail), y, r, index);
         y += band(LayoutBand::Detail).height;
+    }
+    for (const SummarySlot& slot : span.summary) {
+        const LayoutBand& summaryBand = layout_.summaries[size_t(slot.section)].band(slot.part);
+        // %ROW% in a group's row is the group's running number.
+        placeBand(page, summaryBand, y, slot.group, index, &slot);
+        y += summaryBand.height;
     }
     if (span.reportFooter)
         placeBand(page, band(LayoutBand::ReportFooter), y, lastRow, index);

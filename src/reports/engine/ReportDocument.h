@@ -3,6 +3,7 @@
 #include "Formula.h"
 #include "PageModel.h"
 #include "ReportLayout.h"
+#include "ReportSummary.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,8 +25,13 @@ public:
 
     void append(const std::vector<QStringView>& values);
 
+    // The figures of the layout's summary sections, in their order.
+    const std::vector<SummaryFigures>& summaries() const { return summaries_; }
+    void setSummaries(std::vector<SummaryFigures> summaries) { summaries_ = std::move(summaries); }
+
 private:
     std::vector<int> fields_;
+    std::vector<SummaryFigures> summaries_;
     QString chars_;
     std::vector<qsizetype> ends_;
     int count_ = 0;
@@ -47,19 +53,35 @@ public:
     int pageCount() const { return int(pages_.size()); }
     QSizeF pageSize() const { return layout_.pageSize; }
     const QDateTime& printedAt() const { return printedAt_; }
+    const ReportRows& rows() const { return rows_; }
     Page page(int index) const;
 
+    // A stored value as an element of this format prints it.
+    static QString formatted(LayoutElement::Format format, QStringView stored);
+
 private:
+    // One band of a summary section on a page: a group's row (group >= 0) or the section's header or footer.
+    struct SummarySlot {
+        int section = 0;
+        SummarySection::Part part = SummarySection::Row;
+        int group = -1;
+    };
     struct PageSpan {
         int firstRow = 0;
         int rowCount = 0;
         bool reportHeader = false;
         bool reportFooter = false;
+        std::vector<SummarySlot> summary; // after the detail bands
     };
     void paginate();
-    void placeBand(Page& page, const LayoutBand& band, double top, int row, int pageIndex) const;
+    std::vector<SummarySlot> summarySequence() const;
+    double slotHeight(const SummarySlot& slot) const;
+    void placeBand(Page& page, const LayoutBand& band, double top, int row, int pageIndex,
+                   const SummarySlot* slot = nullptr) const;
     QString fillIn(const QString& text, int row, int pageIndex) const;
     QString fieldText(const LayoutElement& element, int row) const;
+    QString summaryText(const LayoutElement& element, const SummarySlot& slot) const;
+    void placeBar(PageItem& item, const LayoutElement& element, const SummarySlot& slot) const;
 
     ReportLayout layout_;
     ReportRows rows_;

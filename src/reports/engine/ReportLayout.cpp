@@ -84,6 +84,16 @@ std::optional<LayoutBand::Kind> bandKind(const QString& name) {
     return std::nullopt;
 }
 
+std::optional<SummarySection::Part> summaryPart(const QString& name) {
+    static const std::array<const char*, SummarySection::PartCount> names{"summaryheader", "summaryrow",
+                                                                          "summaryfooter"};
+    for (int i = 0; i < SummarySection::PartCount; ++i) {
+        if (name.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
+            return SummarySection::Part(i);
+    }
+    return std::nullopt;
+}
+
 QSizeF paperSize(const QString& name) {
     static const std::array<std::pair<const char*, QSizeF>, 5> papers{{{"A4", {210, 297}},
                                                                        {"A5", {148, 210}},
@@ -106,6 +116,8 @@ public:
         const QString keyword = words[0].text.toLower();
         if (keyword == QLatin1String("band"))
             return band(words);
+        if (keyword == QLatin1String("summary"))
+            return summary(words);
         if (current_)
             return element(keyword, words);
         setting(keyword, words);
@@ -114,19 +126,33 @@ public:
     void finish() {
         if (!layout_.table)
             throw LineError(QStringLiteral("tidak ada baris 'table' yang menyebut tabel yang dibaca laporan"));
-        if (!layout_.band(LayoutBand::Detail).present)
+        const bool detail = layout_.band(LayoutBand::Detail).present;
+        if (!detail && layout_.summaries.empty())
             throw LineError(QStringLiteral("tidak ada band detail"));
         const QSizeF body = layout_.bodySize();
         if (body.width() <= 0 || body.height() <= 0)
             throw LineError(QStringLiteral("margin lebih besar daripada kertas"));
         auto height = [&](LayoutBand::Kind kind) { return layout_.band(kind).height; };
         const double pageFrame = height(LayoutBand::PageHeader) + height(LayoutBand::PageFooter);
-        if (height(LayoutBand::Detail) <= 0)
+        if (detail && height(LayoutBand::Detail) <= 0)
             throw LineError(QStringLiteral("band detail harus lebih tinggi dari 0 mm"));
+        const auto tooTall = [&] {
+            return LineError(QStringLiteral("band-band laporan tidak muat dalam satu halaman (tinggi isi %1 mm)")
+                                 .arg(body.height()));
+        };
         if (pageFrame + height(LayoutBand::ReportHeader) + height(LayoutBand::Detail) > body.height() + 1e-6 ||
             pageFrame + height(LayoutBand::ReportFooter) > body.height() + 1e-6)
-            throw LineError(QStringLiteral("band-band laporan tidak muat dalam satu halaman (tinggi isi %1 mm)")
-                                .arg(body.height()));
+            throw tooTall();
+        for (const SummarySection& section : layout_.summaries) {
+            const LayoutBand& row = section.band(SummarySection::Row);
+            if (!row.present || row.height <= 0)
+                throw LineError(QStringLiteral("summary %1 memerlukan band summaryrow yang lebih tinggi dari 0 mm")
+                                    .arg(section.title));
+            // A section's header always stands with a row under it; a page holds at least that, or its footer.
+            if (pageFrame + section.band(SummarySection::Header).height + row.height > body.height() + 1e-6 ||
+                pageFrame + section.band(SummarySection::Footer).height > body.height() + 1e-6)
+                throw tooTall();
+        }
     }
 
 private:
@@ -193,10 +219,13 @@ private:
     void band(const std::vector<Word>& words) {
         if (words.size() < 3 || words.size() > 4)
             throw LineError(QStringLiteral("bentuknya: band nama tinggi [newpage]"));
+        section_ = nullptr;
+        if (const auto part = summaryPart(words[1].text))
+            return summaryBand(*part, words);
         const auto kind = bandKind(words[1].text);
         if (!kind)
             throw LineError(QStringLiteral("band '%1' tidak dikenal (reportheader, pageheader, detail, pagefooter, "
-                                           "reportfooter)")
+                                           "reportfooter, summaryheader, summaryrow, summaryfooter)")
                                 .arg(words[1].text));
         LayoutBand& band = layout_.bands[*kind];
         if (band.present)
@@ -211,6 +240,35 @@ private:
             band.newPage = true;
         }
         current_ = &band;
+    }
+
+    // summary Tabel.Field ["Judul"]: a new summary section, grouped by the field's values.
+    void summary(const std::vector<Word>& words) {
+        if (words.size() < 2 || words.size() > 3)
+            throw LineError(QStringLiteral("bentuknya: summary Tabel.Field [\"Judul\"]"));
+        SummarySection section;
+        section.field = fieldIndex(words[1].text);
+        section.title = words.size() == 3 ? words[2].text : QLatin1String(layout_.table->fields[section.field].name);
+        section.measures.push_back({});
+        layout_.summaries.push_back(std::move(section));
+        current_ = nullptr;
+        section_ = nullptr;
+    }
+
+    void summaryBand(SummarySection::Part part, const std::vector<Word>& words) {
+        if (layout_.summaries.empty())
+            throw LineError(QStringLiteral("band %1 harus didahului baris summary Tabel.Field").arg(words[1].text));
+        if (words.size() != 3)
+            throw LineError(QStringLiteral("bentuknya: band %1 tinggi").arg(words[1].text));
+        SummarySection& section = layout_.summaries.back();
+        LayoutBand& band = section.bands[part];
+        if (band.present)
+            throw LineError(QStringLiteral("band %1 sudah ada untuk summary ini").arg(words[1].text));
+        band.present = true;
+        band.height = number(words[2].text, QStringLiteral("tinggi band"));
+        current_ = &band;
+        section_ = &section;
+        part_ = part;
     }
 
     QRectF rect(const std::vector<Word>& words) {
@@ -250,16 +308,93 @@ private:
             e.kind = LayoutElement::Kind::Box;
             e.rect = rect(words);
             optionsFrom = 5;
+        } else if (const auto kind = summaryElement(keyword)) {
+            summaryElementStart(e, *kind, words);
+            optionsFrom = 5;
         } else {
-            throw LineError(
-                QStringLiteral("unsur '%1' tidak dikenal (text, field, line, box, band)").arg(words[0].text));
+            throw LineError(QStringLiteral("unsur '%1' tidak dikenal (text, field, line, box, group, count, "
+                                           "percent, bar, band)")
+                                .arg(words[0].text));
         }
-        for (size_t i = optionsFrom; i < words.size(); ++i)
-            option(e, words[i].text);
+        if (e.kind == LayoutElement::Kind::Field && section_)
+            throw LineError(QStringLiteral("field tidak dapat dipakai dalam band summary; pakai group, count atau "
+                                           "percent"));
+        QString where;
+        for (size_t i = optionsFrom; i < words.size(); ++i) {
+            if (section_ && words[i].text.startsWith(QLatin1String("where="), Qt::CaseInsensitive))
+                where = words[i].text.mid(6);
+            else
+                option(e, words[i].text);
+        }
+        if (section_)
+            finishSummaryElement(e, where);
         current_->elements.push_back(std::move(e));
     }
 
-    void fieldReference(LayoutElement& e, QString reference) {
+    static std::optional<LayoutElement::Kind> summaryElement(const QString& keyword) {
+        if (keyword == QLatin1String("group"))
+            return LayoutElement::Kind::Group;
+        if (keyword == QLatin1String("count"))
+            return LayoutElement::Kind::Count;
+        if (keyword == QLatin1String("percent"))
+            return LayoutElement::Kind::Percent;
+        if (keyword == QLatin1String("bar"))
+            return LayoutElement::Kind::Bar;
+        return std::nullopt;
+    }
+
+    void summaryElementStart(LayoutElement& e, LayoutElement::Kind kind, const std::vector<Word>& words) {
+        if (!section_)
+            throw LineError(QStringLiteral("%1 hanya dapat dipakai dalam band summaryheader, summaryrow atau "
+                                           "summaryfooter")
+                                .arg(words[0].text));
+        if (words.size() < 5)
+            throw LineError(QStringLiteral("bentuknya: %1 x y lebar tinggi [pilihan]").arg(words[0].text));
+        if (kind == LayoutElement::Kind::Group && part_ != SummarySection::Row)
+            throw LineError(QStringLiteral("group hanya dapat dipakai dalam band summaryrow"));
+        e.kind = kind;
+        e.rect = rect(words);
+        if (kind == LayoutElement::Kind::Group) {
+            e.field = section_->field;
+            e.format = formatOf(layout_.table->fields[e.field].kind);
+        } else if (kind == LayoutElement::Kind::Bar) {
+            e.penWidth = 0;
+            e.fill = QColor(0x4f, 0x81, 0xbd);
+        }
+    }
+
+    void finishSummaryElement(LayoutElement& e, const QString& where) {
+        const bool counting = e.kind == LayoutElement::Kind::Count || e.kind == LayoutElement::Kind::Percent ||
+                              e.kind == LayoutElement::Kind::Bar;
+        if (!where.isEmpty() && !counting)
+            throw LineError(QStringLiteral("where hanya untuk count, percent dan bar"));
+        if (e.kind == LayoutElement::Kind::Percent && where.isEmpty())
+            throw LineError(QStringLiteral("percent memerlukan where=\"rumus\": bagian data grup yang dipilih "
+                                           "rumus itu"));
+        if (counting) {
+            try {
+                e.measure = section_->measureOf(where, *layout_.table);
+            } catch (const FormulaError& error) {
+                throw LineError(QStringLiteral("rumus where salah: %1").arg(error.text()));
+            }
+        }
+        if (e.name.isEmpty()) {
+            if (e.kind == LayoutElement::Kind::Group)
+                e.name = QLatin1String(layout_.table->fields[e.field].name);
+            else if (e.kind == LayoutElement::Kind::Count)
+                e.name = where.isEmpty() ? QStringLiteral("Jumlah") : where;
+            else if (e.kind == LayoutElement::Kind::Percent)
+                e.name = QStringLiteral("Persentase ") + where;
+        }
+    }
+
+    static LayoutElement::Format formatOf(FieldKind kind) {
+        return kind == FieldKind::Date      ? LayoutElement::Format::Date
+               : kind == FieldKind::Boolean ? LayoutElement::Format::YesNo
+                                            : LayoutElement::Format::Plain;
+    }
+
+    int fieldIndex(QString reference) {
         if (reference.startsWith(QLatin1Char('{')) && reference.endsWith(QLatin1Char('}')))
             reference = reference.mid(1, reference.size() - 2);
         if (!layout_.table)
@@ -272,18 +407,22 @@ private:
             throw LineError(QStringLiteral("field '%1' tidak dikenal; laporan ini membaca tabel %2 (%3)")
                                 .arg(reference, QLatin1String(layout_.table->name),
                                      layout_.table->fieldNames().join(QStringLiteral(", "))));
-        e.field = index;
-        const FieldKind kind = layout_.table->fields[index].kind;
-        e.format = kind == FieldKind::Date      ? LayoutElement::Format::Date
-                   : kind == FieldKind::Boolean ? LayoutElement::Format::YesNo
-                                                : LayoutElement::Format::Plain;
+        return index;
+    }
+
+    void fieldReference(LayoutElement& e, const QString& reference) {
+        e.field = fieldIndex(reference);
+        e.format = formatOf(layout_.table->fields[e.field].kind);
     }
 
     void option(LayoutElement& e, const QString& word) {
         const qsizetype eq = word.indexOf(QLatin1Char('='));
         const QString key = (eq < 0 ? word : word.left(eq)).toLower();
         const QString value = eq < 0 ? QString() : word.mid(eq + 1);
-        const bool textual = e.kind == LayoutElement::Kind::Text || e.kind == LayoutElement::Kind::Field;
+        const bool textual = e.kind == LayoutElement::Kind::Text || e.kind == LayoutElement::Kind::Field ||
+                             e.kind == LayoutElement::Kind::Group || e.kind == LayoutElement::Kind::Count ||
+                             e.kind == LayoutElement::Kind::Percent;
+        const bool filled = e.kind == LayoutElement::Kind::Box || e.kind == LayoutElement::Kind::Bar;
         if (textual && key == QLatin1String("bold") && eq < 0) {
             e.font.bold = true;
         } else if (textual && key == QLatin1String("italic") && eq < 0) {
@@ -302,7 +441,12 @@ private:
                 e.align = Qt::AlignRight;
             else
                 throw LineError(QStringLiteral("align '%1' tidak dikenal (left, center, right)").arg(value));
-        } else if (e.kind == LayoutElement::Kind::Field && key == QLatin1String("format")) {
+        } else if (textual && e.kind != LayoutElement::Kind::Text && key == QLatin1String("name")) {
+            e.name = value;
+        } else if (e.kind == LayoutElement::Kind::Bar && key == QLatin1String("percent") && eq < 0) {
+            e.percentScale = true;
+        } else if ((e.kind == LayoutElement::Kind::Field || e.kind == LayoutElement::Kind::Group) &&
+                   key == QLatin1String("format")) {
             const QString f = value.toLower();
             if (f == QLatin1String("verdict"))
                 e.format = LayoutElement::Format::Verdict;
@@ -316,7 +460,7 @@ private:
                 throw LineError(QStringLiteral("format '%1' tidak dikenal (text, date, verdict, yesno)").arg(value));
         } else if (key == QLatin1String("color")) {
             e.color = colour(value);
-        } else if (e.kind == LayoutElement::Kind::Box && key == QLatin1String("fill")) {
+        } else if (filled && key == QLatin1String("fill")) {
             e.fill = colour(value);
         } else if (!textual && key == QLatin1String("width")) {
             e.penWidth = number(value, QStringLiteral("width"));
@@ -327,6 +471,9 @@ private:
 
     ReportLayout& layout_;
     LayoutBand* current_ = nullptr;
+    // The summary section whose band current_ is, or null.
+    SummarySection* section_ = nullptr;
+    SummarySection::Part part_ = SummarySection::Row;
 };
 
 } // namespace
@@ -342,6 +489,35 @@ std::vector<int> ReportLayout::printedFields() const {
     }
     std::sort(fields.begin(), fields.end());
     return fields;
+}
+
+std::vector<int> ReportLayout::summaryFields() const {
+    std::vector<int> fields;
+    const auto add = [&fields](int field) {
+        if (std::find(fields.begin(), fields.end(), field) == fields.end())
+            fields.push_back(field);
+    };
+    for (const auto& section : summaries) {
+        add(section.field);
+        for (const auto& measure : section.measures) {
+            if (measure.selection) {
+                for (int field : measure.selection->fields())
+                    add(field);
+            }
+        }
+    }
+    std::sort(fields.begin(), fields.end());
+    return fields;
+}
+
+int SummarySection::measureOf(const QString& formula, const TableSchema& table) {
+    for (size_t i = 0; i < measures.size(); ++i) {
+        if (measures[i].formula == formula)
+            return int(i);
+    }
+    auto selection = std::make_shared<const SelectionFormula>(SelectionFormula::compile(formula, table));
+    measures.push_back({formula, selection->selectsEverything() ? nullptr : std::move(selection)});
+    return int(measures.size() - 1);
 }
 
 ReportLayout ReportLayout::parse(const QString& text, const QString& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineError.h"
+#include "Formula.h"
 #include "Schema.h"
 
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QSizeF>
 #include <QString>
 #include <array>
+#include <memory>
 #include <vector>
 
 // A report layout file (*.rpt) as read into memory; the format is described in docs/report-layout.md.
@@ -23,7 +25,8 @@ struct FontSpec {
 };
 
 struct LayoutElement {
-    enum class Kind { Text, Field, Line, Box };
+    // Group, Count, Percent and Bar stand in the bands of a summary section only.
+    enum class Kind { Text, Field, Line, Box, Group, Count, Percent, Bar };
     // How a field's stored value is shown.
     enum class Format { Plain, Verdict, Date, YesNo };
 
@@ -38,6 +41,9 @@ struct LayoutElement {
     QColor color = Qt::black;
     QColor fill; // box: invalid for none
     double penWidth = 0.25;
+    int measure = 0;           // Count, Percent, Bar: which count of the summary section (0: every record)
+    bool percentScale = false; // Bar: the full width is all of the group's records, not the largest group
+    QString name;              // Group, Count, Percent: the column's name when the report is saved as Excel
 };
 
 struct LayoutBand {
@@ -46,6 +52,27 @@ struct LayoutBand {
     double height = 0;
     bool newPage = false; // detail only: every record starts a page of its own
     std::vector<LayoutElement> elements;
+};
+
+// A count that a summary section keeps for every group: the records the formula selects, or with
+// the empty formula every record of the group.
+struct SummaryMeasure {
+    QString formula;
+    std::shared_ptr<const SelectionFormula> selection; // null for the empty formula
+};
+
+// A summary section: the selected records grouped by the values of one field, one row band per
+// group, with counts of the records of each group (see docs/report-layout.md).
+struct SummarySection {
+    enum Part { Header, Row, Footer, PartCount };
+    QString title; // the sheet's name when the report is saved as Excel
+    int field = -1;
+    std::vector<SummaryMeasure> measures; // measures[0] counts every record
+    std::array<LayoutBand, PartCount> bands;
+
+    const LayoutBand& band(Part part) const { return bands[part]; }
+    // The position of the measure with this formula, added when new.
+    int measureOf(const QString& formula, const TableSchema& table);
 };
 
 struct ReportLayout {
@@ -57,6 +84,8 @@ struct ReportLayout {
     QString selection; // the layout's own selection formula; a job's formula replaces it
     FontSpec font{QStringLiteral("DejaVu Sans"), 10, false, false};
     std::array<LayoutBand, LayoutBand::Count> bands;
+    // Printed after the detail bands, before the report footer, in the order written.
+    std::vector<SummarySection> summaries;
 
     const LayoutBand& band(LayoutBand::Kind kind) const { return bands[kind]; }
     QSizeF bodySize() const {
@@ -65,6 +94,8 @@ struct ReportLayout {
     }
     // Positions of the fields that the elements print, ascending, without repeats.
     std::vector<int> printedFields() const;
+    // Positions of the fields that the summary sections group by or count with, ascending, without repeats.
+    std::vector<int> summaryFields() const;
 
     // Reads and checks a layout file; every failure is an EngineError naming the file (and the line).
     static ReportLayout load(const QString& path);

@@ -10,7 +10,8 @@
 namespace ReportLayouts {
 
 QStringList names() {
-    return {QStringLiteral("buktipeserta.rpt"), QStringLiteral("spp.rpt"), QStringLiteral("crbukti.rpt")};
+    return {QStringLiteral("buktipeserta.rpt"), QStringLiteral("spp.rpt"), QStringLiteral("crbukti.rpt"),
+            QStringLiteral("ringkasan.rpt")};
 }
 
 QByteArray shipped(const QString& name) {

@@ -3,10 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-// The three layout files that ship with the program (compiled in as Qt resources).
+// The layout files that ship with the program (compiled in as Qt resources).
 namespace ReportLayouts {
 
-// buktipeserta.rpt, spp.rpt, crbukti.rpt.
+// buktipeserta.rpt, spp.rpt, crbukti.rpt, ringkasan.rpt.
 QStringList names();
 // The shipped text of one of them (":/reports/<name>"), empty for another name.
 QByteArray shipped(const QString& name);

@@ -1,0 +1,127 @@
+#include "ExportCells.h"
+
+#include "FieldText.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+namespace ExportCells {
+
+namespace {
+bool digits(std::string_view text, std::size_t from, std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// The two forms nearly every stored date has, read without a QString: "YYYY-MM-DD" and
+// "YYYY-MM-DD HH:MM:SS" (or with a 'T'). Anything else goes the general way.
+std::optional<std::optional<DateTime>> parseCanonical(std::string_view s) {
+    if ((s.size() != 10 && s.size() != 19) || s[4] != '-' || s[7] != '-')
+        return std::nullopt;
+    DateTime d;
+    if (!digits(s, 0, 4, d.year) || !digits(s, 5, 2, d.month) || !digits(s, 8, 2, d.day))
+        return std::nullopt;
+    if (s.size() == 19) {
+        if ((s[10] != ' ' && s[10] != 'T') || s[13] != ':' || s[16] != ':' || !digits(s, 11, 2, d.hour) ||
+            !digits(s, 14, 2, d.minute) || !digits(s, 17, 2, d.second))
+            return std::nullopt;
+        if (!QTime::isValid(d.hour, d.minute, d.second))
+            return std::optional<DateTime>();
+    }
+    if (!QDate::isValid(d.year, d.month, d.day))
+        return std::optional<DateTime>();
+    return std::optional<DateTime>(d);
+}
+
+void appendTwo(std::string& out, int value) {
+    out += char('0' + value / 10);
+    out += char('0' + value % 10);
+}
+} // namespace
+
+std::optional<DateTime> parseStoredDate(std::string_view stored) {
+    if (const auto canonical = parseCanonical(stored))
+        return *canonical;
+    const QDateTime parsed =
+        FieldText::parseStoredDateTime(QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size())));
+    if (!parsed.isValid())
+        return std::nullopt;
+    const QDate date = parsed.date();
+    const QTime time = parsed.time();
+    return DateTime{date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
+}
+
+void appendDisplayDate(std::string& out, const DateTime& date) {
+    appendTwo(out, date.day);
+    out += '/';
+    appendTwo(out, date.month);
+    out += '/';
+    out += std::to_string(date.year);
+    if (date.hasTime()) {
+        out += ' ';
+        appendTwo(out, date.hour);
+        out += ':';
+        appendTwo(out, date.minute);
+        out += ':';
+        appendTwo(out, date.second);
+    }
+}
+
+bool parseStoredBoolean(std::string_view stored) {
+    if (stored == "1")
+        return true;
+    if (stored == "0" || stored.empty())
+        return false;
+    return FieldText::parseStoredBoolean(QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size())));
+}
+
+std::string_view validUtf8(std::string_view bytes, std::string& scratch) {
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned lowest = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            lowest = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            lowest = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            lowest = 0x10000;
+        } else {
+            break;
+        }
+        if (i + length > n)
+            break;
+        unsigned code = c & (0xFF >> (length + 1));
+        bool ok = true;
+        for (std::size_t k = 1; k < length && ok; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            ok = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (!ok || code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            break;
+        i += length;
+    }
+    if (i == n)
+        return bytes;
+    scratch = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+    return scratch;
+}
+
+} // namespace ExportCells

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// How a column's stored values become spreadsheet cells.
+enum class ExportKind {
+    Text,    // as stored, a text cell
+    Date,    // a stored date (ISO 8601) as a real date cell; anything else as text, as it stands
+    Verdict, // a stored boolean as LULUS / TIDAK LULUS
+    YesNo,   // a stored boolean as Ya / Tidak
+    Integer, // a whole number, written in C form ("42")
+    Percent, // a share from 0 to 1, written in C form ("0.875"), shown as a percentage
+};
+
+struct ExportColumn {
+    QString name;
+    ExportKind kind = ExportKind::Text;
+};
+
+// What an export reads: one table of rows in their order, with named columns. Values are the
+// stored UTF-8 bytes, read on demand, so an export holds no copy of the table.
+class ExportTable {
+public:
+    virtual ~ExportTable() = default;
+
+    // The sheet's name in a workbook.
+    virtual QString name() const = 0;
+    virtual const std::vector<ExportColumn>& columns() const = 0;
+    virtual qint64 rowCount() const = 0;
+    // The stored value of a cell, or nullopt for NULL. Valid until the next call.
+    virtual std::optional<std::string_view> value(qint64 row, int column) const = 0;
+};

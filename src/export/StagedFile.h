@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The file an export writes, built under a temporary name in the target's own folder and moved over
+// the target only once it is complete and on the disk. A failed or cancelled export leaves neither
+// a half-written file nor the temporary one, and an older file of that name stays as it was.
+class StagedFile {
+public:
+    // Makes the temporary file. Throws ExportError (no such folder, no right to write there, disk full).
+    explicit StagedFile(const QString& target);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    const QString& temporaryPath() const { return temporary_; }
+    // Syncs the temporary file to the disk and renames it to the target. Throws ExportError.
+    void commit();
+
+    // The clerk's message for a failed write of the target, from the system's error number.
+    QString failure(int error) const;
+
+private:
+    QString target_;
+    QString temporary_;
+    bool committed_ = false;
+};

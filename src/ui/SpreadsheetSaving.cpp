@@ -1,0 +1,49 @@
+#include "SpreadsheetSaving.h"
+
+#include "ExportError.h"
+#include "ExportProgress.h"
+#include "MessageService.h"
+#include "Settings.h"
+
+#include <QDir>
+
+namespace SpreadsheetSaving {
+
+namespace {
+QString extension(Format format) {
+    return format == Format::Excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+}
+
+QString filter(Format format) {
+    return format == Format::Excel ? QStringLiteral("Berkas Excel (*.xlsx)") : QStringLiteral("Berkas CSV (*.csv)");
+}
+} // namespace
+
+QString withExtension(const QString& path, Format format) {
+    return path.endsWith(extension(format), Qt::CaseInsensitive) ? path : path + extension(format);
+}
+
+QString save(const Request& request, const Writer& write) {
+    const QString proposed =
+        QDir(request.settings.saveFolder()).filePath(request.proposedName + extension(request.format));
+    const QString chosen = request.messages.saveFileName({request.dialogTitle, proposed, filter(request.format)});
+    if (chosen.isEmpty())
+        return {};
+    QString path = withExtension(chosen, request.format);
+    request.settings.rememberSaveFolder(path);
+    try {
+        ExportProgress progress(request.window,
+                                request.progressLabel.isEmpty()
+                                    ? QStringLiteral("Menyimpan %1 ...").arg(QDir::toNativeSeparators(path))
+                                    : request.progressLabel);
+        write(path, [&progress](qint64 done, qint64 total) { return progress.report(done, total); });
+    } catch (const ExportCancelled&) {
+        return {};
+    } catch (const ExportError& error) {
+        request.messages.reportError(error.text());
+        return {};
+    }
+    return path;
+}
+
+} // namespace SpreadsheetSaving

@@ -1,0 +1,120 @@
+#include "Application.h"
+#include "BrowseWindow.h"
+#include "ReportDocument.h"
+#include "ReportJobs.h"
+#include "ReportLayouts.h"
+#include "ReportPreview.h"
+#include "ScriptedMessageService.h"
+#include "TestDataFolder.h"
+#include "WindowCatalog.h"
+#include "WindowRegistry.h"
+#include "XlsxCells.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+class TestReportPreview : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void excelIsSavedBesidePdfFromTheSameFolder();
+    void ringkasanInTheResultsGridShowsTheSummary();
+    void aMissingSummaryLayoutIsReported();
+
+private:
+    ReportPreview* shownPreview() const;
+    std::unique_ptr<TestDataFolder> data_;
+    std::unique_ptr<ScriptedMessageService> messages_;
+};
+
+void TestReportPreview::init() {
+    data_ = std::make_unique<TestDataFolder>();
+    messages_ = std::make_unique<ScriptedMessageService>();
+    ReportLayouts::install(data_->folder());
+    data_->insert(QStringLiteral("Tspp"),
+                  {{"10234", "Siti Nurhaliza", "Bagian Umum", "Pelayanan Prima", "02/08/2004", "2004-08-06", true},
+                   {"10007", "Budi Santoso", "Bagian SDM", "Pengantar Komputer", "13/09/2004", "2004-09-17", false}});
+}
+
+void TestReportPreview::cleanup() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<ReportPreview*>(widget))
+            widget->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ReportPreview* TestReportPreview::shownPreview() const {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* preview = qobject_cast<ReportPreview*>(widget); preview && preview->isVisible())
+            return preview;
+    }
+    return nullptr;
+}
+
+void TestReportPreview::excelIsSavedBesidePdfFromTheSameFolder() {
+    auto document = std::make_shared<const ReportDocument>(buildReport(
+        data_->filePath(QStringLiteral("spp.rpt")), ReportJobs::resultFormula(ReportJobs::ResultChoice::Passed)));
+    ReportPreview preview(document, *messages_, data_->settings());
+    auto* excel = preview.findChild<QPushButton*>(QStringLiteral("cmdexcel"));
+    QVERIFY(excel);
+    QCOMPARE(excel->text(), QStringLiteral("Simpan &Excel..."));
+    const QString folder = data_->filePath(QStringLiteral("laporan"));
+    QVERIFY(QDir().mkpath(folder));
+    messages_->answerNextSave(folder + QStringLiteral("/lulus"));
+    excel->click();
+    QCOMPARE(messages_->saveQuestions.last().title, QStringLiteral("Simpan laporan sebagai Excel"));
+    const QJsonArray sheets = readXlsx(folder + QStringLiteral("/lulus.xlsx"));
+    QCOMPARE(sheets.size(), 1);
+    const QJsonArray rows = sheets[0][QStringLiteral("rows")].toArray();
+    QCOMPARE(rows.size(), 2); // the header and the one result LULUS selected
+    QCOMPARE(rows[1].toArray()[1][QStringLiteral("value")].toString(), QStringLiteral("Siti Nurhaliza"));
+    // Simpan PDF starts where the Excel file went, with the report's title as the name.
+    preview.findChild<QPushButton*>(QStringLiteral("cmdpdf"))->click();
+    QCOMPARE(messages_->saveQuestions.last().proposedPath,
+             folder + QStringLiteral("/Laporan Hasil Pelatihan Peserta (SPP).pdf"));
+    QVERIFY(messages_->messages.isEmpty());
+}
+
+void TestReportPreview::ringkasanInTheResultsGridShowsTheSummary() {
+    WindowRegistry windows;
+    const WindowContext context{data_->settings(), *messages_, windows};
+    Application application(context);
+    registerWindows(context, application);
+    auto* results = qobject_cast<BrowseWindow*>(windows.open(QStringLiteral("frmgaya")));
+    QVERIFY(results);
+    QAction* summary = results->gridMenu()->findChild<QAction*>(QStringLiteral("mnuringkasan"));
+    QVERIFY(summary);
+    QCOMPARE(summary->text(), QStringLiteral("Ringkasan..."));
+    // Only the results window has it.
+    auto* units = qobject_cast<BrowseWindow*>(windows.open(QStringLiteral("frmunit")));
+    QVERIFY(!units->gridMenu()->findChild<QAction*>(QStringLiteral("mnuringkasan")));
+    summary->trigger();
+    ReportPreview* preview = shownPreview();
+    QVERIFY(preview);
+    QCOMPARE(preview->windowTitle(), QStringLiteral("Pratinjau - Ringkasan Hasil Pelatihan"));
+    QVERIFY(preview->isMaximized());
+    QVERIFY(messages_->messages.isEmpty());
+    windows.closeAll();
+}
+
+void TestReportPreview::aMissingSummaryLayoutIsReported() {
+    QVERIFY(QFile::remove(data_->filePath(QString::fromLatin1(ReportJobs::summaryFile))));
+    WindowRegistry windows;
+    const WindowContext context{data_->settings(), *messages_, windows};
+    Application application(context);
+    registerWindows(context, application);
+    auto* results = qobject_cast<BrowseWindow*>(windows.open(QStringLiteral("frmgaya")));
+    results->gridMenu()->findChild<QAction*>(QStringLiteral("mnuringkasan"))->trigger();
+    QCOMPARE(messages_->messages.size(), 1);
+    QVERIFY2(messages_->last().text.contains(QStringLiteral("ringkasan.rpt")), qPrintable(messages_->last().text));
+    QVERIFY(!shownPreview());
+    QVERIFY(results->isVisible());
+    windows.closeAll();
+}
+
+QTEST_MAIN(TestReportPreview)
+#include "tst_reportpreview.moc"
