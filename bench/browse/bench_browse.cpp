@@ -5,6 +5,7 @@
 #include "BoundGrid.h"
 #include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "DataSession.h"
 #include "MessageService.h"
 #include "RecordSource.h"
 #include "Schema.h"
@@ -88,9 +89,10 @@ int main(int argc, char* argv[]) {
 
     Settings settings(folder + QStringLiteral("diklat.ini"));
     settings.setValue(Settings::Key::DataFolder, folder);
+    DataSession data(settings);
     TimedAnswers messages;
     WindowRegistry windows;
-    const WindowContext context{settings, messages, windows};
+    const WindowContext context{settings, data, messages, windows};
     const BrowseMember& participants = BrowseMembers::participants();
     windows.add(participants.name, [context, &participants] { return new BrowseWindow(participants, context); });
 
@@ -102,7 +104,7 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         {
-            RecordSource source(settings.databasePath(), Schema::tdnp(), settings.busyTimeoutMs());
+            RecordSource source(DataSource::fromSettings(settings), Schema::tdnp());
             sourceOnly = std::min(sourceOnly, timer.nsecsElapsed() / 1e6);
             firstNip = source.text(Tdnp::NIP);
         }

@@ -1,7 +1,7 @@
 #include "BigTdnp.h"
 
-#include "Database.h"
-#include "TrainingDatabase.h"
+#include "Connection.h"
+#include "SqliteDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +14,8 @@
 namespace {
 int participantCount(const QString& path) {
     try {
-        Database db(path, Database::Mode::ReadOnly);
-        Statement count(db, "SELECT count(*) FROM Tdnp");
+        SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
+        SqliteStatement count(db, "SELECT count(*) FROM Tdnp");
         return count.step() ? static_cast<int>(count.integer(0)) : -1;
     } catch (const DataError&) {
         return -1;
@@ -44,14 +44,14 @@ void makeBigTdnp(const QString& path, int rows) {
         return;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile::remove(path);
-    TrainingDatabase::create(path);
-    Database db(path, Database::Mode::ReadWrite);
+    Connection::create(DataSource::sqliteFile(path));
+    SqliteDatabase db(path, SqliteDatabase::Mode::ReadWrite);
     db.exec("PRAGMA synchronous = OFF");
     db.exec("PRAGMA journal_mode = MEMORY");
     std::mt19937 random(20041);
     auto pick = [&random](const auto& list) { return list[random() % list.size()]; };
-    Transaction transaction(db);
-    Statement insert(db, "INSERT INTO Tdnp VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+    SqliteTransaction transaction(db);
+    SqliteStatement insert(db, "INSERT INTO Tdnp VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     char buffer[128];
     for (int i = 0; i < rows; ++i) {
         // NIPs are unique and in no order, as an office's numbers are.

@@ -58,7 +58,7 @@ int main(int argc, char* argv[]) {
         const long before = residentBytes();
         QElapsedTimer timer;
         timer.start();
-        RecordSource source(path, Schema::tdnp());
+        RecordSource source(DataSource::sqliteFile(path), Schema::tdnp());
         open = std::min(open, timer.nsecsElapsed() / 1e9);
         residentMb = std::max(residentMb, (residentBytes() - before) / 1e6);
         snapshotMb = source.memoryUsed() / 1e6;
@@ -70,7 +70,7 @@ int main(int argc, char* argv[]) {
     verdict("open time / plain step-through", open / plain, 1.5, "x");
     verdict("memory / file size", residentMb / fileMb, 1.5, "x");
 
-    RecordSource source(path, Schema::tdnp());
+    RecordSource source(DataSource::sqliteFile(path), Schema::tdnp());
     double worstFind = 0;
     for (int i = 0; i < 5; ++i) {
         source.moveFirst();

@@ -77,7 +77,7 @@ int main(int argc, char* argv[]) {
 
     stepThroughTdnp(database); // warm the page cache
     const long baseline = statusBytes("VmRSS:");
-    RecordSource source(database, Schema::tdnp());
+    RecordSource source(DataSource::sqliteFile(database), Schema::tdnp());
     const RecordSourceTable table(source);
     // What the program holds anyway while the browse window is open.
     const long programBaseline = statusBytes("VmRSS:");
@@ -102,11 +102,11 @@ int main(int argc, char* argv[]) {
         xlsxPeak = std::max(xlsxPeak, statusBytes("VmHWM:") - before);
         // diklat-admin export: opening the table is part of its work.
         csvAdmin.push_back(seconds([&] {
-            const RecordSource opened(database, Schema::tdnp());
+            const RecordSource opened(DataSource::sqliteFile(database), Schema::tdnp());
             SpreadsheetExport::writeCsv(csv, RecordSourceTable(opened));
         }));
         xlsxAdmin.push_back(seconds([&] {
-            const RecordSource opened(database, Schema::tdnp());
+            const RecordSource opened(DataSource::sqliteFile(database), Schema::tdnp());
             const RecordSourceTable adminTable(opened);
             SpreadsheetExport::writeXlsx(xlsx, {&adminTable});
         }));

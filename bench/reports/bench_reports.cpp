@@ -2,21 +2,25 @@
 // 500 MB peak memory) and the preview's first page (target: under 1 s whatever the number of pages).
 // Run by hand: build/bench/reports/bench_reports [records]
 #include "BandedReportComponent.h"
-#include "Database.h"
+#include "Connection.h"
+#include "LongWork.h"
 #include "MessageService.h"
 #include "PagePainter.h"
 #include "ReportDocument.h"
 #include "ReportJobs.h"
 #include "ReportLayouts.h"
 #include "ReportPreview.h"
-#include "TrainingDatabase.h"
+#include "Settings.h"
+#include "SqliteDatabase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 // A message service that only prints, for a benchmark without a screen.
@@ -38,10 +42,10 @@ double peakMegabytes() {
 
 void fill(const QString& folder, int records) {
     const QString path = folder + QStringLiteral("/DIKLAT.mdb");
-    TrainingDatabase::create(path);
-    Database db(path, Database::Mode::ReadWrite);
-    Transaction transaction(db);
-    Statement insert(db, "INSERT INTO Tspp VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    Connection::create(DataSource::sqliteFile(path));
+    SqliteDatabase db(path, SqliteDatabase::Mode::ReadWrite);
+    SqliteTransaction transaction(db);
+    SqliteStatement insert(db, "INSERT INTO Tspp VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     const char* units[] = {"Bagian Keuangan", "Bagian SDM", "Bagian Umum", "Teknologi Informasi"};
     const char* materials[] = {"Pengantar Komputer", "Pelayanan Prima", "Manajemen Keuangan Daerah",
                                "Bahasa Inggris Dasar", "Kepemimpinan Tingkat IV"};
@@ -60,8 +64,11 @@ void fill(const QString& folder, int records) {
     ReportLayouts::install(folder);
 }
 
-double firstPreviewPage(const QString& layout, PrintingMessages& messages) {
-    BandedReportComponent component(layout, messages, std::make_shared<SystemReportOutput>(messages));
+double firstPreviewPage(const QString& folder, PrintingMessages& messages) {
+    Settings settings(folder + QStringLiteral("/diklat.ini"));
+    settings.setValue(Settings::Key::DataFolder, folder);
+    BandedReportComponent component(folder + QStringLiteral("/spp.rpt"), settings, messages,
+                                    std::make_shared<SystemReportOutput>(messages));
     QElapsedTimer timer;
     timer.start();
     ReportJobs::runSppReport(component, ReportJobs::ResultChoice::All, ReportComponent::Preview, 1);
@@ -91,7 +98,8 @@ int main(int argc, char* argv[]) {
     const QString pdf = big.filePath(QStringLiteral("spp.pdf"));
     QElapsedTimer timer;
     timer.start();
-    const ReportDocument document = buildReport(big.filePath(QStringLiteral("spp.rpt")), std::nullopt);
+    const ReportDocument document = buildReport(big.filePath(QStringLiteral("spp.rpt")), std::nullopt,
+                                                DataSource::sqliteFile(big.filePath(QStringLiteral("DIKLAT.mdb"))));
     const double read = timer.nsecsElapsed() / 1e9;
     PagePainter::writePdf(document, pdf);
     const double total = timer.nsecsElapsed() / 1e9;
@@ -103,9 +111,37 @@ int main(int argc, char* argv[]) {
     std::printf("  memori puncak:       %.0f MB  (sebelumnya %.0f MB; sasaran <= 500 MB)  %s\n", peak, baseline,
                 peak <= 500 ? "OK" : "GAGAL");
 
+    // What the clerk's progress dialog costs while the PDF is written: the same document, plainly and
+    // with the preview's LongWork (its dialog shows after a second and is updated while pages go out),
+    // in turns, so both see the same load on the machine.
+    constexpr int rounds = 3;
+    std::vector<double> plain;
+    std::vector<double> shown;
+    for (int round = 0; round < rounds; ++round) {
+        timer.restart();
+        PagePainter::writePdf(document, pdf);
+        plain.push_back(timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        {
+            LongWork work(nullptr, QStringLiteral("Menyimpan laporan ke PDF..."));
+            PagePainter::writePdf(document, pdf, work.callback());
+        }
+        shown.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    const auto spread = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return QStringLiteral("min %1 s, median %2 s, maks %3 s")
+            .arg(times.front(), 0, 'f', 2)
+            .arg(times[times.size() / 2], 0, 'f', 2)
+            .arg(times.back(), 0, 'f', 2);
+    };
+    std::printf("Menulis PDF, %d putaran bergantian:\n", rounds);
+    std::printf("  tanpa jendela kemajuan:  %s\n", qPrintable(spread(plain)));
+    std::printf("  dengan jendela kemajuan: %s\n", qPrintable(spread(shown)));
+
     PrintingMessages messages;
-    const double small = firstPreviewPage(dir.filePath(QStringLiteral("spp.rpt")), messages);
-    const double large = firstPreviewPage(big.filePath(QStringLiteral("spp.rpt")), messages);
+    const double small = firstPreviewPage(dir.path(), messages);
+    const double large = firstPreviewPage(big.path(), messages);
     std::printf("Pratinjau, halaman pertama tampil (sasaran < 1 s):\n");
     std::printf("  1.000 hasil:   %.3f s  %s\n", small, small < 1 ? "OK" : "GAGAL");
     std::printf("  %d hasil: %.3f s  %s\n", records, large, large < 1 ? "OK" : "GAGAL");

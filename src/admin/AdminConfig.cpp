@@ -1,5 +1,6 @@
 #include "AdminTool.h"
 
+#include "Connection.h"
 #include "Schema.h"
 #include "Settings.h"
 
@@ -11,9 +12,10 @@ namespace {
 // The settings an administrator may show and change here. The login credentials are set only by
 // `diklat-admin login`, which never shows the password or its hash.
 constexpr std::array editableKeys{
-    Settings::Key::DataFolder,  Settings::Key::ApplicationTitle, Settings::Key::BusyTimeoutMs,
-    Settings::Key::AuthorName,  Settings::Key::AuthorNim,        Settings::Key::AuthorClass,
-    Settings::Key::AuthorMajor, Settings::Key::AuthorBirth,      Settings::Key::AuthorAddress,
+    Settings::Key::DataFolder,       Settings::Key::DataEngine,    Settings::Key::DataServer,
+    Settings::Key::ApplicationTitle, Settings::Key::BusyTimeoutMs, Settings::Key::AuthorName,
+    Settings::Key::AuthorNim,        Settings::Key::AuthorClass,   Settings::Key::AuthorMajor,
+    Settings::Key::AuthorBirth,      Settings::Key::AuthorAddress, Settings::Key::SaveFolder,
 };
 
 const Settings::Key* findKey(const QString& name) {
@@ -22,6 +24,15 @@ const Settings::Key* findKey(const QString& name) {
             return &key;
     }
     return nullptr;
+}
+
+// A value the program could never use is not written: an unknown engine, or a server address that
+// would put a password into the settings file.
+void refuseUnusable(Settings::Key key, const QString& value) {
+    if (key == Settings::Key::DataEngine && value != QLatin1String("sqlite") && value != QLatin1String("postgresql"))
+        throw AdminError(QStringLiteral("data/engine hanya dapat berisi sqlite atau postgresql"));
+    if (key == Settings::Key::DataServer && !value.isEmpty())
+        Connection::check(DataSource::server(value));
 }
 
 // The setting is stored all the same: `diklat-admin init` makes the folder and its database in the
@@ -37,7 +48,8 @@ void warnWhenTheDataFolderIsUnusable(const Settings& settings, AdminIo& io) {
         io.err << "Perhatian: " << QDir::toNativeSeparators(info.filePath())
                << " bukan folder; pengaturan tetap disimpan, tetapi program tidak dapat membuka data di sana. "
                   "Pilih sebuah folder dengan: diklat-admin config data/folder FOLDER\n";
-    } else if (!QFileInfo::exists(settings.databasePath())) {
+    } else if (settings.text(Settings::Key::DataEngine) != QLatin1String("postgresql") &&
+               !QFileInfo::exists(settings.databasePath())) {
         io.err << "Perhatian: folder data " << folder << " belum berisi " << Schema::databaseFileName
                << "; pengaturan tetap disimpan. " << makeIt << '\n';
     }
@@ -66,6 +78,7 @@ int runConfig(const QStringList& args, Settings& settings, AdminIo& io) {
     }
     if (args.size() > 2)
         throw AdminError(QStringLiteral("terlalu banyak argumen; beri nilai dalam tanda kutip bila berisi spasi"));
+    refuseUnusable(*key, args.at(1));
     settings.setValue(*key, args.at(1));
     if (!settings.sync())
         throw AdminError(QStringLiteral("berkas pengaturan %1 tidak dapat ditulis").arg(settings.filePath()));

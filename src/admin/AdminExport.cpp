@@ -38,7 +38,7 @@ int runExport(const QStringList& args, Settings& settings, AdminIo& io) {
         throw AdminError(QStringLiteral("tabel '%1' tidak ada (%2)").arg(tableName, names.join(QStringLiteral(", "))));
     }
     // Through a record source, as the browse window reads it, so the file is the one the program writes.
-    const RecordSource source(settings.databasePath(), *table, settings.busyTimeoutMs());
+    const RecordSource source(DataSource::fromSettings(settings), *table);
     const RecordSourceTable rows(source);
     const QString path = xlsx.isEmpty() ? csv : xlsx;
     try {

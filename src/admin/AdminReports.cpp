@@ -60,7 +60,8 @@ int runReport(const QStringList& args, Settings& settings, AdminIo& io) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw AdminError(QStringLiteral("perintah report memerlukan QGuiApplication"));
     try {
-        const ReportDocument document = buildReport(settings.dataFile(file), formula);
+        const ReportDocument document =
+            buildReport(settings.dataFile(file), formula, DataSource::fromSettings(settings));
         PagePainter::writePdf(document, pdf);
         io.out << "Laporan " << file << ": " << document.recordCount() << " data, " << document.pageCount()
                << " halaman, ditulis ke " << QDir::toNativeSeparators(QFileInfo(pdf).absoluteFilePath()) << '\n';

@@ -17,9 +17,9 @@ void printHelp(QTextStream& out) {
 
 const std::vector<AdminCommand>& adminCommands() {
     static const std::vector<AdminCommand> commands{
-        {QStringLiteral("init"), QStringLiteral("[--demo] [--if-missing]"),
-         QStringLiteral("buat folder data dan DIKLAT.mdb kosong (--demo: dengan data contoh; "
-                        "--if-missing: lewati bila sudah ada)"),
+        {QStringLiteral("init"), QStringLiteral("[--server URI] [--demo] [--if-missing]"),
+         QStringLiteral("buat folder data dan DIKLAT.mdb kosong, atau keempat tabel di server PostgreSQL "
+                        "(--demo: dengan data contoh; --if-missing: lewati bila sudah ada)"),
          runInit},
         {QStringLiteral("config"), QStringLiteral("[KUNCI [NILAI]]"),
          QStringLiteral("tampilkan atau ubah pengaturan (folder data, judul, biodata pembuat)"), runConfig},
@@ -30,6 +30,10 @@ const std::vector<AdminCommand>& adminCommands() {
         {QStringLiteral("import-mdb"), QStringLiteral("SUMBER"),
          QStringLiteral("pindahkan data dari DIKLAT.mdb program lama (Access) ke DIKLAT.mdb baru di folder data"),
          runImportMdb},
+        {QStringLiteral("copy"), QStringLiteral("SUMBER TUJUAN"),
+         QStringLiteral("salin keempat tabel antara berkas SQLite dan server postgresql:// (ke arah mana pun) "
+                        "ke tujuan yang kosong, urutan dan setiap nilai tetap"),
+         runCopy},
         {QStringLiteral("reports"), QString(),
          QStringLiteral("pasang tata letak laporan ke folder data (salinan yang sudah ada tidak ditimpa)"), runReports},
         {QStringLiteral("report"), QStringLiteral("NAMA [--formula RUMUS] --pdf BERKAS"),

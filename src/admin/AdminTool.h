@@ -42,6 +42,7 @@ int runInit(const QStringList& args, Settings& settings, AdminIo& io);
 int runConfig(const QStringList& args, Settings& settings, AdminIo& io);
 int runLogin(const QStringList& args, Settings& settings, AdminIo& io);
 int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io);
+int runCopy(const QStringList& args, Settings& settings, AdminIo& io);
 int runReports(const QStringList& args, Settings& settings, AdminIo& io);
 int runExport(const QStringList& args, Settings& settings, AdminIo& io);
 // Needs a QGuiApplication (fonts); main() makes one for this command.

@@ -1,6 +1,6 @@
 #include "DemoData.h"
 
-#include "Database.h"
+#include "Connection.h"
 
 #include <array>
 
@@ -82,52 +82,35 @@ QByteArray displayDate(const char* iso) {
 } // namespace
 
 namespace DemoData {
-void insert(Database& db) {
-    Transaction transaction(db);
-    {
-        Statement unit(db, "INSERT INTO Tunit (Kode_Unit, Nama_Unit) VALUES (?1, ?2)");
-        for (const auto& row : units) {
-            unit.bindText(1, QByteArray(row[0]));
-            unit.bindText(2, QByteArray(row[1]));
-            unit.step();
-            unit.reset();
-        }
-        Statement material(db, "INSERT INTO Tmateri (Kode_Materi, Nama_Materi) VALUES (?1, ?2)");
-        for (const auto& row : materials) {
-            material.bindText(1, QByteArray(row[0]));
-            material.bindText(2, QByteArray(row[1]));
-            material.step();
-            material.reset();
-        }
-        Statement participant(db, "INSERT INTO Tdnp (NIP, NPP, Nama_Peserta, Tempat_Lahir, Tanggal_Lahir, "
-                                  "Tanggal_Pelatihan, Alamat, Telepon, Pendidikan, unit, Materi) "
-                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+void insert(Connection& db) {
+    const std::unique_ptr<TableLoad> load = db.load();
+    StoredValues values;
+    const StoredValuesRow record(values);
+    const auto append = [&](std::initializer_list<QByteArray> texts) {
+        values.clear();
+        for (const QByteArray& text : texts)
+            values.push_back(StoredValue::text(text));
+        load->append(record);
+    };
+    load->beginTable(Schema::tunit());
+    for (const auto& row : units)
+        append({row[0], row[1]});
+    load->beginTable(Schema::tmateri());
+    for (const auto& row : materials)
+        append({row[0], row[1]});
+    load->beginTable(Schema::tdnp());
+    for (const auto& p : participants) {
+        append({p.nip, p.npp, p.name, p.birthPlace, p.birthDate, p.trainingDate, p.address, p.phone, p.education,
+                p.unit, p.material});
+    }
+    load->beginTable(Schema::tspp());
+    for (const auto& r : results) {
         for (const auto& p : participants) {
-            const std::array values{p.nip,     p.npp,   p.name,      p.birthPlace, p.birthDate, p.trainingDate,
-                                    p.address, p.phone, p.education, p.unit,       p.material};
-            for (size_t i = 0; i < values.size(); ++i)
-                participant.bindText(static_cast<int>(i + 1), QByteArray(values[i]));
-            participant.step();
-            participant.reset();
-        }
-        Statement result(db, "INSERT INTO Tspp (NIP, Nama, Unit, Materi, Tanggal_Pelatihan, Selesai_Pelatihan, "
-                             "Keterangan) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-        for (const auto& r : results) {
-            for (const auto& p : participants) {
-                if (QByteArray(p.nip) != r.nip)
-                    continue;
-                result.bindText(1, QByteArray(p.nip));
-                result.bindText(2, QByteArray(p.name));
-                result.bindText(3, QByteArray(p.unit));
-                result.bindText(4, QByteArray(p.material));
-                result.bindText(5, displayDate(p.trainingDate));
-                result.bindText(6, QByteArray(r.finished));
-                result.bindInt(7, r.passed ? 1 : 0);
-                result.step();
-                result.reset();
-            }
+            if (QByteArray(p.nip) == r.nip)
+                append(
+                    {p.nip, p.name, p.unit, p.material, displayDate(p.trainingDate), r.finished, r.passed ? "1" : "0"});
         }
     }
-    transaction.commit();
+    load->commit();
 }
 } // namespace DemoData

@@ -1,8 +1,8 @@
 #pragma once
 
-class Database;
+class Connection;
 
-// A small, realistic set of units, materials, participants and results for trying the program.
 namespace DemoData {
-void insert(Database& db);
-}
+// Writes the demo units, materials, participants and results into empty tables, in one transaction.
+void insert(Connection& db);
+} // namespace DemoData

@@ -1,7 +1,7 @@
 #include "ImportMdb.h"
 
 #include "AdminTool.h"
-#include "Database.h"
+#include "Connection.h"
 #include "FieldText.h"
 #include "JetFile.h"
 #include "Schema.h"
@@ -131,16 +131,12 @@ std::vector<TablePlan> plan(JetFile& jet, Report& report) {
     return plans;
 }
 
-void bindValue(Statement& insert, int index, const FieldSchema& field, const JetValue& value, const QString& table,
-               qint64 row) {
-    if (value.isNull()) {
-        insert.bindNull(index);
-        return;
-    }
+StoredValue storedValue(const FieldSchema& field, const JetValue& value, const QString& table, qint64 row) {
+    if (value.isNull())
+        return {};
     switch (field.kind) {
     case FieldKind::Boolean:
-        insert.bindInt(index, value.boolean ? 1 : 0);
-        return;
+        return StoredValue::text(value.boolean ? "1" : "0");
     case FieldKind::Date:
         if (!value.dateTime.isValid()) {
             throw AdminError(QStringLiteral("nilai tanggal pada field %1 baris %2 tabel %3 tidak sah (%4).")
@@ -150,44 +146,37 @@ void bindValue(Statement& insert, int index, const FieldSchema& field, const Jet
                                  .arg(value.real, 0, 'g', 17) +
                              nothingChanged);
         }
-        insert.bindText(index, FieldText::storedDateTime(value.dateTime));
-        return;
+        return StoredValue::text(FieldText::storedDateTime(value.dateTime).toUtf8());
     case FieldKind::Text:
         if (value.kind == JetValue::Kind::Integer)
-            insert.bindText(index, QString::number(value.integer));
-        else if (value.kind == JetValue::Kind::DateTime)
-            insert.bindText(index, FieldText::displayDate(value.dateTime));
-        else
-            insert.bindText(index, value.text);
-        return;
+            return StoredValue::text(QByteArray::number(value.integer));
+        if (value.kind == JetValue::Kind::DateTime)
+            return StoredValue::text(FieldText::displayDate(value.dateTime).toUtf8());
+        return StoredValue::text(value.text.toUtf8());
     }
+    return {};
 }
 
-QByteArray insertSql(const TableSchema& schema) {
-    QByteArray sql = "INSERT INTO \"" + QByteArray(schema.name) + "\" VALUES (";
-    for (int i = 1; i <= schema.fieldCount(); ++i)
-        sql += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
-    return sql + ")";
-}
-
-void copyTables(std::vector<TablePlan>& plans, Database& db, const Options& options, Report& report) {
+void copyTables(std::vector<TablePlan>& plans, Connection& target, const Options& options, Report& report) {
     qint64 total = 0;
     for (const TablePlan& table : plans)
         total += table.source->declaredRowCount();
     qint64 done = 0;
-    Transaction transaction(db);
+    const std::unique_ptr<TableLoad> load = target.load();
     for (TablePlan& table : plans) {
         const QString name = QLatin1String(table.schema->name);
-        Statement insert(db, insertSql(*table.schema).toStdString());
+        load->beginTable(*table.schema);
         std::vector<JetValue> row;
+        StoredValues values(static_cast<size_t>(table.schema->fieldCount()));
+        const StoredValuesRow record(values);
         if (options.progress)
             options.progress(name, done, total);
         while (table.source->next(row)) {
             const qint64 number = table.source->rowsRead();
             for (int i = 0; i < table.schema->fieldCount(); ++i)
-                bindValue(insert, i + 1, table.schema->fields[i], row[table.sourceColumn[i]], name, number);
-            insert.step();
-            insert.reset();
+                values[static_cast<size_t>(i)] =
+                    storedValue(table.schema->fields[i], row[table.sourceColumn[i]], name, number);
+            load->append(record);
             ++done;
             if (options.progress && done % 512 == 0)
                 options.progress(name, done, total);
@@ -205,7 +194,7 @@ void copyTables(std::vector<TablePlan>& plans, Database& db, const Options& opti
     }
     if (options.progress)
         options.progress(QString(), done, total);
-    transaction.commit();
+    load->commit();
 }
 } // namespace
 
@@ -251,9 +240,8 @@ QString backupPath(const QString& target, const QDateTime& when) {
     return candidate;
 }
 
-Report run(const QString& source, const QString& target, const Options& options) {
-    Report report;
-    report.target = target;
+namespace {
+void requireJet(const QString& source) {
     switch (TrainingDatabase::detectFormat(source)) {
     case TrainingDatabase::FileFormat::Missing:
         throw AdminError(QStringLiteral("berkas %1 tidak ditemukan.").arg(shown(source)));
@@ -262,6 +250,25 @@ Report run(const QString& source, const QString& target, const Options& options)
     default:
         throw AdminError(QStringLiteral("berkas %1 bukan basis data Access (Jet).").arg(shown(source)));
     }
+}
+} // namespace
+
+Report runToServer(const QString& source, const DataSource& server, const Options& options) {
+    Report report;
+    report.target = server.location;
+    requireJet(source);
+    JetFile jet(source);
+    std::vector<TablePlan> plans = plan(jet, report);
+    const std::unique_ptr<Connection> db = Connection::open(server);
+    db->prepareEmptyTarget();
+    copyTables(plans, *db, options, report);
+    return report;
+}
+
+Report run(const QString& source, const QString& target, const Options& options) {
+    Report report;
+    report.target = target;
+    requireJet(source);
     const TrainingDatabase::FileFormat existing = TrainingDatabase::detectFormat(target);
     if (existing == TrainingDatabase::FileFormat::Sqlite) {
         throw AdminError(
@@ -284,11 +291,10 @@ Report run(const QString& source, const QString& target, const Options& options)
     {
         JetFile jet(source);
         std::vector<TablePlan> plans = plan(jet, report);
-        Database db(temporary.path(), Database::Mode::Create);
-        for (const TableSchema* schema : Schema::tables())
-            db.exec(schema->createSql().constData());
-        copyTables(plans, db, options, report);
-        TrainingDatabase::verify(db);
+        const std::unique_ptr<Connection> db = Connection::open(DataSource::sqliteFile(temporary.path()));
+        db->createTables();
+        copyTables(plans, *db, options, report);
+        db->requireTables();
     }
 
     // Only now, with the new file complete and the source closed, is anything in the data folder moved.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+struct DataSource;
 struct JetColumn;
 struct TableSchema;
 
@@ -32,6 +33,9 @@ struct Report {
 };
 
 Report run(const QString& source, const QString& target, const Options& options = {});
+// The same into the tables of a database server: made when it has none, and refused unless empty.
+// The records go in in one transaction, so a failure leaves the tables as they were.
+Report runToServer(const QString& source, const DataSource& server, const Options& options = {});
 
 // Where each field of `table` comes from among a source table's columns, by position; names are
 // compared as Access does, without regard to letter case. Columns not used are added to `warnings`.

@@ -32,6 +32,9 @@ constexpr std::array rows{
     Row{"Alamat   :", 720, 3600, Settings::Key::AuthorAddress, 2520, 3600, 3480},
 };
 constexpr int colonLeft = 1800;
+// Every second Timer2 tick falls due together with a Timer1 tick. A Timer2 tick due this close
+// after Timer1's counts as the same moment.
+constexpr int sameMomentMs = 10;
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -70,15 +73,20 @@ AboutWindow::AboutWindow(WindowContext context, QWidget* parent)
 
     buildTitle();
     buildRows(context);
+    // The window has no buttons: Escape does what its close box does.
+    closeOnEscape();
 
+    // Precise timers: coarse ones may fire up to 5 % late and bunch up with each other.
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setInterval(100);
-    connect(timer1_, &QTimer::timeout, this, &AboutWindow::tickTimer1);
+    timer1_->setTimerType(Qt::PreciseTimer);
+    connect(timer1_, &QTimer::timeout, this, &AboutWindow::timer1Fired);
     timer2_ = new QTimer(this);
     timer2_->setObjectName(QStringLiteral("Timer2"));
     timer2_->setInterval(50);
-    connect(timer2_, &QTimer::timeout, this, &AboutWindow::tickTimer2);
+    timer2_->setTimerType(Qt::PreciseTimer);
+    connect(timer2_, &QTimer::timeout, this, &AboutWindow::timer2Fired);
 }
 
 void AboutWindow::buildTitle() {
@@ -122,6 +130,25 @@ void AboutWindow::tickTimer2() {
     showTitle();
 }
 
+void AboutWindow::timer1Fired() {
+    // Taken in the other order, Timer2 would turn the title yellow again before red was ever
+    // painted; so a Timer2 tick due at the same moment goes first, and red lasts until the next one.
+    const int timer2DueInMs = timer2_->remainingTime();
+    if (timer2_->isActive() && timer2DueInMs >= 0 && timer2DueInMs <= sameMomentMs) {
+        timer1Waiting_ = true;
+        return;
+    }
+    tickTimer1();
+}
+
+void AboutWindow::timer2Fired() {
+    tickTimer2();
+    if (timer1Waiting_) {
+        timer1Waiting_ = false;
+        tickTimer1();
+    }
+}
+
 void AboutWindow::showTitle() {
     setTextColour(title_, motion_.colour);
     title_->move(Twips::toPixelsX(motion_.leftTwips), Twips::toPixelsY(240));
@@ -140,5 +167,6 @@ void AboutWindow::closeEvent(QCloseEvent* event) {
     if (event->isAccepted()) {
         timer1_->stop();
         timer2_->stop();
+        timer1Waiting_ = false;
     }
 }

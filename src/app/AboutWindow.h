@@ -35,6 +35,7 @@ public:
     int outerWidthTwips() const;
 
 public Q_SLOTS:
+    // What each timer's tick does; the timers reach them through timer1Fired() and timer2Fired().
     void tickTimer1();
     void tickTimer2();
 
@@ -46,9 +47,13 @@ private:
     void buildTitle();
     void buildRows(const WindowContext& context);
     void showTitle();
+    void timer1Fired();
+    void timer2Fired();
 
     TitleMotion motion_;
     QLabel* title_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
+    // Timer1 fell due together with Timer2 and waits for Timer2's tick to go first.
+    bool timer1Waiting_ = false;
 };

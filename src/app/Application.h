@@ -2,6 +2,7 @@
 
 #include "WindowContext.h"
 
+#include <QIcon>
 #include <QObject>
 
 class MessageService;
@@ -22,6 +23,8 @@ public:
     void quit();
 
     WindowContext& context() { return context_; }
+    // The program's icon in all its sizes.
+    static QIcon icon();
 
 private:
     WindowContext context_;

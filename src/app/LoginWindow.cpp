@@ -41,6 +41,9 @@ void LoginWindow::buildControls() {
     addLabel(this, QStringLiteral("PASSWORD"), 240, 720);
     password_ = addBox(this, "txtpass", 1380, 720);
     password_->setEchoMode(QLineEdit::Password);
+    // The captions USER and PASSWORD are the window's; a screen reader says these instead.
+    user_->setAccessibleName(QStringLiteral("Nama pengguna"));
+    password_->setAccessibleName(QStringLiteral("Kata sandi"));
 
     ok_ = new PictureButton(QStringLiteral("cmdok"), QStringLiteral("OK"), Pictures::ok(), this);
     ok_->setGeometry(Twips::rect(720, 1260, 1035, 855));

@@ -82,20 +82,25 @@ void MainMenu::buildMenus(QMenuBar* bar) {
 }
 
 void MainMenu::buildPicture(QWidget* client) {
-    auto* picture = new QLabel(client);
+    // The picture and its caption stand together in the middle of the inner area, also when a small
+    // screen makes the window smaller than its design size.
+    auto* stage = new QWidget(client);
+    stage->setObjectName(QStringLiteral("stage"));
+    auto* centre = new QVBoxLayout(client);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(stage, 0, Qt::AlignCenter);
+
+    auto* picture = new QLabel(stage);
     picture->setObjectName(QStringLiteral("Picture1"));
     picture->setFrameShape(QFrame::NoFrame);
     picture->setPixmap(QPixmap(QStringLiteral(":/images/logo.jpg")));
     picture->setAlignment(Qt::AlignCenter);
     const QSize pictureSize = Twips::size(3135, 2895);
     picture->setFixedSize(pictureSize);
-    // Near the middle of the inner area.
-    const QSize inner = Twips::size(8310, 7845);
-    picture->move((inner.width() - pictureSize.width()) / 2, (inner.height() - pictureSize.height()) / 2);
 
     // A sibling lying over the picture, not its child: the caption may be wider than the picture
     // in the font that stands in for MS Sans Serif, and a child would be cut at the picture's edges.
-    auto* caption = new QLabel(QStringLiteral("PT BRANTEL (PERSERO)"), client);
+    auto* caption = new QLabel(QStringLiteral("PT BRANTEL (PERSERO)"), stage);
     caption->setObjectName(QStringLiteral("Label1"));
     caption->setAlignment(Qt::AlignCenter);
     QFont font(QStringLiteral("MS Sans Serif"), 12, QFont::Bold);
@@ -103,8 +108,9 @@ void MainMenu::buildPicture(QWidget* client) {
     caption->setAutoFillBackground(true);
     const int captionHeight = Twips::toPixelsY(375);
     const int captionWidth = std::max(pictureSize.width(), caption->sizeHint().width());
-    caption->setGeometry(picture->x() + (pictureSize.width() - captionWidth) / 2,
-                         picture->y() + pictureSize.height() - captionHeight, captionWidth, captionHeight);
+    stage->setFixedSize(captionWidth, pictureSize.height());
+    picture->move((captionWidth - pictureSize.width()) / 2, 0);
+    caption->setGeometry(0, pictureSize.height() - captionHeight, captionWidth, captionHeight);
 }
 
 QAction* MainMenu::item(const QString& name) const {

@@ -5,6 +5,7 @@
 #include "BandedReportComponent.h"
 #include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "DataSession.h"
 #include "LoginWindow.h"
 #include "MainMenu.h"
 #include "MasterDataMembers.h"
@@ -49,7 +50,8 @@ void registerWindows(WindowContext context, Application& application) {
         return menu;
     });
 
-    // Browse windows: frmdnp, frmgaya, frmmateri, frmunit.
+    // Browse windows: frmdnp, frmgaya, frmmateri, frmunit. A dialog that needs a shared record source
+    // whose window is not loaded has that window made, loaded and hidden.
     for (const BrowseMember* member : BrowseMembers::all()) {
         windows.add(member->name, [context, member, reports] {
             std::vector<GridCommand> commands;
@@ -58,6 +60,8 @@ void registerWindows(WindowContext context, Application& application) {
             return new BrowseWindow(*member, context, std::move(commands));
         });
     }
+    context.data.setWindowLoader(
+        [&windows](SharedSource source) { windows.load(BrowseMembers::showing(source).name); });
 
     // Participant dialogs: frmbarudnp, frmeditdnp.
     windows.add(QStringLiteral("frmbarudnp"),

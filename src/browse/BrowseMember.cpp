@@ -2,79 +2,104 @@
 
 namespace BrowseMembers {
 const BrowseMember& participants() {
-    static const BrowseMember member{QStringLiteral("frmdnp"),
-                                     &Schema::tdnp(),
-                                     QStringLiteral("Form1"),
-                                     11835,
-                                     7860,
-                                     BrowseMember::Display::ParticipantTabs,
-                                     BrowseMember::Navigation::Buttons,
-                                     QStringLiteral("NIP"),
-                                     QStringLiteral("Ketikan NIP"),
-                                     QStringLiteral("Tidak ada Data dalam database"),
-                                     QStringLiteral("Yakin Mau di hapus"),
-                                     QStringLiteral("PEERHATIAN"),
-                                     QStringLiteral("frmbarudnp"),
-                                     QStringLiteral("frmeditdnp")};
+    static const BrowseMember member{
+        .name = QStringLiteral("frmdnp"),
+        .table = &Schema::tdnp(),
+        .shared = SharedSource::Participants,
+        .caption = QStringLiteral("Form1"),
+        .widthTwips = 11835,
+        .heightTwips = 7860,
+        .display = BrowseMember::Display::ParticipantTabs,
+        .navigation = BrowseMember::Navigation::Buttons,
+        .keyField = QStringLiteral("NIP"),
+        .searchPrompt = QStringLiteral("Ketikan NIP"),
+        .emptyTableMessage = QStringLiteral("Tidak ada Data dalam database"),
+        .confirmation = QStringLiteral("Yakin Mau di hapus"),
+        .confirmationTitle = QStringLiteral("PEERHATIAN"),
+        .addDialog = QStringLiteral("frmbarudnp"),
+        .editDialog = QStringLiteral("frmeditdnp"),
+        .gridName = QStringLiteral("Tabel peserta"),
+    };
     return member;
 }
 
 const BrowseMember& results() {
-    static const BrowseMember member{QStringLiteral("frmgaya"),
-                                     &Schema::tspp(),
-                                     QStringLiteral("Form1"),
-                                     9570,
-                                     6345,
-                                     BrowseMember::Display::Grid,
-                                     BrowseMember::Navigation::ButtonsAndBar,
-                                     QStringLiteral("NIP"),
-                                     QStringLiteral("Ketikan NIP"),
-                                     QStringLiteral("Tidak ada data dalam database"),
-                                     QStringLiteral("Yakin  mau Dihapus ?"),
-                                     QStringLiteral("PERHATIAN"),
-                                     QStringLiteral("frmaddspp"),
-                                     QStringLiteral("frmeditspp")};
+    static const BrowseMember member{
+        .name = QStringLiteral("frmgaya"),
+        .table = &Schema::tspp(),
+        // Its record source is its own: the result dialogs read Tspp through theirs.
+        .shared = std::nullopt,
+        .caption = QStringLiteral("Form1"),
+        .widthTwips = 9570,
+        .heightTwips = 6345,
+        .display = BrowseMember::Display::Grid,
+        .navigation = BrowseMember::Navigation::ButtonsAndBar,
+        .keyField = QStringLiteral("NIP"),
+        .searchPrompt = QStringLiteral("Ketikan NIP"),
+        .emptyTableMessage = QStringLiteral("Tidak ada data dalam database"),
+        .confirmation = QStringLiteral("Yakin  mau Dihapus ?"),
+        .confirmationTitle = QStringLiteral("PERHATIAN"),
+        .addDialog = QStringLiteral("frmaddspp"),
+        .editDialog = QStringLiteral("frmeditspp"),
+        .gridName = QStringLiteral("Tabel hasil pelatihan"),
+    };
     return member;
 }
 
 const BrowseMember& materials() {
-    static const BrowseMember member{QStringLiteral("frmmateri"),
-                                     &Schema::tmateri(),
-                                     QStringLiteral("MATERI"),
-                                     6585,
-                                     5550,
-                                     BrowseMember::Display::Grid,
-                                     BrowseMember::Navigation::Buttons,
-                                     QStringLiteral("Kode_Materi"),
-                                     QStringLiteral("Ketikan Kode materi"),
-                                     QStringLiteral("Tidak Ada Data dalam database"),
-                                     QStringLiteral("Yakin Mau Dihapus ?"),
-                                     QStringLiteral("PERHATIAN"),
-                                     QStringLiteral("frmadd"),
-                                     QStringLiteral("frmedit")};
+    static const BrowseMember member{
+        .name = QStringLiteral("frmmateri"),
+        .table = &Schema::tmateri(),
+        .shared = SharedSource::Materials,
+        .caption = QStringLiteral("MATERI"),
+        .widthTwips = 6585,
+        .heightTwips = 5550,
+        .display = BrowseMember::Display::Grid,
+        .navigation = BrowseMember::Navigation::Buttons,
+        .keyField = QStringLiteral("Kode_Materi"),
+        .searchPrompt = QStringLiteral("Ketikan Kode materi"),
+        .emptyTableMessage = QStringLiteral("Tidak Ada Data dalam database"),
+        .confirmation = QStringLiteral("Yakin Mau Dihapus ?"),
+        .confirmationTitle = QStringLiteral("PERHATIAN"),
+        .addDialog = QStringLiteral("frmadd"),
+        .editDialog = QStringLiteral("frmedit"),
+        .gridName = QStringLiteral("Tabel materi"),
+    };
     return member;
 }
 
 const BrowseMember& units() {
-    static const BrowseMember member{QStringLiteral("frmunit"),
-                                     &Schema::tunit(),
-                                     QStringLiteral("UNIT"),
-                                     6930,
-                                     4365,
-                                     BrowseMember::Display::Grid,
-                                     BrowseMember::Navigation::Buttons,
-                                     QStringLiteral("Kode_Unit"),
-                                     QStringLiteral("Ketikan Kode Unit"),
-                                     QStringLiteral("Tidak ada data dalam database"),
-                                     QStringLiteral("Yakin  mau Dihapus ?"),
-                                     QStringLiteral("PERHATIAN"),
-                                     QStringLiteral("frmaddunit"),
-                                     QStringLiteral("frmeditunit")};
+    static const BrowseMember member{
+        .name = QStringLiteral("frmunit"),
+        .table = &Schema::tunit(),
+        .shared = SharedSource::Units,
+        .caption = QStringLiteral("UNIT"),
+        .widthTwips = 6930,
+        .heightTwips = 4365,
+        .display = BrowseMember::Display::Grid,
+        .navigation = BrowseMember::Navigation::Buttons,
+        .keyField = QStringLiteral("Kode_Unit"),
+        .searchPrompt = QStringLiteral("Ketikan Kode Unit"),
+        .emptyTableMessage = QStringLiteral("Tidak ada data dalam database"),
+        .confirmation = QStringLiteral("Yakin  mau Dihapus ?"),
+        .confirmationTitle = QStringLiteral("PERHATIAN"),
+        .addDialog = QStringLiteral("frmaddunit"),
+        .editDialog = QStringLiteral("frmeditunit"),
+        .gridName = QStringLiteral("Tabel unit"),
+    };
     return member;
 }
 
 const std::vector<const BrowseMember*>& all() {
     static const std::vector<const BrowseMember*> members{&participants(), &results(), &materials(), &units()};
     return members;
+}
+
+const BrowseMember& showing(SharedSource source) {
+    for (const BrowseMember* member : all()) {
+        if (member->shared == source)
+            return *member;
+    }
+    return participants();
 }
 } // namespace BrowseMembers

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "DataSession.h"
 #include "Schema.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 // What makes one browse window differ from the others: its table, texts, size and dialogs.
@@ -12,6 +14,8 @@ struct BrowseMember {
 
     QString name;
     const TableSchema* table;
+    // The shared record source the window shows, or none: a record source of its own.
+    std::optional<SharedSource> shared;
     QString caption;
     int widthTwips;
     int heightTwips;
@@ -24,6 +28,7 @@ struct BrowseMember {
     QString confirmationTitle;
     QString addDialog;
     QString editDialog;
+    QString gridName; // what a screen reader calls the grid
 };
 
 namespace BrowseMembers {
@@ -33,6 +38,8 @@ const BrowseMember& materials();
 const BrowseMember& units();
 // The four, in the order of the File menu.
 const std::vector<const BrowseMember*>& all();
+// The window that shows a shared record source.
+const BrowseMember& showing(SharedSource source);
 } // namespace BrowseMembers
 
 // The texts every browse window shares.

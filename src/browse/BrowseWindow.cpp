@@ -3,6 +3,8 @@
 #include "BoundBoxes.h"
 #include "BoundGrid.h"
 #include "DataError.h"
+#include "DataSession.h"
+#include "LongWork.h"
 #include "MessageService.h"
 #include "NavigationBar.h"
 #include "PictureButton.h"
@@ -52,10 +54,14 @@ const QString noCurrentRecord = QStringLiteral("Tidak ada data yang sedang dipil
 BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, std::vector<GridCommand> commands,
                            QWidget* parent)
     : DiklatWindow(member.name, member.caption, member.widthTwips, member.heightTwips, parent), member_(member),
-      context_(context), commands_(std::move(commands)) {
-    source_ =
-        new RecordSource(context_.settings.databasePath(), *member_.table, context_.settings.busyTimeoutMs(), this);
-    source_->setObjectName(QStringLiteral("Adodc1"));
+      context_(context), session_(&context.data), commands_(std::move(commands)) {
+    if (member_.shared) {
+        source_ = &context_.data.openShared(*member_.shared);
+        connect(this, &DiklatWindow::closed, this, &BrowseWindow::releaseSharedSource);
+    } else {
+        source_ = new RecordSource(context_.data.source(), *member_.table, this);
+        source_->setObjectName(QStringLiteral("Adodc1"));
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 8);
@@ -79,7 +85,15 @@ BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, st
     buildGridMenu();
 }
 
-BrowseWindow::~BrowseWindow() = default;
+// A window taken down without closing (the end of the program) lets its shared source go as well.
+BrowseWindow::~BrowseWindow() {
+    releaseSharedSource();
+}
+
+void BrowseWindow::releaseSharedSource() {
+    if (member_.shared && session_)
+        session_->release(source_);
+}
 
 void BrowseWindow::buildNavigationButtons(QBoxLayout* layout) {
     auto* row = new QHBoxLayout;
@@ -102,6 +116,7 @@ void BrowseWindow::buildNavigationButtons(QBoxLayout* layout) {
 QWidget* BrowseWindow::buildParticipantTabs() {
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("SSTab1"));
+    tabs_->setAccessibleName(QStringLiteral("Data peserta"));
 
     auto* page = new QWidget(tabs_);
     page->setObjectName(QStringLiteral("tabNamaPeserta"));
@@ -140,6 +155,7 @@ QWidget* BrowseWindow::buildParticipantTabs() {
 
 QWidget* BrowseWindow::buildGrid() {
     grid_ = new BoundGrid(*source_, this);
+    grid_->setAccessibleName(member_.gridName);
     connect(grid_, &BoundGrid::rowChosen, this, [this](int row) { carryOut([this, row] { chooseRow(row); }); });
     return grid_;
 }
@@ -270,7 +286,12 @@ void BrowseWindow::search() {
         context_.messages.inform(BrowseTexts::nothingSearched);
         return;
     }
-    if (!source_->find(member_.keyField, answer)) {
+    bool found = false;
+    {
+        const WaitCursor busy;
+        found = source_->find(member_.keyField, answer);
+    }
+    if (!found) {
         context_.messages.inform(BrowseTexts::notFound);
         goFirst();
     }

@@ -4,9 +4,12 @@
 #include "DiklatWindow.h"
 #include "WindowContext.h"
 
+#include <QPointer>
 #include <functional>
 
 class BoundBoxes;
+class DataSession;
+class RecordSource;
 class BoundGrid;
 class PictureButton;
 class QBoxLayout;
@@ -27,9 +30,10 @@ inline const QString exportExcel = QStringLiteral("Ekspor ke Excel (.xlsx)...");
 inline const QString exportCsv = QStringLiteral("Ekspor ke CSV...");
 } // namespace BrowseTexts
 
-// One browse window over one table: its record source Adodc1, the display of the records, the
-// navigation along the top and the actions below. The four members differ only by their BrowseMember.
-class BrowseWindow : public DiklatWindow, public RecordSourceOwner {
+// One browse window over one table: its record source Adodc1 (a shared one, which the table's
+// dialogs work through too, or its own), the display of the records, the navigation along the top
+// and the actions below. The four members differ only by their BrowseMember.
+class BrowseWindow : public DiklatWindow {
     Q_OBJECT
 public:
     // Opens the record source on the first record; throws DataError when it cannot.
@@ -37,7 +41,7 @@ public:
                  QWidget* parent = nullptr);
     ~BrowseWindow() override;
 
-    RecordSource& recordSource() override { return *source_; }
+    RecordSource& recordSource() { return *source_; }
     const BrowseMember& member() const { return member_; }
     BoundGrid* grid() const { return grid_; }
     // The grid's menu: the two exports, then the commands the window was given.
@@ -72,8 +76,11 @@ private:
     void exportTable(bool excel);
     void closeWindow();
 
+    void releaseSharedSource();
+
     const BrowseMember& member_;
     WindowContext context_;
+    QPointer<DataSession> session_;
     RecordSource* source_ = nullptr;
     BoundBoxes* boxes_ = nullptr;
     BoundGrid* grid_ = nullptr;

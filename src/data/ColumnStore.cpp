@@ -3,6 +3,19 @@
 #include <cstring>
 #include <stdexcept>
 
+void ColumnStore::prepare(std::string_view value, bool appending) {
+    if (appending && refs_.size() == refs_.capacity())
+        refs_.reserve(refs_.capacity() + refs_.capacity() / 2 + 64);
+    if (value.size() > blockSize / 4) {
+        big_.reserve(big_.size() + 1);
+    } else if (used_ + value.size() + maxPrefix > blockSize) {
+        if ((blocks_.size() + 1) << offsetBits >= bigFlag)
+            throw std::length_error("column store full");
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+        used_ = 0;
+    }
+}
+
 std::uint32_t ColumnStore::store(std::string_view value) {
     if (value.size() > blockSize / 4) {
         big_.emplace_back(value);

@@ -12,8 +12,9 @@
 // is appended anew and its reference moved, so a record's other values stay where they are.
 class ColumnStore {
 public:
-    void reserve(std::size_t rows) { refs_.reserve(rows); }
     std::size_t size() const { return refs_.size(); }
+    // Makes room for one more value, appended or set, so that storing it cannot run out of memory.
+    void prepare(std::string_view value, bool appending);
 
     void appendNull() { refs_.push_back(nullRef); }
     void append(std::string_view value) { refs_.push_back(store(value)); }

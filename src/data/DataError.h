@@ -17,6 +17,9 @@ public:
         DiskFull,
         Conflict,
         NoCurrentRecord,
+        OutOfMemory,
+        Unreachable, // the server does not answer, or the connection to it broke
+        LoginRefused,
         Other
     };
 

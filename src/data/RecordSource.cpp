@@ -1,11 +1,10 @@
 #include "RecordSource.h"
 
+#include "DataError.h"
 #include "FieldText.h"
-#include "TrainingDatabase.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <sqlite3.h>
+#include <QLocale>
+#include <new>
 
 namespace {
 std::string_view view(const QByteArray& bytes) {
@@ -16,72 +15,49 @@ QString fromView(std::string_view value) {
     return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
-bool booleanFromStored(std::string_view stored) {
-    return FieldText::parseStoredBoolean(fromView(stored));
-}
-
-DataError conflict() {
-    return DataError(DataError::Kind::Conflict,
-                     QStringLiteral("Data ini sudah diubah atau dihapus di tempat lain sejak jendela ini membacanya, "
-                                    "jadi perubahan tidak disimpan. Tutup lalu buka kembali jendela ini untuk "
-                                    "melihat data terbaru."));
+std::vector<int> allFields(const TableSchema& table) {
+    std::vector<int> fields(static_cast<size_t>(table.fieldCount()));
+    for (int i = 0; i < table.fieldCount(); ++i)
+        fields[static_cast<size_t>(i)] = i;
+    return fields;
 }
 } // namespace
 
-RecordSource::RecordSource(const QString& databasePath, const TableSchema& table, int busyTimeoutMs, QObject* parent)
-    : QObject(parent), table_(table), db_(TrainingDatabase::open(databasePath, table, busyTimeoutMs)),
+RecordSource::RecordSource(const DataSource& source, const TableSchema& table, QObject* parent)
+    : RecordSource(Connection::open(source), table, parent) {}
+
+RecordSource::RecordSource(std::unique_ptr<Connection> connection, const TableSchema& table, QObject* parent)
+    : QObject(parent), table_(table), connection_(std::move(connection)),
       columns_(static_cast<size_t>(table.fieldCount())), pending_(static_cast<size_t>(table.fieldCount())) {
+    connection_->requireTable(table_);
     readSnapshot();
 }
 
 RecordSource::~RecordSource() = default;
 
-QByteArray RecordSource::quotedTableName() const {
-    return "\"" + QByteArray(table_.name) + "\"";
-}
-
-QByteArray RecordSource::fieldList() const {
-    QByteArray list;
-    for (int i = 0; i < table_.fieldCount(); ++i) {
-        if (i > 0)
-            list += ", ";
-        list += "\"" + QByteArray(table_.fields[i].name) + "\"";
-    }
-    return list;
+void RecordSource::outOfMemory(const QString& action) const {
+    throw DataError(DataError::Kind::OutOfMemory,
+                    QStringLiteral("Memori komputer tidak cukup untuk %1 tabel %2 (%3 data). Tutup jendela atau "
+                                   "program lain, lalu coba lagi.")
+                        .arg(action, QLatin1String(table_.name), QLocale(QLocale::Indonesian).toString(recordCount())));
 }
 
 void RecordSource::readSnapshot() {
-    {
-        // The highest rowid is found without a scan and is a good guess at the number of records.
-        Statement highest(db_, "SELECT max(rowid) FROM " + quotedTableName().toStdString());
-        if (highest.step() && !highest.isNull(0)) {
-            // Room for the records the clerk adds, so an append never has to move the whole snapshot.
-            const auto records = static_cast<size_t>(std::min<std::int64_t>(highest.integer(0), 50'000'000));
-            const size_t guess = records + records / 8 + 1024;
-            rowIds_.reserve(guess);
-            for (auto& column : columns_)
-                column.reserve(guess);
-        }
-    }
-    const QByteArray sql = "SELECT rowid, " + fieldList() + " FROM " + quotedTableName() + " ORDER BY rowid";
-    Statement select(db_, view(sql));
-    sqlite3_stmt* stmt = select.handle();
-    const int fields = table_.fieldCount();
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        rowIds_.push_back(sqlite3_column_int64(stmt, 0));
-        for (int i = 0; i < fields; ++i) {
-            auto& column = columns_[static_cast<size_t>(i)];
-            if (sqlite3_column_type(stmt, i + 1) == SQLITE_NULL) {
-                column.appendNull();
-            } else {
-                const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i + 1));
-                column.append({data, static_cast<size_t>(sqlite3_column_bytes(stmt, i + 1))});
+    // Memory grows with the records as they come, never with a guess at their number.
+    try {
+        connection_->read({table_, allFields(table_)}, [this](RecordId id, const StoredRow& row) {
+            ids_.push_back(id);
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                auto& column = columns_[i];
+                if (row.isNull(static_cast<int>(i)))
+                    column.appendNull();
+                else
+                    column.append(row.text(static_cast<int>(i)));
             }
-        }
+        });
+    } catch (const std::bad_alloc&) {
+        outOfMemory(QStringLiteral("membaca"));
     }
-    if (rc != SQLITE_DONE)
-        db_.fail(rc, QStringLiteral("membaca tabel %1").arg(QLatin1String(table_.name)));
     position_ = 0;
 }
 
@@ -98,14 +74,14 @@ void RecordSource::setPosition(int position) {
 }
 
 void RecordSource::moveFirst() {
-    if (rowIds_.empty())
+    if (ids_.empty())
         return;
     leaveCurrent();
     setPosition(0);
 }
 
 void RecordSource::moveLast() {
-    if (rowIds_.empty())
+    if (ids_.empty())
         return;
     leaveCurrent();
     setPosition(recordCount() - 1);
@@ -156,14 +132,14 @@ bool RecordSource::find(const QString& fieldName, const QString& value) {
 QString RecordSource::text(int field) const {
     const auto& pending = pending_[static_cast<size_t>(field)];
     if (mode_ != Mode::None && (pending.set || mode_ == Mode::Adding))
-        return pending.null ? QString() : QString::fromUtf8(pending.bytes);
+        return pending.value.null ? QString() : QString::fromUtf8(pending.value.bytes);
     return hasCurrent() ? cellText(position_, field) : QString();
 }
 
 bool RecordSource::isNull(int field) const {
     const auto& pending = pending_[static_cast<size_t>(field)];
     if (mode_ != Mode::None && (pending.set || mode_ == Mode::Adding))
-        return pending.null;
+        return pending.value.null;
     return !hasCurrent() || cellIsNull(position_, field);
 }
 
@@ -204,7 +180,7 @@ void RecordSource::setPending(int field, bool null, const QByteArray& bytes) {
         requireCurrent(QStringLiteral("diubah"));
         mode_ = Mode::Editing;
     }
-    pending_[static_cast<size_t>(field)] = Pending{true, null, bytes};
+    pending_[static_cast<size_t>(field)] = Pending{true, StoredValue{null, null ? QByteArray() : bytes}};
 }
 
 void RecordSource::setText(int field, const QString& value) {
@@ -239,88 +215,66 @@ void RecordSource::cancelUpdate() {
     mode_ = Mode::None;
 }
 
-std::vector<RecordSource::Pending> RecordSource::valuesToWrite() const {
-    std::vector<Pending> values(pending_.size());
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        if (pending_[i].set) {
-            values[i] = pending_[i];
-        } else if (mode_ == Mode::Editing) {
-            const auto& column = columns_[i];
-            const bool null = column.isNull(static_cast<size_t>(position_));
-            const auto stored = column.value(static_cast<size_t>(position_));
-            values[i] = Pending{true, null, QByteArray(stored.data(), static_cast<qsizetype>(stored.size()))};
+StoredValues RecordSource::storedValues(int row) const {
+    StoredValues values(columns_.size());
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const auto& column = columns_[i];
+        if (!column.isNull(static_cast<size_t>(row))) {
+            const auto stored = column.value(static_cast<size_t>(row));
+            values[i] = StoredValue::text(QByteArray(stored.data(), static_cast<qsizetype>(stored.size())));
         }
     }
     return values;
 }
 
-void RecordSource::bindValues(Statement& statement, int firstIndex, const std::vector<Pending>& values) const {
-    for (size_t i = 0; i < values.size(); ++i) {
-        const int index = firstIndex + static_cast<int>(i);
-        const auto& value = values[i];
-        if (value.null)
-            statement.bindNull(index);
-        else if (table_.fields[i].kind == FieldKind::Boolean)
-            statement.bindInt(index, booleanFromStored(view(value.bytes)) ? 1 : 0);
-        else
-            statement.bindText(index, value.bytes);
+StoredValues RecordSource::valuesToWrite() const {
+    // A change writes every field: those not set keep what the snapshot holds.
+    StoredValues values = mode_ == Mode::Editing ? storedValues(position_) : StoredValues(pending_.size());
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        if (pending_[i].set)
+            values[i] = pending_[i].value;
+    }
+    return values;
+}
+
+void RecordSource::prepareSnapshot(const StoredValues& values, bool appending) {
+    try {
+        if (appending && ids_.size() == ids_.capacity())
+            ids_.reserve(ids_.capacity() + ids_.capacity() / 2 + 64);
+        for (size_t i = 0; i < values.size(); ++i)
+            columns_[i].prepare(view(values[i].bytes), appending);
+    } catch (const std::bad_alloc&) {
+        outOfMemory(QStringLiteral("menyimpan data pada"));
     }
 }
 
-void RecordSource::storeInSnapshot(int row, const std::vector<Pending>& values) {
+void RecordSource::storeInSnapshot(int row, const StoredValues& values) {
     for (size_t i = 0; i < values.size(); ++i) {
         auto& column = columns_[i];
         const auto& value = values[i];
-        // What the snapshot holds must equal what SQLite gives back, or the next write would see a conflict.
-        const QByteArray stored = table_.fields[i].kind == FieldKind::Boolean
-                                      ? QByteArray(booleanFromStored(view(value.bytes)) ? "1" : "0")
-                                      : value.bytes;
         if (static_cast<size_t>(row) == column.size()) {
             if (value.null)
                 column.appendNull();
             else
-                column.append(view(stored));
+                column.append(view(value.bytes));
         } else if (value.null) {
             column.setNull(static_cast<size_t>(row));
         } else {
-            column.set(static_cast<size_t>(row), view(stored));
+            column.set(static_cast<size_t>(row), view(value.bytes));
         }
     }
-}
-
-void RecordSource::requireUnchanged(std::int64_t rowId, int row, const QString& action) {
-    const QByteArray sql = "SELECT " + fieldList() + " FROM " + quotedTableName() + " WHERE rowid = ?1";
-    Statement select(db_, view(sql));
-    select.bindInt(1, rowId);
-    if (!select.step())
-        throw conflict();
-    for (int i = 0; i < table_.fieldCount(); ++i) {
-        const auto& column = columns_[static_cast<size_t>(i)];
-        const bool nullNow = select.isNull(i);
-        if (nullNow != column.isNull(static_cast<size_t>(row)) ||
-            (!nullNow && select.text(i) != column.value(static_cast<size_t>(row)))) {
-            throw conflict();
-        }
-    }
-    Q_UNUSED(action);
 }
 
 void RecordSource::insertPending() {
-    const std::vector<Pending> values = valuesToWrite();
-    QByteArray placeholders;
-    for (int i = 1; i <= table_.fieldCount(); ++i)
-        placeholders += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
-    const QByteArray sql = "INSERT INTO " + quotedTableName() + " (" + fieldList() + ") VALUES (" + placeholders + ")";
-    Transaction transaction(db_);
-    Statement insert(db_, view(sql));
-    bindValues(insert, 1, values);
-    insert.step();
-    const std::int64_t rowId = db_.lastInsertRowId();
-    transaction.commit();
+    const StoredValues values = valuesToWrite();
+    prepareSnapshot(values, true);
+    // What the snapshot keeps is what the database gives back, so the next write compares like with like.
+    const StoredRecord stored = connection_->insert(table_, values);
+    prepareSnapshot(stored.values, true);
 
     const int row = recordCount();
-    rowIds_.push_back(rowId);
-    storeInSnapshot(row, values);
+    ids_.push_back(stored.id);
+    storeInSnapshot(row, stored.values);
     cancelUpdate();
     Q_EMIT recordAppended(row);
     setPosition(row);
@@ -328,26 +282,13 @@ void RecordSource::insertPending() {
 
 void RecordSource::updatePending() {
     requireCurrent(QStringLiteral("disimpan"));
-    const std::vector<Pending> values = valuesToWrite();
+    const StoredValues values = valuesToWrite();
     const int row = position_;
-    const std::int64_t rowId = rowIds_[static_cast<size_t>(row)];
-    QByteArray assignments;
-    for (int i = 0; i < table_.fieldCount(); ++i) {
-        if (i > 0)
-            assignments += ", ";
-        assignments += "\"" + QByteArray(table_.fields[i].name) + "\" = ?" + QByteArray::number(i + 1);
-    }
-    const QByteArray sql = "UPDATE " + quotedTableName() + " SET " + assignments + " WHERE rowid = ?" +
-                           QByteArray::number(table_.fieldCount() + 1);
-    Transaction transaction(db_);
-    requireUnchanged(rowId, row, QStringLiteral("mengubah data"));
-    Statement change(db_, view(sql));
-    bindValues(change, 1, values);
-    change.bindInt(table_.fieldCount() + 1, rowId);
-    change.step();
-    transaction.commit();
+    prepareSnapshot(values, false);
+    const StoredValues stored = connection_->update(table_, ids_[static_cast<size_t>(row)], storedValues(row), values);
+    prepareSnapshot(stored, false);
 
-    storeInSnapshot(row, values);
+    storeInSnapshot(row, stored);
     cancelUpdate();
     Q_EMIT recordChanged(row);
 }
@@ -363,16 +304,9 @@ void RecordSource::deleteCurrent() {
     requireCurrent(QStringLiteral("dihapus"));
     cancelUpdate();
     const int row = position_;
-    const std::int64_t rowId = rowIds_[static_cast<size_t>(row)];
-    const QByteArray sql = "DELETE FROM " + quotedTableName() + " WHERE rowid = ?1";
-    Transaction transaction(db_);
-    requireUnchanged(rowId, row, QStringLiteral("menghapus data"));
-    Statement remove(db_, view(sql));
-    remove.bindInt(1, rowId);
-    remove.step();
-    transaction.commit();
+    connection_->remove(table_, ids_[static_cast<size_t>(row)], storedValues(row));
 
-    rowIds_.erase(rowIds_.begin() + row);
+    ids_.erase(ids_.begin() + row);
     for (auto& column : columns_)
         column.erase(static_cast<size_t>(row));
     currentDeleted_ = true;
@@ -381,7 +315,7 @@ void RecordSource::deleteCurrent() {
 }
 
 std::size_t RecordSource::memoryUsed() const {
-    std::size_t bytes = rowIds_.capacity() * sizeof(std::int64_t);
+    std::size_t bytes = ids_.capacity() * sizeof(RecordId);
     for (const auto& column : columns_)
         bytes += column.memoryUsed();
     return bytes;

@@ -1,20 +1,22 @@
 #pragma once
 
 #include "ColumnStore.h"
-#include "Database.h"
+#include "Connection.h"
 #include "Schema.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <cstdint>
+#include <memory>
 #include <vector>
 
 // A window's cursor over one whole table: a static snapshot read when it opens, in table order,
-// plus the changes made through it. Every write reaches the file at once in its own transaction and
-// is durable when the call returns. Writes are optimistic: changing or deleting a record that someone
-// else changed or deleted since this snapshot read it fails with a DataError and changes nothing.
+// plus the changes made through it. It has a connection of its own to the training database, through
+// whichever engine the settings name. Every write reaches the database at once in its own transaction
+// and is durable when the call returns. Writes are optimistic: changing or deleting a record that
+// someone else changed or deleted since this snapshot read it fails with a DataError and changes
+// nothing. The snapshot's memory follows the number of records; running out is a DataError too.
 //
 // Positions: row 0 .. recordCount()-1 is a record; before the first is BOF, past the last is EOF;
 // both hold on an empty table. After deleteCurrent() no record is current and the position stays:
@@ -22,19 +24,18 @@
 class RecordSource : public QObject {
     Q_OBJECT
 public:
-    // Opens DIKLAT.mdb at `databasePath` and reads `table`; the first record, if any, is current.
+    // Connects to the training database and reads `table`; the first record, if any, is current.
     // Throws DataError.
-    RecordSource(const QString& databasePath, const TableSchema& table, int busyTimeoutMs = 5000,
-                 QObject* parent = nullptr);
+    RecordSource(const DataSource& source, const TableSchema& table, QObject* parent = nullptr);
+    // The same over a connection already made (tests make one with a fault of their choosing).
+    RecordSource(std::unique_ptr<Connection> connection, const TableSchema& table, QObject* parent = nullptr);
     ~RecordSource() override;
 
     const TableSchema& table() const { return table_; }
-    const QString& databasePath() const { return db_.path(); }
-    Database& database() { return db_; }
 
-    int recordCount() const { return static_cast<int>(rowIds_.size()); }
-    bool bof() const { return rowIds_.empty() || position_ < 0; }
-    bool eof() const { return rowIds_.empty() || position_ >= recordCount(); }
+    int recordCount() const { return static_cast<int>(ids_.size()); }
+    bool bof() const { return ids_.empty() || position_ < 0; }
+    bool eof() const { return ids_.empty() || position_ >= recordCount(); }
     bool hasCurrent() const { return !bof() && !eof() && !currentDeleted_; }
     // The current row, or -1 when no record is current.
     int currentRow() const { return hasCurrent() ? position_ : -1; }
@@ -98,8 +99,7 @@ private:
     enum class Mode { None, Editing, Adding };
     struct Pending {
         bool set = false;
-        bool null = true;
-        QByteArray bytes;
+        StoredValue value;
     };
 
     void readSnapshot();
@@ -107,19 +107,20 @@ private:
     void setPosition(int position);
     void setPending(int field, bool null, const QByteArray& bytes);
     void requireCurrent(const QString& action) const;
-    void requireUnchanged(std::int64_t rowId, int row, const QString& action);
-    void bindValues(Statement& statement, int firstIndex, const std::vector<Pending>& values) const;
-    std::vector<Pending> valuesToWrite() const;
-    void storeInSnapshot(int row, const std::vector<Pending>& values);
+    StoredValues storedValues(int row) const;
+    StoredValues valuesToWrite() const;
+    // Room for `values` in the snapshot, made before they are written, so that what the database
+    // accepted always finds its place.
+    void prepareSnapshot(const StoredValues& values, bool appending);
+    void storeInSnapshot(int row, const StoredValues& values);
     void insertPending();
     void updatePending();
-    QByteArray quotedTableName() const;
-    QByteArray fieldList() const;
+    [[noreturn]] void outOfMemory(const QString& action) const;
 
     const TableSchema& table_;
-    Database db_;
+    std::unique_ptr<Connection> connection_;
     std::vector<ColumnStore> columns_;
-    std::vector<std::int64_t> rowIds_;
+    std::vector<RecordId> ids_;
     int position_ = 0;
     bool currentDeleted_ = false;
     Mode mode_ = Mode::None;

@@ -1,19 +1,5 @@
 #include "Schema.h"
 
-namespace {
-QByteArray sqlType(FieldKind kind) {
-    switch (kind) {
-    case FieldKind::Text:
-        return "TEXT";
-    case FieldKind::Date:
-        return "DATE";
-    case FieldKind::Boolean:
-        return "BOOLEAN";
-    }
-    return "TEXT";
-}
-} // namespace
-
 int TableSchema::fieldIndex(const QString& fieldName) const {
     for (int i = 0; i < fieldCount(); ++i) {
         if (fieldName == QLatin1String(fields[i].name))
@@ -27,16 +13,6 @@ QStringList TableSchema::fieldNames() const {
     for (const auto& field : fields)
         names << QString::fromLatin1(field.name);
     return names;
-}
-
-QByteArray TableSchema::createSql() const {
-    QByteArray sql = "CREATE TABLE \"" + QByteArray(name) + "\" (";
-    for (int i = 0; i < fieldCount(); ++i) {
-        if (i > 0)
-            sql += ", ";
-        sql += "\"" + QByteArray(fields[i].name) + "\" " + sqlType(fields[i].kind);
-    }
-    return sql + ")";
 }
 
 namespace Schema {

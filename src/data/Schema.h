@@ -5,12 +5,13 @@
 #include <QStringList>
 #include <vector>
 
-// The four tables of DIKLAT.mdb. Field order and names are part of the file format: the entry
-// dialogs address fields by position, the bound displays and report formulas by name.
+// The four tables of the training database. Field order and names are part of the format: the entry
+// dialogs address fields by position, the bound displays and report formulas by name. How each kind
+// is stored is each engine's business; the program sees the texts of StoredValue.
 enum class FieldKind {
-    Text,    // stored as TEXT exactly as typed
-    Date,    // stored as ISO 8601 text: YYYY-MM-DD, or YYYY-MM-DD HH:MM:SS when a time of day is held
-    Boolean, // stored as the integer 0 or 1
+    Text,    // exactly as typed
+    Date,    // a day, with a time of day or without
+    Boolean, // true or false
 };
 
 struct FieldSchema {
@@ -26,8 +27,6 @@ struct TableSchema {
     // Position of a field by its exact name, or -1.
     int fieldIndex(const QString& fieldName) const;
     QStringList fieldNames() const;
-    // CREATE TABLE statement; used only by the admin tool and by tests, the program never creates tables.
-    QByteArray createSql() const;
 };
 
 namespace Schema {

@@ -20,6 +20,8 @@ struct KeyInfo {
 // are texts, the login and author keys have none.
 constexpr std::array keyTable{
     KeyInfo{Settings::Key::DataFolder, "data/folder"},
+    KeyInfo{Settings::Key::DataEngine, "data/engine"},
+    KeyInfo{Settings::Key::DataServer, "data/server"},
     KeyInfo{Settings::Key::ApplicationTitle, "app/title"},
     KeyInfo{Settings::Key::BusyTimeoutMs, "data/busyTimeoutMs"},
     KeyInfo{Settings::Key::LoginUser, "login/user"},

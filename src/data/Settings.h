@@ -12,6 +12,8 @@ class Settings {
 public:
     enum class Key {
         DataFolder,
+        DataEngine,
+        DataServer,
         ApplicationTitle,
         BusyTimeoutMs,
         LoginUser,

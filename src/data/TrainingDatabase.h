@@ -1,27 +1,13 @@
 #pragma once
 
-#include "Database.h"
-#include "Schema.h"
-
 #include <QString>
 
-// Opening DIKLAT.mdb for a record source: the file must exist, be an SQLite database and hold the
-// four tables with their fields in the fixed order. Each failure is a DataError naming the file and
-// what is wrong. The program never creates the file, a table or a field.
+// What kind of file stands where DIKLAT.mdb is looked for.
 namespace TrainingDatabase {
 
 enum class FileFormat { Missing, Sqlite, Jet, Other };
 
 // Looks at the file's first bytes only.
 FileFormat detectFormat(const QString& path);
-
-// Opens the file and checks it holds `table` with the expected fields. Throws DataError.
-Database open(const QString& path, const TableSchema& table, int busyTimeoutMs = 5000);
-
-// Checks all four tables (used by the admin tool and before an import). Throws DataError.
-void verify(Database& db);
-
-// Creates a new, empty DIKLAT.mdb with the four tables; refuses an existing file. Admin tool and tests only.
-void create(const QString& path);
 
 } // namespace TrainingDatabase

@@ -1,6 +1,7 @@
 #include "MasterDataDialog.h"
 
 #include "DataError.h"
+#include "DataSession.h"
 #include "EntryControls.h"
 #include "MessageService.h"
 #include "PictureButton.h"
@@ -73,10 +74,11 @@ void MasterDataDialog::buildControls() {
     connect(codeBox_, &QLineEdit::returnPressed, this, [this] { runStep([this] { enterInCode(); }); });
     connect(okButton_, &PictureButton::clicked, this, [this] { runStep([this] { confirm(); }); });
     connect(closeButton_, &PictureButton::clicked, this, &QWidget::close);
+    closeOnEscape(closeButton_);
 }
 
 RecordSource& MasterDataDialog::records() {
-    return context_.windows.recordSourceOf(member_.browseWindow);
+    return context_.data.shared(member_.records);
 }
 
 int MasterDataDialog::keyField(const RecordSource& source) const {
@@ -146,8 +148,8 @@ void MasterDataAddDialog::append() {
 MasterDataEditDialog::MasterDataEditDialog(const MasterDataMember& member, WindowContext context, QWidget* parent)
     : MasterDataDialog(member, context, parent) {
     // The record current in an open browse window is the one OK writes when no lookup comes first.
-    if (auto* owner = dynamic_cast<RecordSourceOwner*>(context.windows.find(member.browseWindow)))
-        remember(owner->recordSource());
+    if (RecordSource* open = context.data.findShared(member.records))
+        remember(*open);
 }
 
 QString MasterDataEditDialog::noCurrentRecordText() {

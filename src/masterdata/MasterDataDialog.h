@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataSession.h"
 #include "DiklatWindow.h"
 #include "WindowContext.h"
 
@@ -18,8 +19,8 @@ struct MasterDataMember {
     QString windowName;
     Kind kind;
     QString caption;
-    // The browse window whose record source the dialog reads and writes.
-    QString browseWindow;
+    // The shared record source the dialog reads and writes, that of its browse window.
+    SharedSource records;
     // Field 0 of the table, searched by the code box; the name box holds field 1.
     QString keyField;
     QString codeBox;
@@ -31,8 +32,8 @@ struct MasterDataMember {
 };
 
 // The controls and steps the add and edit dialogs share: a code row, a name row, OK and TUTUP.
-// The dialog holds nothing but the texts of its boxes; every step asks the registry for the browse
-// window's record source anew, so a browse window closed meanwhile is loaded again, hidden.
+// The dialog holds nothing but the texts of its boxes; every step asks for the shared record source
+// anew, so a browse window closed meanwhile is loaded again, hidden.
 class MasterDataDialog : public DiklatWindow {
     Q_OBJECT
 public:

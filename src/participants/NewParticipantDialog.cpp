@@ -1,6 +1,7 @@
 #include "NewParticipantDialog.h"
 
 #include "DataError.h"
+#include "DataSession.h"
 #include "EnterChain.h"
 #include "EntryControls.h"
 #include "MessageService.h"
@@ -15,8 +16,6 @@
 #include <QLineEdit>
 
 namespace {
-const QString participantWindow = QStringLiteral("frmdnp");
-
 // The names that field 1 of every record gives, in the order the record source delivers them.
 QStringList namesOf(RecordSource& source) {
     QStringList names;
@@ -34,8 +33,7 @@ NewParticipantDialog::NewParticipantDialog(WindowContext context, const ReportCo
                                            QWidget* parent)
     : DiklatWindow(QStringLiteral("frmbarudnp"), QStringLiteral("INPUT BARU"), 6600, 6700, parent), context_(context),
       form_(ParticipantForm::build(this, {true, QStringLiteral(" UNIT")})),
-      Adodc1_(context.settings.databasePath(), Schema::tunit(), context.settings.busyTimeoutMs(), this),
-      Adodc2_(context.settings.databasePath(), Schema::tmateri(), context.settings.busyTimeoutMs(), this) {
+      Adodc1_(context.data.source(), Schema::tunit(), this), Adodc2_(context.data.source(), Schema::tmateri(), this) {
     Adodc1_.setObjectName(QStringLiteral("Adodc1"));
     Adodc2_.setObjectName(QStringLiteral("Adodc2"));
     try {
@@ -50,6 +48,7 @@ NewParticipantDialog::NewParticipantDialog(WindowContext context, const ReportCo
     setUpKeys();
     connect(form_.cmdsimpan, &PictureButton::clicked, this, &NewParticipantDialog::save);
     connect(form_.cmdtutup, &PictureButton::clicked, this, &NewParticipantDialog::close);
+    closeOnEscape(form_.cmdtutup);
     fillLists();
     form_.txtnip->setFocus();
 }
@@ -93,7 +92,7 @@ void NewParticipantDialog::fillLists() {
 
 void NewParticipantDialog::checkNip() {
     try {
-        RecordSource& participants = context_.windows.recordSourceOf(participantWindow);
+        RecordSource& participants = context_.data.shared(SharedSource::Participants);
         if (participants.recordCount() > 0)
             participants.moveFirst();
         if (!participants.find(Tdnp::NIP, form_.txtnip->text())) {
@@ -121,7 +120,7 @@ void NewParticipantDialog::save() {
 bool NewParticipantDialog::storeParticipant() {
     const ParticipantForm& f = form_;
     try {
-        RecordSource& participants = context_.windows.recordSourceOf(participantWindow);
+        RecordSource& participants = context_.data.shared(SharedSource::Participants);
         try {
             participants.addNew();
             participants.setText(Tdnp::NIP, f.txtnip->text());

@@ -1,6 +1,7 @@
 #include "ParticipantEditDialog.h"
 
 #include "DataError.h"
+#include "DataSession.h"
 #include "EnterChain.h"
 #include "EntryControls.h"
 #include "MessageService.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 
 namespace {
-const QString participantWindow = QStringLiteral("frmdnp");
 const QString lookUpFirst = QStringLiteral("Ketikan NIP lalu tekan Enter untuk mencari data peserta yang akan diubah, "
                                            "baru kemudian tekan SIMPAN.");
 } // namespace
@@ -27,6 +27,7 @@ ParticipantEditDialog::ParticipantEditDialog(WindowContext context, QWidget* par
     setUpKeys();
     connect(form_.cmdsimpan, &PictureButton::clicked, this, &ParticipantEditDialog::save);
     connect(form_.cmdtutup, &PictureButton::clicked, this, &ParticipantEditDialog::close);
+    closeOnEscape(form_.cmdtutup);
     form_.cmdsimpan->setFocus();
 }
 
@@ -57,7 +58,7 @@ void ParticipantEditDialog::setUpKeys() {
 
 void ParticipantEditDialog::lookUp() {
     try {
-        RecordSource& participants = context_.windows.recordSourceOf(participantWindow);
+        RecordSource& participants = context_.data.shared(SharedSource::Participants);
         shown_.reset();
         if (participants.recordCount() == 0)
             return;
@@ -97,7 +98,7 @@ void ParticipantEditDialog::showParticipant(const RecordSource& participants) {
 
 void ParticipantEditDialog::save() {
     try {
-        RecordSource& participants = context_.windows.recordSourceOf(participantWindow);
+        RecordSource& participants = context_.data.shared(SharedSource::Participants);
         if (!shown_ || !shown_->participant.isCurrentIn(participants)) {
             // Without this the boxes would be written over whatever participant happens to be current.
             context_.messages.inform(lookUpFirst, MessageIcon::Information, QStringLiteral("PERHATIAN"));

@@ -1,10 +1,13 @@
 #include "BandedReportComponent.h"
 
+#include "DataError.h"
+#include "LongWork.h"
 #include "MessageService.h"
 #include "ReportDocument.h"
 #include "ReportPreview.h"
 #include "ReportPrinting.h"
 #include "Settings.h"
+#include "WindowRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,13 +20,16 @@ SystemReportOutput::SystemReportOutput(MessageService& messages, Settings* setti
 SystemReportOutput::~SystemReportOutput() = default;
 
 void SystemReportOutput::preview(std::shared_ptr<const ReportDocument> document, bool maximized) {
+    const WaitCursor busy;
     // The preview is a window of its own: it may stay open after the window that ran the report closes.
     auto* window = new ReportPreview(std::move(document), messages_, settings_);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    if (maximized)
+    if (maximized) {
         window->showMaximized();
-    else
+    } else {
+        WindowRegistry::centreOnScreen(window);
         window->show();
+    }
     window->raise();
     window->activateWindow();
 }
@@ -36,12 +42,15 @@ void SystemReportOutput::print(const ReportDocument& document, int copies) {
                               .arg(document.title()));
     }
     QPrinter printer(info, QPrinter::HighResolution);
-    ReportPrinting::print(document, printer, copies);
+    LongWork work(nullptr,
+                  QStringLiteral("Mencetak laporan \"%1\" ke printer %2...").arg(document.title(), info.printerName()),
+                  false);
+    ReportPrinting::print(document, printer, copies, work.callback());
 }
 
-BandedReportComponent::BandedReportComponent(QString reportFile, MessageService& messages,
+BandedReportComponent::BandedReportComponent(QString reportFile, const Settings& settings, MessageService& messages,
                                              std::shared_ptr<ReportOutput> output)
-    : reportFile_(std::move(reportFile)), messages_(messages), output_(std::move(output)) {}
+    : reportFile_(std::move(reportFile)), settings_(settings), messages_(messages), output_(std::move(output)) {}
 
 void BandedReportComponent::prepare() {
     // Nothing to prepare: every run reads its layout and records afresh.
@@ -60,9 +69,13 @@ void BandedReportComponent::printReport() {
     }
     std::shared_ptr<const ReportDocument> document;
     try {
-        document = std::make_shared<const ReportDocument>(buildReport(reportFile_, formula_));
+        LongWork work(nullptr, QStringLiteral("Menyiapkan laporan..."), false);
+        document = std::make_shared<const ReportDocument>(buildReport(
+            reportFile_, formula_, DataSource::fromSettings(settings_), QDateTime::currentDateTime(), work.callback()));
     } catch (const EngineError& error) {
         throw ReportError(error.text());
+    } catch (const DataError& error) {
+        throw ReportError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
     }
     if (destination_ == Printer)
         output_->print(*document, copies_);
@@ -74,6 +87,6 @@ ReportComponentFactory bandedReportComponents(Settings& settings, MessageService
     auto output = std::make_shared<SystemReportOutput>(messages, &settings);
     return [&settings, &messages, output](const QString& reportFile) -> std::unique_ptr<ReportComponent> {
         const QString path = QFileInfo(reportFile).isAbsolute() ? reportFile : settings.dataFile(reportFile);
-        return std::make_unique<BandedReportComponent>(path, messages, output);
+        return std::make_unique<BandedReportComponent>(path, settings, messages, output);
     };
 }

@@ -44,7 +44,9 @@ public:
     static constexpr qint32 startingWindowState = 0; // normal, not maximized
     static constexpr qint16 startingCopies = 1;
 
-    BandedReportComponent(QString reportFile, MessageService& messages, std::shared_ptr<ReportOutput> output);
+    // The records come from the training database `settings` name at the time of each run.
+    BandedReportComponent(QString reportFile, const Settings& settings, MessageService& messages,
+                          std::shared_ptr<ReportOutput> output);
 
     QString reportFileName() const override { return reportFile_; }
     void setSelectionFormula(const QString& formula) override { formula_ = formula; }
@@ -62,6 +64,7 @@ public:
 
 private:
     QString reportFile_;
+    const Settings& settings_;
     MessageService& messages_;
     std::shared_ptr<ReportOutput> output_;
     std::optional<QString> formula_;

@@ -119,9 +119,11 @@ void PrintWindow::buildCounterRow() {
     copies_->setObjectName(QStringLiteral("txtcopy"));
     copies_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     copies_->setGeometry(Twips::rect(2040, counterTop, 735, rowHeight));
+    copies_->setAccessibleName(QStringLiteral("Jumlah cetak"));
 
     counter_ = new UpDown(QStringLiteral("up1"), 0, 10, copiesAtStart, this);
     counter_->setGeometry(Twips::rect(2775, counterTop, 255, rowHeight));
+    counter_->setAccessibleName(QStringLiteral("Jumlah cetak, naik atau turun"));
     connect(counter_, &UpDown::valueChanged, this, &PrintWindow::showCopies);
 
     sheetsLabel_ = greenLabel("Label13", QStringLiteral("Lembar"),
@@ -138,6 +140,7 @@ void PrintWindow::buildButtons(int heightTwips) {
     cancel_->setGeometry(Twips::rect(2520, top, 1815, buttonHeight));
     connect(print_, &QPushButton::clicked, this, &PrintWindow::print);
     connect(cancel_, &QPushButton::clicked, this, &QWidget::close);
+    closeOnEscape(cancel_);
 }
 
 QRadioButton* PrintWindow::addOption(const char* name, const QString& caption, QWidget* parent, QButtonGroup* group,
@@ -163,7 +166,7 @@ bool PrintWindow::makeComponent() {
     try {
         component_ = factory_(reportFile_);
         if (!component_)
-            componentError_ = QStringLiteral("Komponen laporan tidak dapat dibuat.");
+            componentError_ = QStringLiteral("Komponen laporan tidak dapat dibuat; tekan CETAK sekali lagi.");
     } catch (const ReportError& error) {
         componentError_ = error.text();
     } catch (const DataError& error) {

@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "LongWork.h"
 #include "MessageService.h"
 #include "PagePainter.h"
 #include "ReportComponent.h"
@@ -42,10 +43,18 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     previous_ = button(QStringLiteral("cmdmundur"), QStringLiteral("<"), this);
     next_ = button(QStringLiteral("cmdmaju"), QStringLiteral(">"), this);
     last_ = button(QStringLiteral("cmdakhir"), QStringLiteral(">|"), this);
-    first_->setToolTip(QStringLiteral("Halaman pertama"));
-    previous_->setToolTip(QStringLiteral("Halaman sebelumnya (Page Up)"));
-    next_->setToolTip(QStringLiteral("Halaman berikutnya (Page Down)"));
-    last_->setToolTip(QStringLiteral("Halaman terakhir"));
+    // The captions are arrows; a screen reader says the names, and the tips add the keys.
+    const QList<std::pair<QPushButton*, QString>> pageButtons{{first_, QStringLiteral("Halaman pertama")},
+                                                              {previous_, QStringLiteral("Halaman sebelumnya")},
+                                                              {next_, QStringLiteral("Halaman berikutnya")},
+                                                              {last_, QStringLiteral("Halaman terakhir")}};
+    const QStringList keys{QStringLiteral("Ctrl+Home"), QStringLiteral("Page Up"), QStringLiteral("Page Down"),
+                           QStringLiteral("Ctrl+End")};
+    for (int i = 0; i < pageButtons.size(); ++i) {
+        const auto& [pageButton, name] = pageButtons[i];
+        pageButton->setAccessibleName(name);
+        pageButton->setToolTip(QStringLiteral("%1 (%2)").arg(name, keys[i]));
+    }
     for (QPushButton* b : {first_, previous_, next_, last_})
         b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral(">|")) + 24);
     pageLabel_ = new QLabel(this);
@@ -60,6 +69,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
         zoomBox_->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
     zoomBox_->setCurrentIndex(2);
     zoomBox_->setToolTip(QStringLiteral("Perbesaran"));
+    zoomBox_->setAccessibleName(QStringLiteral("Perbesaran"));
     auto* print = button(QStringLiteral("cmdcetak"), QStringLiteral("&Cetak..."), this);
     auto* pdf = button(QStringLiteral("cmdpdf"), QStringLiteral("Simpan &PDF..."), this);
     auto* excel = button(QStringLiteral("cmdexcel"), QStringLiteral("Simpan &Excel..."), this);
@@ -85,6 +95,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     pageView_->setFrameStyle(QFrame::Box | QFrame::Plain);
     pageView_->setLineWidth(1);
     scroll_ = new QScrollArea(this);
+    scroll_->setAccessibleName(QStringLiteral("Halaman laporan"));
+    pageView_->setAccessibleName(QStringLiteral("Halaman laporan"));
     scroll_->setWidget(pageView_);
     scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scroll_->setBackgroundRole(QPalette::Dark);
@@ -180,8 +192,9 @@ void ReportPreview::printDocument() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
+        LongWork work(this, QStringLiteral("Mencetak laporan \"%1\"...").arg(document_->title()), false);
         // The dialog's copies are already the printer's copy count; the pages are painted once.
-        ReportPrinting::print(*document_, printer, printer.copyCount());
+        ReportPrinting::print(*document_, printer, printer.copyCount(), work.callback());
     } catch (const ReportError& error) {
         messages_.reportError(error.text());
     }
@@ -196,9 +209,12 @@ void ReportPreview::savePdf() {
         return;
     settings_.rememberSaveFolder(path);
     try {
-        PagePainter::writePdf(*document_, path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
-                                              ? path
-                                              : path + QStringLiteral(".pdf"));
+        LongWork work(this, QStringLiteral("Menyimpan laporan \"%1\" ke PDF...").arg(document_->title()));
+        // Batal leaves no half-written file, and an older file of that name as it was.
+        PagePainter::writePdf(*document_,
+                              path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path
+                                                                                        : path + QStringLiteral(".pdf"),
+                              work.callback());
     } catch (const EngineError& error) {
         messages_.reportError(error.text());
     }

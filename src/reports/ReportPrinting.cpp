@@ -9,7 +9,7 @@
 
 namespace ReportPrinting {
 
-void print(const ReportDocument& document, QPrinter& printer, int copies) {
+void print(const ReportDocument& document, QPrinter& printer, int copies, const ReportProgress& progress) {
     const QSizeF size = document.pageSize();
     const bool landscape = size.width() > size.height();
     printer.setDocName(document.title());
@@ -23,17 +23,25 @@ void print(const ReportDocument& document, QPrinter& printer, int copies) {
     printer.setCopyCount(systemCopies ? copies : 1);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        throw ReportError(QStringLiteral("Printer %1 tidak dapat dipakai untuk mencetak laporan \"%2\".")
+        throw ReportError(QStringLiteral("Printer %1 tidak dapat dipakai untuk mencetak laporan \"%2\". Periksa "
+                                         "apakah printer menyala dan tersambung, lalu cetak lagi.")
                               .arg(printer.printerName(), document.title()));
     }
-    for (int copy = 0; copy < (systemCopies ? 1 : copies); ++copy) {
+    const int repeats = systemCopies ? 1 : copies;
+    const int pages = document.pageCount();
+    for (int copy = 0; copy < repeats; ++copy) {
         if (copy > 0)
             printer.newPage();
-        PagePainter::paintDocument(painter, printer, document);
+        PagePainter::paintDocument(painter, printer, document, [&](int done, int) {
+            if (progress)
+                progress(copy * pages + done, repeats * pages);
+            return true;
+        });
     }
     painter.end();
     if (printer.printerState() == QPrinter::Error) {
-        throw ReportError(QStringLiteral("Laporan \"%1\" tidak dapat dikirim ke printer %2.")
+        throw ReportError(QStringLiteral("Laporan \"%1\" tidak dapat dikirim ke printer %2. Periksa apakah printer "
+                                         "menyala dan tersambung, lalu cetak lagi.")
                               .arg(document.title(), printer.printerName()));
     }
 }

@@ -1,6 +1,7 @@
 #include "NewTrainingResultDialog.h"
 
 #include "DataError.h"
+#include "DataSession.h"
 #include "MessageService.h"
 #include "PictureButton.h"
 #include "Schema.h"
@@ -18,7 +19,7 @@ NewTrainingResultDialog::NewTrainingResultDialog(WindowContext context, QWidget*
 }
 
 RecordSource& NewTrainingResultDialog::participants() {
-    return context_.windows.recordSourceOf(QStringLiteral("frmdnp"));
+    return context_.data.shared(SharedSource::Participants);
 }
 
 void NewTrainingResultDialog::keyInNip(const QKeyEvent& key) {

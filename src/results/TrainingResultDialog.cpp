@@ -1,5 +1,6 @@
 #include "TrainingResultDialog.h"
 
+#include "DataSession.h"
 #include "EntryControls.h"
 #include "FieldText.h"
 #include "MessageService.h"
@@ -31,10 +32,9 @@ QLineEdit* lineEdit(const char* name, QWidget* parent) {
 TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString& name, const QString& caption,
                                            QWidget* parent)
     : DiklatWindow(name, caption, 6255, 5055, parent), context_(context),
-      adodc1_(context.settings.databasePath(), Schema::tspp(), context.settings.busyTimeoutMs(), this),
-      txtnip_(lineEdit("txtnip", this)), txtnama_(lineEdit("txtnama", this)), txtunit_(lineEdit("txtunit", this)),
-      txtmateri_(lineEdit("txtmateri", this)), txttgl_(lineEdit("txttgl", this)),
-      dt1_(new DatePicker(QStringLiteral("dt1"), designDate, this)),
+      adodc1_(context.data.source(), Schema::tspp(), this), txtnip_(lineEdit("txtnip", this)),
+      txtnama_(lineEdit("txtnama", this)), txtunit_(lineEdit("txtunit", this)), txtmateri_(lineEdit("txtmateri", this)),
+      txttgl_(lineEdit("txttgl", this)), dt1_(new DatePicker(QStringLiteral("dt1"), designDate, this)),
       cbo1_(new EditableCombo(QStringLiteral("cbo1"), this)),
       cmdok_(new PictureButton(QStringLiteral("cmdok"), QStringLiteral("OK"), Pictures::ok(), this)),
       cmdtutup_(new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this)) {
@@ -43,6 +43,7 @@ TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString&
     txtnip_->installEventFilter(this);
     connect(cmdok_, &PictureButton::clicked, this, [this] { confirm(); });
     connect(cmdtutup_, &PictureButton::clicked, this, &QWidget::close);
+    closeOnEscape(cmdtutup_);
 }
 
 void TrainingResultDialog::buildControls() {

@@ -2,7 +2,9 @@
 
 #include "Twips.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QShortcut>
 
 DiklatWindow::DiklatWindow(const QString& name, const QString& caption, int widthTwips, int heightTwips,
                            QWidget* parent)
@@ -10,6 +12,18 @@ DiklatWindow::DiklatWindow(const QString& name, const QString& caption, int widt
     setObjectName(name);
     setWindowTitle(caption);
     resize(Twips::size(widthTwips, heightTwips));
+}
+
+void DiklatWindow::closeOnEscape(QAbstractButton* closeButton) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("escape"));
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this, closeButton] {
+        if (closeButton)
+            closeButton->click();
+        else
+            close();
+    });
 }
 
 void DiklatWindow::closeEvent(QCloseEvent* event) {

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class RecordSource;
+class QAbstractButton;
 
 // A top-level window of the program: known by its name (its objectName), with a caption and an
 // inner area given in twips. Closing it tells the registry, which then forgets and deletes it.
@@ -16,12 +16,9 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-};
+    // Escape does what the window's TUTUP or CANCEL button does, by clicking it; without a button it
+    // closes the window. Escape in an open list or calendar only closes that first.
+    void closeOnEscape(QAbstractButton* closeButton = nullptr);
 
-// A window whose record source other windows use (the browse windows).
-class RecordSourceOwner {
-public:
-    virtual ~RecordSourceOwner() = default;
-    virtual RecordSource& recordSource() = 0;
+    void closeEvent(QCloseEvent* event) override;
 };

@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 QMessageBox::Icon qtIcon(MessageIcon icon) {
@@ -48,7 +53,39 @@ QString QtMessageService::input(const QString& prompt, const QString& title) {
     return dialog.textValue();
 }
 
+namespace {
+// The file list's "Tanggal Diubah" column in the program's Indonesian: Qt writes it in the system's
+// locale, which is whatever LANG says.
+class LocalDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int modifiedColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && index.column() == modifiedColumn && role == Qt::DisplayRole)
+            return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+} // namespace
+
 QString QtMessageService::saveFileName(const SaveQuestion& question) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), question.title, question.proposedPath,
-                                        question.filter);
+    // Qt's own dialog, which speaks the program's Indonesian; a desktop's native one would not.
+    QFileDialog dialog(QApplication::activeWindow(), question.title, QFileInfo(question.proposedPath).absolutePath(),
+                       question.filter);
+    dialog.setObjectName(QStringLiteral("dlgsimpan"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setProxyModel(new LocalDates(&dialog));
+    // "laporan" is checked for replacing as "laporan.pdf", the name it will be written under.
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.(\\w+)"));
+    const QRegularExpressionMatch ending = pattern.match(question.filter);
+    if (ending.hasMatch())
+        dialog.setDefaultSuffix(ending.captured(1));
+    dialog.selectFile(QFileInfo(question.proposedPath).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }

@@ -1,15 +1,20 @@
 #include "SpreadsheetSaving.h"
 
 #include "ExportError.h"
-#include "ExportProgress.h"
+#include "LongWork.h"
 #include "MessageService.h"
 #include "Settings.h"
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace SpreadsheetSaving {
 
 namespace {
+// The export counts in 64 bits; the progress dialog in thousandths of the whole.
+constexpr qint64 steps = 1000;
+
 QString extension(Format format) {
     return format == Format::Excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
 }
@@ -32,11 +37,13 @@ QString save(const Request& request, const Writer& write) {
     QString path = withExtension(chosen, request.format);
     request.settings.rememberSaveFolder(path);
     try {
-        ExportProgress progress(request.window,
-                                request.progressLabel.isEmpty()
-                                    ? QStringLiteral("Menyimpan %1 ...").arg(QDir::toNativeSeparators(path))
-                                    : request.progressLabel);
-        write(path, [&progress](qint64 done, qint64 total) { return progress.report(done, total); });
+        LongWork work(request.window, request.progressLabel.isEmpty()
+                                          ? QStringLiteral("Menyimpan %1 ...").arg(QDir::toNativeSeparators(path))
+                                          : request.progressLabel);
+        write(path, [&work](qint64 done, qint64 total) {
+            return total > 0 ? work.progress(int(std::clamp<qint64>(done * steps / total, 0, steps)), int(steps))
+                             : work.progress(0, 0);
+        });
     } catch (const ExportCancelled&) {
         return {};
     } catch (const ExportError& error) {

@@ -25,6 +25,7 @@ QToolButton* UpDown::makeArrow(const char* name, Qt::ArrowType arrow) {
     auto* button = new QToolButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setArrowType(arrow);
+    button->setAccessibleName(arrow == Qt::UpArrow ? QStringLiteral("Naik") : QStringLiteral("Turun"));
     button->setFocusPolicy(Qt::NoFocus);
     // Holding an arrow down keeps counting, as with the system's spin arrows.
     button->setAutoRepeat(true);

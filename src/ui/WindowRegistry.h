@@ -4,11 +4,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class DiklatWindow;
 class MessageService;
-class RecordSource;
 
 // Knows every window of the program by its name and holds at most one of each. Windows are made
 // by factories registered at start-up, so no window includes another window's class.
@@ -30,12 +30,15 @@ public:
     DiklatWindow* openOrReport(const QString& name, MessageService& messages);
     // The window if it exists (shown or hidden), else nullptr.
     DiklatWindow* find(const QString& name) const;
-    // The record source of a browse window, loading the window hidden when needed. Throws DataError.
-    RecordSource& recordSourceOf(const QString& name);
 
     // Closes every window at once, without a question.
     void closeAll();
 
+    // The names of every window that can be opened, in no particular order.
+    QStringList names() const { return factories_.keys(); }
+
+    // Centres the window, frame included, in the screen's available area; a window too large for it
+    // is made smaller where its controls allow and keeps its title bar on the screen.
     static void centreOnScreen(QWidget* window);
 
 Q_SIGNALS:

@@ -32,7 +32,7 @@ void TestAdminExport::writesTheFileTheGridMenuWrites() {
     AdminRun run = runAdminCommand(data.settings(), {"export", "Tspp", "--csv", csv});
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out, QStringLiteral("Tabel Tspp: 2 data, ditulis ke %1\n").arg(csv));
-    RecordSource source(data.databasePath(), Schema::tspp());
+    RecordSource source(data.source(), Schema::tspp());
     const QString window = data.filePath(QStringLiteral("jendela.csv"));
     SpreadsheetExport::writeCsv(window, RecordSourceTable(source));
     QCOMPARE(contents(csv), contents(window));

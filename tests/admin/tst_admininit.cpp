@@ -34,7 +34,7 @@ void TestAdminInit::initMakesAnEmptyDatabaseTheProgramOpens() {
     QCOMPARE(run.code, 0);
     QVERIFY(run.out.contains(QStringLiteral("DIKLAT.mdb")));
     for (const auto* table : Schema::tables()) {
-        RecordSource source(data.settings().databasePath(), *table);
+        RecordSource source(data.source(), *table);
         QCOMPARE(source.recordCount(), 0);
     }
 }
@@ -42,7 +42,7 @@ void TestAdminInit::initMakesAnEmptyDatabaseTheProgramOpens() {
 void TestAdminInit::demoHoldsARealisticSet() {
     TestDataFolder data(false);
     QCOMPARE(admin(data.settings(), {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
-    const QString path = data.databasePath();
+    const DataSource path = data.source();
     RecordSource units(path, Schema::tunit());
     RecordSource materials(path, Schema::tmateri());
     RecordSource participants(path, Schema::tdnp());

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -37,6 +38,7 @@ class TestAdminReports : public QObject {
 private Q_SLOTS:
     void reportsInstallsTheLayoutsAndKeepsEditedOnes();
     void initInstallsTheLayoutsToo();
+    void anInstalledProgramCopiesItsSharedLayouts();
     void reportRendersToPdf();
     void reportRefusesBadInput_data();
     void reportRefusesBadInput();
@@ -58,6 +60,24 @@ void TestAdminReports::reportsInstallsTheLayoutsAndKeepsEditedOnes() {
     QVERIFY2(run.out.contains(QStringLiteral("sudah ada, tidak diubah: ") + data.filePath(QStringLiteral("spp.rpt"))),
              qPrintable(run.out));
     QCOMPARE(admin(data.settings(), {QStringLiteral("reports"), QStringLiteral("--paksa")}).code, 1);
+}
+
+void TestAdminReports::anInstalledProgramCopiesItsSharedLayouts() {
+    // Run from the build folder there is no <prefix>/share/diklat/reports beside the program.
+    QVERIFY(ReportLayouts::installedFolder().isEmpty());
+    // An installed one copies from there, and a layout missing there comes from the compiled-in copy.
+    QTemporaryDir share;
+    QFile shared(share.filePath(QStringLiteral("spp.rpt")));
+    QVERIFY(shared.open(QIODevice::WriteOnly));
+    shared.write(ReportLayouts::shipped(QStringLiteral("spp.rpt")) + "# dipasang dari share\n");
+    shared.close();
+    QVERIFY(shared.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    TestDataFolder data;
+    ReportLayouts::install(data.folder(), share.path());
+    QVERIFY(contents(data.filePath(QStringLiteral("spp.rpt"))).endsWith("# dipasang dari share\n"));
+    QVERIFY(QFileInfo(data.filePath(QStringLiteral("spp.rpt"))).isWritable());
+    QCOMPARE(contents(data.filePath(QStringLiteral("crbukti.rpt"))),
+             ReportLayouts::shipped(QStringLiteral("crbukti.rpt"), {}));
 }
 
 void TestAdminReports::initInstallsTheLayoutsToo() {

@@ -1,10 +1,12 @@
 #include "AdminRun.h"
+#include "Connection.h"
 #include "DataError.h"
 #include "FieldText.h"
 #include "ImportMdb.h"
 #include "JetFile.h"
 #include "Schema.h"
 #include "TestDataFolder.h"
+#include "TestServer.h"
 #include "TrainingDatabase.h"
 
 #include <QDir>
@@ -95,6 +97,7 @@ class TestImportMdb : public QObject {
 private Q_SLOTS:
     void importsEveryValueOfTheSample();
     void importsTheLargeFile();
+    void importsIntoAServerAsIntoAFile();
     void theProgramsNoticeNamesAWorkingCommand();
     void refusesSourcesWithoutTheTrainingTables_data();
     void refusesSourcesWithoutTheTrainingTables();
@@ -144,8 +147,7 @@ void TestImportMdb::importsEveryValueOfTheSample() {
     QCOMPARE(results[2][Tspp::Keterangan], QStringLiteral("0"));
 
     // The result is a database the program opens.
-    for (const auto* table : Schema::tables())
-        TrainingDatabase::open(data.databasePath(), *table);
+    Connection::open(data.source())->requireTables();
 }
 
 void TestImportMdb::importsTheLargeFile() {
@@ -170,12 +172,30 @@ void TestImportMdb::importsTheLargeFile() {
     }
 }
 
+void TestImportMdb::importsIntoAServerAsIntoAFile() {
+    DIKLAT_NEED_SERVER_FOR(true);
+    TestDataFolder file(false);
+    TestDataFolder server(false, DataSource::Engine::Postgresql);
+    const QString source = jetFile(QStringLiteral("DIKLAT-jet4.mdb"));
+    const Run intoFile = admin(file.settings(), {QStringLiteral("import-mdb"), source});
+    QVERIFY2(intoFile.code == 0, qPrintable(intoFile.err));
+    const Run intoServer = admin(server.settings(), {QStringLiteral("import-mdb"), source});
+    QVERIFY2(intoServer.code == 0, qPrintable(intoServer.err));
+    for (const auto* table : Schema::tables())
+        QCOMPARE(server.rows(QLatin1String(table->name)), file.rows(QLatin1String(table->name)));
+    // Once is all: the tables now hold records, and a second import leaves them as they are.
+    const Run again = admin(server.settings(), {QStringLiteral("import-mdb"), source});
+    QCOMPARE(again.code, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("sudah berisi")), qPrintable(again.err));
+    QCOMPARE(server.count(QStringLiteral("Tdnp")), file.count(QStringLiteral("Tdnp")));
+}
+
 void TestImportMdb::theProgramsNoticeNamesAWorkingCommand() {
     TestDataFolder data(false);
     copyInto(data.folder(), QStringLiteral("DIKLAT-jet4.mdb"), QStringLiteral("DIKLAT.mdb"));
     QString notice;
     try {
-        TrainingDatabase::open(data.databasePath(), Schema::tdnp());
+        Connection::open(data.source())->requireTable(Schema::tdnp());
         QFAIL("a Jet file opened");
     } catch (const DataError& error) {
         QCOMPARE(error.kind(), DataError::Kind::JetFile);

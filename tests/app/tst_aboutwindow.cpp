@@ -1,4 +1,5 @@
 #include "AboutWindow.h"
+#include "DataSession.h"
 #include "ScriptedMessageService.h"
 #include "TestDataFolder.h"
 #include "Twips.h"
@@ -17,6 +18,24 @@ const QColor darkBlue(0, 0, 192);
 QColor textColour(const QWidget* widget) {
     return widget->palette().color(QPalette::WindowText);
 }
+
+// Counts the colours a label's text has each time the label is really painted.
+class PaintedColours : public QObject {
+public:
+    explicit PaintedColours(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    int count(const QColor& colour) const { return counts_.value(colour.rgb()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint)
+            ++counts_[textColour(widget_).rgb()];
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    QHash<QRgb, int> counts_;
+};
 } // namespace
 
 class TestAboutWindow : public QObject {
@@ -32,6 +51,7 @@ private Q_SLOTS:
     void eachKindOfTickSetsItsColour();
     void widthIsReadAtEachTick();
     void timersRunWhileOpenAndEachOpeningStartsAfresh();
+    void theRunningTitleIsPaintedRedAndYellow();
 
 private:
     AboutWindow* open();
@@ -39,15 +59,17 @@ private:
     QLabel* label(const QString& name) const { return window()->findChild<QLabel*>(name); }
 
     std::unique_ptr<TestDataFolder> data_;
+    std::unique_ptr<DataSession> session_;
     std::unique_ptr<ScriptedMessageService> messages_;
     std::unique_ptr<WindowRegistry> windows_;
 };
 
 void TestAboutWindow::init() {
     data_ = std::make_unique<TestDataFolder>(false);
+    session_ = std::make_unique<DataSession>(data_->settings());
     messages_ = std::make_unique<ScriptedMessageService>();
     windows_ = std::make_unique<WindowRegistry>();
-    WindowContext context{data_->settings(), *messages_, *windows_};
+    WindowContext context{data_->settings(), *session_, *messages_, *windows_};
     windows_->add(QStringLiteral("frmabot"), [context] { return new AboutWindow(context); });
 }
 
@@ -220,6 +242,19 @@ void TestAboutWindow::timersRunWhileOpenAndEachOpeningStartsAfresh() {
     AboutWindow* again = open();
     QCOMPARE(again->titleMotion().leftTwips, 1440);
     QCOMPARE(textColour(label(QStringLiteral("lbl"))), black);
+}
+
+void TestAboutWindow::theRunningTitleIsPaintedRedAndYellow() {
+    AboutWindow* about = open();
+    PaintedColours painted(label(QStringLiteral("lbl")));
+    // Ten Timer1 ticks a second, each red until the Timer2 tick after it: red must reach the screen
+    // on most of them, not be painted over by a Timer2 tick in the same pass.
+    QTRY_VERIFY_WITH_TIMEOUT(about->titleMotion().leftTwips >= 1440 + 12 * 100, 10000);
+    QVERIFY2(painted.count(red) >= 6, qPrintable(QStringLiteral("red %1, yellow %2, steps %3")
+                                                     .arg(painted.count(red))
+                                                     .arg(painted.count(yellow))
+                                                     .arg((about->titleMotion().leftTwips - 1440) / 100)));
+    QVERIFY(painted.count(yellow) >= 6);
 }
 
 QTEST_MAIN(TestAboutWindow)

@@ -3,11 +3,13 @@
 // test how the windows meet.
 
 #include "Application.h"
+#include "DataSession.h"
 #include "DiklatWindow.h"
 #include "FieldText.h"
 #include "MainMenu.h"
 #include "ScriptedMessageService.h"
 #include "TestDataFolder.h"
+#include "TestServer.h"
 #include "WindowRegistry.h"
 
 #include <QAbstractButton>
@@ -20,6 +22,9 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 const QList<QVariantList> units{{"U1", "Keuangan"}, {"U2", "Umum"}};
@@ -30,12 +35,32 @@ const QList<QVariantList> participants{
     {"10002", "P0002", "Budi", "Garut", "1981-05-06", "2004-09-02", "Jl. Kenanga 2", "022-2", "SMA", "Umum", "K3"},
 };
 const QList<QVariantList> results{{"10001", "Ani", "Keuangan", "Akuntansi", "2004-09-01", "2004-10-01", true}};
+
+// While it lives, this process's address space may grow by `headroom` bytes at most.
+class MemoryLimit {
+public:
+    explicit MemoryLimit(rlim_t headroom) {
+        getrlimit(RLIMIT_AS, &before_);
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0;
+        statm >> pages;
+        const rlimit limit{rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + headroom, before_.rlim_max};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    ~MemoryLimit() { setrlimit(RLIMIT_AS, &before_); }
+    MemoryLimit(const MemoryLimit&) = delete;
+    MemoryLimit& operator=(const MemoryLimit&) = delete;
+
+private:
+    rlimit before_{};
+};
 } // namespace
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cleanup();
+    void registerAParticipantThenRecordItsResult_data();
     void registerAParticipantThenRecordItsResult();
     void choosingAnOpenWindowAgainShowsItUnchanged();
     void aHiddenBrowseWindowShowsWhatTheDialogLeftCurrent();
@@ -49,12 +74,13 @@ private Q_SLOTS:
     void aRecordDeletedInTheBrowseWindowIsNotWrittenBackByItsEditDialog();
     void keluarClosesEveryWindowWithTypedInputLost_data();
     void keluarClosesEveryWindowWithTypedInputLost();
+    void tambahInSppTakesMemoryByTheRecordsAndTellsWhenThereIsNone();
     void aBadDataFolderIsToldOncePerMenuItem_data();
     void aBadDataFolderIsToldOncePerMenuItem();
 
 private:
-    // Starts the program on a data folder; without one, on the standard rows.
-    void start(std::unique_ptr<TestDataFolder> folder = {});
+    // Starts the program on a data folder; without one, on the standard rows on `engine`.
+    void start(std::unique_ptr<TestDataFolder> folder = {}, DataSource::Engine engine = DataSource::Engine::Sqlite);
     MainMenu* menu() const { return qobject_cast<MainMenu*>(windows_->find(QStringLiteral("frmutama"))); }
     void choose(const QString& item) { menu()->item(item)->trigger(); }
     DiklatWindow* window(const QString& name) const { return windows_->find(name); }
@@ -71,23 +97,25 @@ private:
     void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     std::unique_ptr<TestDataFolder> data_;
+    std::unique_ptr<DataSession> session_;
     std::unique_ptr<ScriptedMessageService> messages_;
     std::unique_ptr<WindowRegistry> windows_;
     std::unique_ptr<Application> app_;
 };
 
-void TestEndToEnd::start(std::unique_ptr<TestDataFolder> folder) {
+void TestEndToEnd::start(std::unique_ptr<TestDataFolder> folder, DataSource::Engine engine) {
     if (folder) {
         data_ = std::move(folder);
     } else {
-        data_ = std::make_unique<TestDataFolder>();
+        data_ = std::make_unique<TestDataFolder>(true, engine);
         data_->insert(QStringLiteral("Tunit"), units);
         data_->insert(QStringLiteral("Tmateri"), materials);
         data_->insert(QStringLiteral("Tdnp"), participants);
     }
+    session_ = std::make_unique<DataSession>(data_->settings());
     messages_ = std::make_unique<ScriptedMessageService>();
     windows_ = std::make_unique<WindowRegistry>();
-    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *messages_, *windows_});
+    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *session_, *messages_, *windows_});
     app_->start();
 }
 
@@ -98,6 +126,7 @@ void TestEndToEnd::cleanup() {
     app_.reset();
     windows_.reset();
     messages_.reset();
+    session_.reset();
     data_.reset();
 }
 
@@ -187,8 +216,16 @@ QString TestEndToEnd::focusName() {
     return focus ? focus->objectName() : QString();
 }
 
+void TestEndToEnd::registerAParticipantThenRecordItsResult_data() {
+    QTest::addColumn<int>("engine");
+    QTest::newRow("sqlite") << int(DataSource::Engine::Sqlite);
+    QTest::newRow("postgresql") << int(DataSource::Engine::Postgresql);
+}
+
 void TestEndToEnd::registerAParticipantThenRecordItsResult() {
-    start();
+    QFETCH(int, engine);
+    DIKLAT_NEED_SERVER_FOR(DataSource::Engine(engine) == DataSource::Engine::Postgresql);
+    start({}, DataSource::Engine(engine));
     choose(QStringLiteral("dnp"));
     QVERIFY(window(QStringLiteral("frmdnp"))->isVisible());
     QCOMPARE(text(QStringLiteral("frmdnp"), QStringLiteral("txtnama")), QStringLiteral("Ani"));
@@ -618,6 +655,47 @@ void TestEndToEnd::keluarClosesEveryWindowWithTypedInputLost() {
     QVERIFY(messages_->messages.isEmpty());
     QCOMPARE(data_->rows(QStringLiteral("Tdnp")).size(), participants.size());
     QCOMPARE(data_->rows(QStringLiteral("Tdnp")).first().value(2), QStringLiteral("Ani"));
+}
+
+void TestEndToEnd::tambahInSppTakesMemoryByTheRecordsAndTellsWhenThereIsNone() {
+    auto folder = std::make_unique<TestDataFolder>();
+    folder->insert(QStringLiteral("Tdnp"), participants);
+    // One result entered after forty-nine million others were deleted.
+    folder->exec(QStringLiteral("INSERT INTO \"Tspp\" (rowid, \"NIP\", \"Nama\", \"Keterangan\") "
+                                "VALUES (49999999, '10001', 'Ani', 1)"));
+    start(std::move(folder));
+    choose(QStringLiteral("spp"));
+    QCOMPARE(gridRows(QStringLiteral("frmgaya")), 1);
+    {
+        const MemoryLimit limit(rlim_t(256) << 20);
+        click(QStringLiteral("frmgaya"), QStringLiteral("cmdtambah"));
+    }
+    QVERIFY2(messages_->messages.isEmpty(), qPrintable(messages_->texts().join(QLatin1Char('|'))));
+    QVERIFY(window(QStringLiteral("frmaddspp"))->isVisible());
+    click(QStringLiteral("frmaddspp"), QStringLiteral("cmdtutup"));
+    settle();
+
+    // 120 MB of results, far more than the process has spare: the dialog cannot read them, says so
+    // in words, and SPP goes on.
+    QList<QVariantList> many;
+    const QString name(30000, QLatin1Char('n'));
+    for (int i = 0; i < 4000; ++i)
+        many.append({QString::number(20000 + i), name, "Umum", "K3", "01/08/2004", "2004-08-11", true});
+    data_->insert(QStringLiteral("Tspp"), many);
+    {
+        const MemoryLimit limit(rlim_t(16) << 20);
+        click(QStringLiteral("frmgaya"), QStringLiteral("cmdtambah"));
+    }
+    QCOMPARE(messages_->messages.size(), 1);
+    const QString told = messages_->last().text;
+    QVERIFY2(told.contains(QStringLiteral("Memori komputer tidak cukup")) && told.contains(QStringLiteral("Tspp")) &&
+                 !told.contains(QStringLiteral("bad_alloc")),
+             qPrintable(told));
+    QVERIFY(!window(QStringLiteral("frmaddspp")));
+    messages_->clear();
+    click(QStringLiteral("frmgaya"), QStringLiteral("Command3"));
+    QVERIFY(window(QStringLiteral("frmgaya"))->isVisible());
+    QCOMPARE(data_->count(QStringLiteral("Tspp")), 4001);
 }
 
 void TestEndToEnd::aBadDataFolderIsToldOncePerMenuItem_data() {

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Credentials.h"
+#include "DataSession.h"
 #include "DiklatWindow.h"
 #include "ScriptedMessageService.h"
 #include "TestDataFolder.h"
@@ -48,6 +49,7 @@ private:
     QString focusName() const { return login()->focusWidget() ? login()->focusWidget()->objectName() : QString(); }
 
     std::unique_ptr<TestDataFolder> data_;
+    std::unique_ptr<DataSession> session_;
     std::unique_ptr<ScriptedMessageService> messages_;
     std::unique_ptr<WindowRegistry> windows_;
     std::unique_ptr<Application> app_;
@@ -65,9 +67,10 @@ void TestLoginWindow::start(bool configured) {
     data_ = std::make_unique<TestDataFolder>(false);
     if (configured)
         Credentials::store(data_->settings(), user, password);
+    session_ = std::make_unique<DataSession>(data_->settings());
     messages_ = std::make_unique<ScriptedMessageService>();
     windows_ = std::make_unique<WindowRegistry>();
-    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *messages_, *windows_});
+    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *session_, *messages_, *windows_});
     app_->start();
     if (login())
         QVERIFY(QTest::qWaitForWindowActive(login()));
@@ -80,6 +83,7 @@ void TestLoginWindow::stop() {
     app_.reset();
     windows_.reset();
     messages_.reset();
+    session_.reset();
     data_.reset();
 }
 

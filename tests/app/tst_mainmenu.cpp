@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "DataSession.h"
 #include "DiklatWindow.h"
 #include "MainMenu.h"
 #include "ScriptedMessageService.h"
@@ -27,6 +28,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TestDataFolder> data_;
+    std::unique_ptr<DataSession> session_;
     std::unique_ptr<ScriptedMessageService> messages_;
     std::unique_ptr<WindowRegistry> windows_;
     std::unique_ptr<Application> app_;
@@ -35,9 +37,10 @@ private:
 
 void TestMainMenu::init() {
     data_ = std::make_unique<TestDataFolder>(false);
+    session_ = std::make_unique<DataSession>(data_->settings());
     messages_ = std::make_unique<ScriptedMessageService>();
     windows_ = std::make_unique<WindowRegistry>();
-    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *messages_, *windows_});
+    app_ = std::make_unique<Application>(WindowContext{data_->settings(), *session_, *messages_, *windows_});
     app_->start();
 }
 
@@ -118,9 +121,8 @@ void TestMainMenu::menuItemsHaveTheirCaptionsAndShortcuts() {
 
 void TestMainMenu::aWindowThatCannotOpenIsReportedAndTheMenuStays() {
     // This data folder holds no DIKLAT.mdb.
-    const QString path = data_->databasePath();
     windows_->add(QStringLiteral("frmunit"),
-                  [path] { return new StubBrowseWindow(QStringLiteral("frmunit"), path, Schema::tunit()); });
+                  [this] { return new StubBrowseWindow(QStringLiteral("frmunit"), *session_, SharedSource::Units); });
     menu()->item(QStringLiteral("unit"))->trigger();
     QCOMPARE(messages_->messages.size(), 1);
     QVERIFY2(messages_->last().text.contains(QStringLiteral("DIKLAT.mdb")), qPrintable(messages_->last().text));

@@ -1,6 +1,7 @@
 #include "BoundGrid.h"
 #include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "DataSession.h"
 #include "RecordSource.h"
 #include "ScriptedMessageService.h"
 #include "TestDataFolder.h"
@@ -86,6 +87,7 @@ private:
     void addMembers();
 
     std::unique_ptr<TestDataFolder> data_;
+    std::unique_ptr<DataSession> session_;
     std::unique_ptr<ScriptedMessageService> messages_;
     std::unique_ptr<WindowRegistry> windows_;
     BrowseWindow* window_ = nullptr;
@@ -93,11 +95,13 @@ private:
 
 void TestBrowseWindow::init() {
     data_ = std::make_unique<TestDataFolder>();
+    session_ = std::make_unique<DataSession>(data_->settings());
     messages_ = std::make_unique<ScriptedMessageService>();
     windows_ = std::make_unique<WindowRegistry>();
-    const WindowContext context{data_->settings(), *messages_, *windows_};
+    const WindowContext context{data_->settings(), *session_, *messages_, *windows_};
     for (const BrowseMember* member : BrowseMembers::all())
         windows_->add(member->name, [context, member] { return new BrowseWindow(*member, context); });
+    session_->setWindowLoader([this](SharedSource source) { windows_->load(BrowseMembers::showing(source).name); });
     window_ = nullptr;
 }
 
@@ -483,7 +487,7 @@ void TestBrowseWindow::aRefusedWriteIsReportedAndTheTextKept() {
 void TestBrowseWindow::aMoveByADialogWritesWhatWasTyped() {
     insert(BrowseMembers::participants(), {"N1", "N2", "N3"});
     open(BrowseMembers::participants());
-    RecordSource& shared = windows_->recordSourceOf(QStringLiteral("frmdnp"));
+    RecordSource& shared = session_->shared(SharedSource::Participants);
     box("txtalamat")->selectAll();
     QTest::keyClicks(box("txtalamat"), QStringLiteral("Jl. Kenari 5"));
     // A dialog's lookup moves the shared record source; the typed address goes with that move.
@@ -535,7 +539,7 @@ void TestBrowseWindow::addAndEditOpenTheirDialogsWhenTheyExist() {
 
 void TestBrowseWindow::openingAWindowLoadedHiddenShowsItAsItStands() {
     insert(BrowseMembers::participants(), {"N1", "N2", "N3"});
-    RecordSource& shared = windows_->recordSourceOf(QStringLiteral("frmdnp"));
+    RecordSource& shared = session_->shared(SharedSource::Participants);
     auto* hidden = qobject_cast<BrowseWindow*>(windows_->find(QStringLiteral("frmdnp")));
     QVERIFY(hidden && !hidden->isVisible());
     QVERIFY(shared.find(Tdnp::NIP, QStringLiteral("N2")));
@@ -552,7 +556,7 @@ void TestBrowseWindow::openingAWindowLoadedHiddenShowsItAsItStands() {
     for (int i = 0; i < 200; ++i)
         keys << QStringLiteral("U%1").arg(i);
     insert(BrowseMembers::units(), keys);
-    windows_->recordSourceOf(QStringLiteral("frmunit")).moveLast();
+    session_->shared(SharedSource::Units).moveLast();
     open(BrowseMembers::units());
     BoundGrid* grid = window_->grid();
     QCOMPARE(grid->currentIndex().row(), 199);
@@ -633,7 +637,7 @@ void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
 
 void TestBrowseWindow::givenCommandsFollowTheExports() {
     int runs = 0;
-    const WindowContext context{data_->settings(), *messages_, *windows_};
+    const WindowContext context{data_->settings(), *session_, *messages_, *windows_};
     BrowseWindow window(BrowseMembers::results(), context,
                         {{.name = QStringLiteral("mnuringkasan"),
                           .caption = QStringLiteral("Ringkasan..."),

@@ -19,7 +19,7 @@ void TestRecordTableModel::showsDatesAndVerdictsAsTheClerkReadsThem() {
     data.insert(QStringLiteral("Tspp"), {{"A1", "Ani", "U", "M", "17/08/2004", "2004-09-01", true},
                                          {"A2", "Budi", "U", "M", "17/08/2004", "2004-09-01 13:30:00", false},
                                          {"A3", QVariant(), "U", "M", QVariant(), QVariant(), QVariant()}});
-    RecordSource source(data.databasePath(), Schema::tspp(), 200);
+    RecordSource source(data.source(), Schema::tspp());
     RecordTableModel model(source);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 3);
@@ -38,7 +38,7 @@ void TestRecordTableModel::showsDatesAndVerdictsAsTheClerkReadsThem() {
 void TestRecordTableModel::followsAppendsChangesAndDeletes() {
     TestDataFolder data;
     data.insert(QStringLiteral("Tunit"), {{"U1", "Satu"}, {"U2", "Dua"}});
-    RecordSource source(data.databasePath(), Schema::tunit(), 200);
+    RecordSource source(data.source(), Schema::tunit());
     BoundGrid grid(source);
     auto* model = grid.recordModel();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);

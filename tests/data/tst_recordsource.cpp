@@ -1,19 +1,25 @@
 #include "DataError.h"
-#include "Database.h"
 #include "RecordSource.h"
 #include "Schema.h"
+#include "SqliteConnection.h"
+#include "SqliteDatabase.h"
 #include "TestDataFolder.h"
+#include "TestServer.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 QVariantList unit(const QString& code, const QString& name) {
     return {code, name};
 }
 
-DataError::Kind openFailure(const QString& path, const TableSchema& table) {
+DataError::Kind openFailure(const DataSource& path, const TableSchema& table) {
     try {
         RecordSource source(path, table);
     } catch (const DataError& error) {
@@ -22,7 +28,7 @@ DataError::Kind openFailure(const QString& path, const TableSchema& table) {
     return DataError::Kind::Other;
 }
 
-QString openFailureText(const QString& path, const TableSchema& table) {
+QString openFailureText(const DataSource& path, const TableSchema& table) {
     try {
         RecordSource source(path, table);
     } catch (const DataError& error) {
@@ -30,11 +36,55 @@ QString openFailureText(const QString& path, const TableSchema& table) {
     }
     return {};
 }
+// Virtual memory of this process, in bytes.
+rlim_t virtualBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    statm >> pages;
+    return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+// Runs `work` in a child process whose address space may grow by `headroom` bytes at most, and
+// returns what the child wrote, or "<died>" when it did not end by itself.
+QString underMemoryLimit(rlim_t headroom, const std::function<QString()>& work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return QStringLiteral("<no pipe>");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const rlimit limit{virtualBytes() + headroom, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        QByteArray answer;
+        try {
+            answer = work().toUtf8();
+        } catch (const std::bad_alloc&) {
+            answer = "std::bad_alloc";
+        } catch (const std::exception& error) {
+            answer = error.what();
+        }
+        const ssize_t written = write(pipeEnds[1], answer.constData(), size_t(answer.size()));
+        // Nothing of the parent's (its database connections, the test's schema) may be closed from here.
+        _exit(written == answer.size() ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, got);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? QString::fromUtf8(answer) : QStringLiteral("<died>");
+}
 } // namespace
 
+// Every case runs on both engines: an SQLite file and, when there is a test server, PostgreSQL.
 class TestRecordSource : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
+    void init();
     void opensOnlyAProperTrainingDatabase_data();
     void opensOnlyAProperTrainingDatabase();
     void readsTheTableInOrderWithFirstRecordCurrent();
@@ -53,55 +103,99 @@ private Q_SLOTS:
     void failedWritesKeepPendingValuesAndTheFile_data();
     void failedWritesKeepPendingValuesAndTheFile();
     void signalsTellDisplaysOfMovesAndChanges();
+    void twoClerksChangeOneDatabase();
+    void memoryFollowsTheRecordsNotTheLargestIdentity();
+    void runningOutOfMemoryIsToldClearly();
+
+private:
+    static DataSource::Engine engine();
+    static bool onServer() { return engine() == DataSource::Engine::Postgresql; }
+    // A test data folder on the case's engine.
+    static std::unique_ptr<TestDataFolder> folder(bool createDatabase = true) {
+        return std::make_unique<TestDataFolder>(createDatabase, engine());
+    }
 };
+
+void TestRecordSource::initTestCase_data() {
+    QTest::addColumn<int>("engine");
+    QTest::newRow("sqlite") << int(DataSource::Engine::Sqlite);
+    QTest::newRow("postgresql") << int(DataSource::Engine::Postgresql);
+}
+
+DataSource::Engine TestRecordSource::engine() {
+    QFETCH_GLOBAL(int, engine);
+    return DataSource::Engine(engine);
+}
+
+void TestRecordSource::init() {
+    DIKLAT_NEED_SERVER_FOR(onServer());
+}
 
 void TestRecordSource::opensOnlyAProperTrainingDatabase_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("missing folder") << "nofolder" << int(DataError::Kind::Missing) << "Folder data";
-    QTest::newRow("missing file") << "nofile" << int(DataError::Kind::Missing) << "DIKLAT.mdb";
-    QTest::newRow("text file") << "text" << int(DataError::Kind::NotSqlite) << "bukan basis data SQLite";
-    QTest::newRow("jet file") << "jet" << int(DataError::Kind::JetFile) << "diklat-admin import-mdb";
-    QTest::newRow("missing table") << "droptable" << int(DataError::Kind::BadSchema) << "Tabel Tunit tidak ada";
-    QTest::newRow("fields out of order") << "reorder" << int(DataError::Kind::BadSchema) << "Nama_Unit, Kode_Unit";
+    QTest::addColumn<bool>("ofTheFile");
+    QTest::newRow("missing folder") << "nofolder" << int(DataError::Kind::Missing) << "Folder data" << true;
+    QTest::newRow("missing file") << "nofile" << int(DataError::Kind::Missing) << "DIKLAT.mdb" << true;
+    // The message says which command makes what is missing.
+    QTest::newRow("missing folder: the command")
+        << "nofolder" << int(DataError::Kind::Missing) << "diklat-admin init" << true;
+    QTest::newRow("missing file: the commands") << "nofile" << int(DataError::Kind::Missing)
+                                                << "diklat-admin init, atau pindahkan data program lama dengan "
+                                                   "diklat-admin import-mdb"
+                                                << true;
+    QTest::newRow("text file") << "text" << int(DataError::Kind::NotSqlite) << "bukan basis data SQLite" << true;
+    QTest::newRow("jet file") << "jet" << int(DataError::Kind::JetFile) << "diklat-admin import-mdb" << true;
+    QTest::newRow("missing table") << "droptable" << int(DataError::Kind::BadSchema) << "Tabel Tunit tidak ada"
+                                   << false;
+    QTest::newRow("fields out of order") << "reorder" << int(DataError::Kind::BadSchema) << "Nama_Unit, Kode_Unit"
+                                         << false;
 }
 
 void TestRecordSource::opensOnlyAProperTrainingDatabase() {
     QFETCH(QString, setup);
     QFETCH(int, kind);
     QFETCH(QString, mentions);
-    TestDataFolder data(setup != QLatin1String("nofile") && setup != QLatin1String("text") &&
-                        setup != QLatin1String("jet"));
-    QString path = data.databasePath();
+    QFETCH(bool, ofTheFile);
+    if (ofTheFile && onServer())
+        QSKIP("a fault of the SQLite file");
+    const auto owned =
+        folder(setup != QLatin1String("nofile") && setup != QLatin1String("text") && setup != QLatin1String("jet"));
+    TestDataFolder& data = *owned;
+    DataSource source = data.source();
     if (setup == QLatin1String("nofolder")) {
-        path = data.folder() + QStringLiteral("tidak-ada/DIKLAT.mdb");
+        source.location = data.folder() + QStringLiteral("tidak-ada/DIKLAT.mdb");
     } else if (setup == QLatin1String("text")) {
-        QFile file(path);
+        QFile file(source.location);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("Ini bukan basis data, hanya teks biasa.\n");
     } else if (setup == QLatin1String("jet")) {
-        QVERIFY(QFile::copy(QStringLiteral(DIKLAT_TESTDATA "/jet/DIKLAT-jet4.mdb"), path));
+        QVERIFY(QFile::copy(QStringLiteral(DIKLAT_TESTDATA "/jet/DIKLAT-jet4.mdb"), source.location));
     } else if (setup == QLatin1String("droptable")) {
-        data.exec(QStringLiteral("DROP TABLE Tunit"));
+        data.exec(QStringLiteral("DROP TABLE \"Tunit\""));
     } else if (setup == QLatin1String("reorder")) {
-        data.exec(QStringLiteral("DROP TABLE Tunit"));
-        data.exec(QStringLiteral("CREATE TABLE Tunit (Nama_Unit TEXT, Kode_Unit TEXT)"));
+        data.exec(QStringLiteral("DROP TABLE \"Tunit\""));
+        data.exec(onServer() ? QStringLiteral("CREATE TABLE \"Tunit\" (\"Nama_Unit\" text, \"Kode_Unit\" text, "
+                                              "record_id bigint GENERATED ALWAYS AS IDENTITY)")
+                             : QStringLiteral("CREATE TABLE \"Tunit\" (\"Nama_Unit\" TEXT, \"Kode_Unit\" TEXT)"));
     }
-    QCOMPARE(int(openFailure(path, Schema::tunit())), kind);
-    const QString text = openFailureText(path, Schema::tunit());
+    QCOMPARE(int(openFailure(source, Schema::tunit())), kind);
+    const QString text = openFailureText(source, Schema::tunit());
     QVERIFY2(text.contains(mentions), qPrintable(text));
     if (setup != QLatin1String("nofolder"))
-        QVERIFY2(text.contains(QStringLiteral("DIKLAT.mdb")), qPrintable(text));
+        QVERIFY2(text.contains(onServer() ? QStringLiteral("server postgresql://") : QStringLiteral("DIKLAT.mdb")),
+                 qPrintable(text));
     // The program never makes the file it could not open.
     if (setup == QLatin1String("nofile"))
-        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(source.location));
 }
 
 void TestRecordSource::readsTheTableInOrderWithFirstRecordCurrent() {
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("U03", "Umum"), unit("U01", "Keuangan"), unit("U02", "SDM")});
-    RecordSource source(data.databasePath(), Schema::tunit());
+    RecordSource source(data.source(), Schema::tunit());
     QCOMPARE(source.recordCount(), 3);
     QVERIFY(!source.bof() && !source.eof());
     QCOMPARE(source.currentRow(), 0);
@@ -111,8 +205,9 @@ void TestRecordSource::readsTheTableInOrderWithFirstRecordCurrent() {
 }
 
 void TestRecordSource::emptyTableIsBothBofAndEof() {
-    TestDataFolder data;
-    RecordSource source(data.databasePath(), Schema::tdnp());
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
+    RecordSource source(data.source(), Schema::tdnp());
     QCOMPARE(source.recordCount(), 0);
     QVERIFY(source.bof() && source.eof());
     source.moveFirst();
@@ -126,9 +221,10 @@ void TestRecordSource::emptyTableIsBothBofAndEof() {
 }
 
 void TestRecordSource::movesStopOneStepPastEitherEnd() {
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("A", "1"), unit("B", "2")});
-    RecordSource source(data.databasePath(), Schema::tunit());
+    RecordSource source(data.source(), Schema::tunit());
     source.movePrevious();
     QVERIFY(source.bof() && !source.eof() && !source.hasCurrent());
     source.movePrevious();
@@ -163,7 +259,8 @@ void TestRecordSource::findMatchesWholeValueLiterally_data() {
 void TestRecordSource::findMatchesWholeValueLiterally() {
     QFETCH(QString, wanted);
     QFETCH(int, row);
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("10234", "a"),
                                           unit("A'01", "b"),
                                           unit("B\"\\1", "c"),
@@ -171,7 +268,7 @@ void TestRecordSource::findMatchesWholeValueLiterally() {
                                           unit(QStringLiteral("Ñoño"), "e"),
                                           {QVariant(), "null"},
                                           unit("", "f")});
-    RecordSource source(data.databasePath(), Schema::tunit());
+    RecordSource source(data.source(), Schema::tunit());
     source.moveFirst();
     const bool found = source.find(QStringLiteral("Kode_Unit"), wanted);
     QCOMPARE(found, row >= 0);
@@ -183,9 +280,10 @@ void TestRecordSource::findMatchesWholeValueLiterally() {
 }
 
 void TestRecordSource::findSearchesForwardFromTheCurrentRecord() {
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("X", "first"), unit("Y", "middle"), unit("X", "second")});
-    RecordSource source(data.databasePath(), Schema::tunit());
+    RecordSource source(data.source(), Schema::tunit());
     source.moveNext();
     QVERIFY(source.find(Tunit::Kode_Unit, QStringLiteral("X")));
     QCOMPARE(source.text(Tunit::Nama_Unit), QStringLiteral("second"));
@@ -195,10 +293,11 @@ void TestRecordSource::findSearchesForwardFromTheCurrentRecord() {
 }
 
 void TestRecordSource::addNewAppendsDurablyAtTheEnd() {
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("U01", "Keuangan")});
     {
-        RecordSource source(data.databasePath(), Schema::tunit());
+        RecordSource source(data.source(), Schema::tunit());
         source.addNew();
         source.setText(Tunit::Kode_Unit, QStringLiteral("U'9 "));
         source.setText(Tunit::Nama_Unit, QString());
@@ -218,9 +317,10 @@ void TestRecordSource::addNewAppendsDurablyAtTheEnd() {
 }
 
 void TestRecordSource::updateChangesOnlyTheCurrentRecord() {
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("U01", "Keuangan"), unit("U01", "Kembar")});
-    RecordSource source(data.databasePath(), Schema::tunit());
+    RecordSource source(data.source(), Schema::tunit());
     source.moveLast();
     source.setText(Tunit::Nama_Unit, QStringLiteral("100% \"baru\""));
     QCOMPARE(source.text(Tunit::Nama_Unit), QStringLiteral("100% \"baru\""));
@@ -233,9 +333,10 @@ void TestRecordSource::updateChangesOnlyTheCurrentRecord() {
 }
 
 void TestRecordSource::typedKindsRoundTrip() {
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     {
-        RecordSource results(data.databasePath(), Schema::tspp());
+        RecordSource results(data.source(), Schema::tspp());
         results.addNew();
         results.setText(Tspp::NIP, QStringLiteral("10234"));
         results.setText(Tspp::Tanggal_Pelatihan, QStringLiteral(" 01/08/2004 13:45 "));
@@ -249,16 +350,23 @@ void TestRecordSource::typedKindsRoundTrip() {
     const auto stored = data.rows(QStringLiteral("Tspp"));
     QCOMPARE(stored[0].mid(4), (QStringList{" 01/08/2004 13:45 ", "1899-06-15", "1"}));
     QCOMPARE(stored[1].mid(5), (QStringList{"<NULL>", "0"}));
-    {
-        Database db(data.databasePath(), Database::Mode::ReadOnly);
-        Statement types(db, "SELECT typeof(Keterangan), date(Selesai_Pelatihan, '+1 day') FROM Tspp");
+    // Each engine stores a kind in its own way, which its own date arithmetic reads.
+    if (onServer()) {
+        ServerSession server(data.source().location);
+        const auto types = server.query(QStringLiteral("SELECT pg_typeof(\"Keterangan\")::text, "
+                                                       "(\"Selesai_Pelatihan\" + interval '1 day')::date::text, "
+                                                       "pg_typeof(\"Tanggal_Pelatihan\")::text FROM \"Tspp\""));
+        QCOMPARE(types[0], (QStringList{"boolean", "1899-06-16", "text"}));
+    } else {
+        SqliteDatabase db(data.databasePath(), SqliteDatabase::Mode::ReadOnly);
+        SqliteStatement types(db, "SELECT typeof(Keterangan), date(Selesai_Pelatihan, '+1 day') FROM Tspp");
         QVERIFY(types.step());
         QCOMPARE(types.qtext(0), QStringLiteral("integer"));
         // SQLite's own date functions read the stored form.
         QCOMPARE(types.qtext(1), QStringLiteral("1899-06-16"));
     }
 
-    RecordSource reread(data.databasePath(), Schema::tspp());
+    RecordSource reread(data.source(), Schema::tspp());
     QCOMPARE(reread.text(Tspp::Tanggal_Pelatihan), QStringLiteral(" 01/08/2004 13:45 "));
     QCOMPARE(reread.date(Tspp::Selesai_Pelatihan), QDate(1899, 6, 15));
     QVERIFY(reread.boolean(Tspp::Keterangan));
@@ -267,15 +375,17 @@ void TestRecordSource::typedKindsRoundTrip() {
     QVERIFY(reread.isNull(Tspp::Selesai_Pelatihan));
     QVERIFY(!reread.date(Tspp::Selesai_Pelatihan).isValid());
 
-    data.exec(QStringLiteral("INSERT INTO Tdnp (NIP, Tanggal_Pelatihan) VALUES ('1', '2004-08-01 13:45:00')"));
-    RecordSource participants(data.databasePath(), Schema::tdnp());
+    data.exec(
+        QStringLiteral("INSERT INTO \"Tdnp\" (\"NIP\", \"Tanggal_Pelatihan\") VALUES ('1', '2004-08-01 13:45:00')"));
+    RecordSource participants(data.source(), Schema::tdnp());
     QCOMPARE(participants.dateTime(Tdnp::Tanggal_Pelatihan), QDateTime(QDate(2004, 8, 1), QTime(13, 45)));
 }
 
 void TestRecordSource::deleteLeavesPositionAndRemovesExactlyOneRecord() {
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("A", "1"), unit("B", "2"), unit("C", "3")});
-    RecordSource source(data.databasePath(), Schema::tunit());
+    RecordSource source(data.source(), Schema::tunit());
     source.moveNext();
     source.deleteCurrent();
     QCOMPARE(source.recordCount(), 2);
@@ -296,24 +406,26 @@ void TestRecordSource::deleteLeavesPositionAndRemovesExactlyOneRecord() {
 }
 
 void TestRecordSource::secondSourceKeepsItsSnapshot() {
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("A", "1")});
-    RecordSource browse(data.databasePath(), Schema::tunit());
-    RecordSource dialog(data.databasePath(), Schema::tunit());
+    RecordSource browse(data.source(), Schema::tunit());
+    RecordSource dialog(data.source(), Schema::tunit());
     dialog.addNew();
     dialog.setText(0, QStringLiteral("B"));
     dialog.update();
     QCOMPARE(browse.recordCount(), 1);
     QVERIFY(!browse.find(0, QStringLiteral("B")));
-    RecordSource reopened(data.databasePath(), Schema::tunit());
+    RecordSource reopened(data.source(), Schema::tunit());
     QCOMPARE(reopened.recordCount(), 2);
 }
 
 void TestRecordSource::conflictingWritesFailAndChangeNothing() {
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("A", "1"), unit("B", "2")});
-    RecordSource first(data.databasePath(), Schema::tunit());
-    RecordSource second(data.databasePath(), Schema::tunit());
+    RecordSource first(data.source(), Schema::tunit());
+    RecordSource second(data.source(), Schema::tunit());
 
     second.setText(1, QStringLiteral("diubah kedua"));
     second.update();
@@ -329,7 +441,7 @@ void TestRecordSource::conflictingWritesFailAndChangeNothing() {
     QVERIFY_THROWS_EXCEPTION(DataError, first.deleteCurrent());
 
     // Another program deletes the second record; the first source still shows it and may not change it.
-    data.exec(QStringLiteral("DELETE FROM Tunit WHERE Kode_Unit = 'B'"));
+    data.exec(QStringLiteral("DELETE FROM \"Tunit\" WHERE \"Kode_Unit\" = 'B'"));
     first.moveLast();
     first.setText(1, QStringLiteral("hilang"));
     QVERIFY_THROWS_EXCEPTION(DataError, first.update());
@@ -338,9 +450,10 @@ void TestRecordSource::conflictingWritesFailAndChangeNothing() {
 }
 
 void TestRecordSource::pendingChangeIsWrittenWhenMovingOn() {
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("A", "1"), unit("B", "2")});
-    RecordSource source(data.databasePath(), Schema::tunit());
+    RecordSource source(data.source(), Schema::tunit());
     connect(&source, &RecordSource::aboutToMove, this, [&source] {
         if (source.currentRow() == 0)
             source.setText(1, QStringLiteral("diketik"));
@@ -357,23 +470,33 @@ void TestRecordSource::failedWritesKeepPendingValuesAndTheFile_data() {
     QTest::newRow("read-only") << "readonly" << int(DataError::Kind::ReadOnly);
 }
 
+namespace {
+// A record source whose own connection refuses writes as `fault` says; a lock is held from outside.
+std::unique_ptr<RecordSource> refusingSource(TestDataFolder& data, const QString& fault) {
+    if (fault == QLatin1String("locked"))
+        return std::make_unique<RecordSource>(data.source(), Schema::tdnp());
+    if (data.onServer())
+        return std::make_unique<RecordSource>(data.source(QStringLiteral("-c default_transaction_read_only=on")),
+                                              Schema::tdnp());
+    auto connection = std::make_unique<SqliteConnection>(data.source());
+    // The file may not grow by a single page: the count cannot go below the pages it has.
+    connection->exec(fault == QLatin1String("full") ? "PRAGMA max_page_count = 1" : "PRAGMA query_only = 1");
+    return std::make_unique<RecordSource>(std::move(connection), Schema::tdnp());
+}
+} // namespace
+
 void TestRecordSource::failedWritesKeepPendingValuesAndTheFile() {
     QFETCH(QString, fault);
     QFETCH(int, kind);
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tdnp"), {{"10001", "P1", "Nama", "", QVariant(), QVariant(), "", "", "", "", ""}});
-    RecordSource source(data.databasePath(), Schema::tdnp(), 100);
-    Database other(data.databasePath(), Database::Mode::ReadWrite);
-    if (fault == QLatin1String("locked")) {
-        other.exec("BEGIN EXCLUSIVE");
-    } else if (fault == QLatin1String("full")) {
-        // The file may not grow by a single page.
-        Statement pages(source.database(), "PRAGMA page_count");
-        QVERIFY(pages.step());
-        source.database().exec(("PRAGMA max_page_count = " + QByteArray::number(pages.integer(0))).constData());
-    } else {
-        source.database().exec("PRAGMA query_only = 1");
-    }
+    if (fault == QLatin1String("full") && onServer())
+        QSKIP("a server's disk cannot be filled from here");
+    const std::unique_ptr<RecordSource> refusing = refusingSource(data, fault);
+    RecordSource& source = *refusing;
+    if (fault == QLatin1String("locked"))
+        data.holdWriteLock();
     source.addNew();
     source.setText(Tdnp::NIP, QStringLiteral("10002"));
     source.setText(Tdnp::Alamat, QString(20000, QLatin1Char('x')));
@@ -382,24 +505,29 @@ void TestRecordSource::failedWritesKeepPendingValuesAndTheFile() {
         QFAIL("the write did not fail");
     } catch (const DataError& error) {
         QCOMPARE(int(error.kind()), kind);
-        QVERIFY2(error.text().contains(QStringLiteral("DIKLAT.mdb")), qPrintable(error.text()));
+        QVERIFY2(
+            error.text().contains(onServer() ? QStringLiteral("server postgresql://") : QStringLiteral("DIKLAT.mdb")),
+            qPrintable(error.text()));
     }
     QVERIFY(source.isAdding());
     QCOMPARE(source.text(Tdnp::NIP), QStringLiteral("10002"));
     QCOMPARE(source.recordCount(), 1);
-    if (fault == QLatin1String("locked"))
-        other.exec("ROLLBACK");
+    data.releaseWriteLock();
     source.cancelUpdate();
     QCOMPARE(data.count(QStringLiteral("Tdnp")), 1);
-    Statement check(other, "PRAGMA integrity_check");
-    QVERIFY(check.step());
-    QCOMPARE(check.qtext(0), QStringLiteral("ok"));
+    if (!onServer()) {
+        SqliteDatabase other(data.databasePath(), SqliteDatabase::Mode::ReadOnly);
+        SqliteStatement check(other, "PRAGMA integrity_check");
+        QVERIFY(check.step());
+        QCOMPARE(check.qtext(0), QStringLiteral("ok"));
+    }
 }
 
 void TestRecordSource::signalsTellDisplaysOfMovesAndChanges() {
-    TestDataFolder data;
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("A", "1"), unit("B", "2")});
-    RecordSource source(data.databasePath(), Schema::tunit());
+    RecordSource source(data.source(), Schema::tunit());
     QSignalSpy current(&source, &RecordSource::currentChanged);
     QSignalSpy appended(&source, &RecordSource::recordAppended);
     QSignalSpy changed(&source, &RecordSource::recordChanged);
@@ -416,6 +544,101 @@ void TestRecordSource::signalsTellDisplaysOfMovesAndChanges() {
     source.deleteCurrent();
     QCOMPARE(removed.takeFirst().at(0).toInt(), 2);
     QCOMPARE(current.takeLast().at(0).toInt(), -1);
+}
+
+void TestRecordSource::twoClerksChangeOneDatabase() {
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
+    data.insert(QStringLiteral("Tdnp"),
+                {{"10001", "P1", "Ani", "Bandung", "1980-02-03", "2004-09-01 08:30:00", "Jl. A", "1", "S1", "Keuangan",
+                  "Akuntansi"},
+                 {"10002", "P2", "Budi", "Garut", QVariant(), "2004-09-02", "Jl. B", "2", "SMA", "Umum", "K3"}});
+    // Each clerk's window reads the table.
+    RecordSource first(data.source(), Schema::tdnp());
+    RecordSource second(data.source(), Schema::tdnp());
+    QCOMPARE(second.recordCount(), 2);
+
+    first.setText(Tdnp::Alamat, QStringLiteral("Jl. Baru pertama"));
+    first.update();
+    second.setText(Tdnp::Alamat, QStringLiteral("Jl. Baru kedua"));
+    try {
+        second.update();
+        QFAIL("the second clerk wrote over the first one's change");
+    } catch (const DataError& error) {
+        QCOMPARE(error.kind(), DataError::Kind::Conflict);
+        QVERIFY2(error.text().contains(QStringLiteral("sudah diubah atau dihapus di tempat lain")),
+                 qPrintable(error.text()));
+    }
+    QVERIFY(second.isEditing());
+    second.cancelUpdate();
+    QCOMPARE(data.rows(QStringLiteral("Tdnp"))[0][Tdnp::Alamat], QStringLiteral("Jl. Baru pertama"));
+    QVERIFY_THROWS_EXCEPTION(DataError, second.deleteCurrent());
+
+    // A record the other clerk left alone goes through, its date with a time and its NULL kept.
+    second.moveLast();
+    second.setText(Tdnp::Nama_Peserta, QStringLiteral("Budi Santoso"));
+    second.update();
+    first.moveFirst();
+    first.setText(Tdnp::Telepon, QStringLiteral("022-1"));
+    first.update();
+    const auto rows = data.rows(QStringLiteral("Tdnp"));
+    QCOMPARE(rows[0], (QStringList{"10001", "P1", "Ani", "Bandung", "1980-02-03", "2004-09-01 08:30:00",
+                                   "Jl. Baru pertama", "022-1", "S1", "Keuangan", "Akuntansi"}));
+    QCOMPARE(rows[1], (QStringList{"10002", "P2", "Budi Santoso", "Garut", "<NULL>", "2004-09-02", "Jl. B", "2", "SMA",
+                                   "Umum", "K3"}));
+    // And a delete of a record changed meanwhile is refused the same way.
+    second.moveFirst();
+    QVERIFY_THROWS_EXCEPTION(DataError, second.deleteCurrent());
+    QCOMPARE(data.count(QStringLiteral("Tdnp")), 2);
+}
+
+void TestRecordSource::memoryFollowsTheRecordsNotTheLargestIdentity() {
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
+    // One result entered after forty-nine million others were deleted.
+    if (onServer()) {
+        data.exec(QStringLiteral("INSERT INTO \"Tspp\" (\"NIP\", \"Keterangan\", record_id) OVERRIDING SYSTEM VALUE "
+                                 "VALUES ('10001', true, 49999999)"));
+    } else {
+        data.exec(
+            QStringLiteral("INSERT INTO \"Tspp\" (rowid, \"NIP\", \"Keterangan\") VALUES (49999999, '10001', 1)"));
+    }
+    const DataSource source = data.source();
+    const QString opened = underMemoryLimit(rlim_t(256) << 20, [&source] {
+        RecordSource results(source, Schema::tspp());
+        results.addNew();
+        results.setText(Tspp::NIP, QStringLiteral("10002"));
+        results.update();
+        return QStringLiteral("%1 data, %2 MB").arg(results.recordCount()).arg(results.memoryUsed() >> 20);
+    });
+    QCOMPARE(opened, QStringLiteral("2 data, 7 MB"));
+    QCOMPARE(data.count(QStringLiteral("Tspp")), 2);
+}
+
+void TestRecordSource::runningOutOfMemoryIsToldClearly() {
+    if (onServer())
+        QSKIP("the client library's own allocations fail first on the server");
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
+    // 120 MB of names, far more than the memory this process has spare and may still take.
+    QList<QVariantList> rows;
+    const QString name(30000, QLatin1Char('n'));
+    for (int i = 0; i < 4000; ++i)
+        rows.append({QString::number(10000 + i), name, "Unit", "Materi", "01/08/2004", "2004-08-11", i % 2 == 0});
+    data.insert(QStringLiteral("Tspp"), rows);
+    const DataSource source = data.source();
+    const QString told = underMemoryLimit(rlim_t(16) << 20, [&source] {
+        try {
+            RecordSource results(source, Schema::tspp());
+            return QStringLiteral("opened");
+        } catch (const DataError& error) {
+            return QStringLiteral("%1: %2").arg(int(error.kind())).arg(error.text());
+        }
+    });
+    QVERIFY2(told.startsWith(QString::number(int(DataError::Kind::OutOfMemory)) + QLatin1Char(':')), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("Memori komputer tidak cukup")) && told.contains(QStringLiteral("Tspp")),
+             qPrintable(told));
+    QCOMPARE(data.count(QStringLiteral("Tspp")), 4000);
 }
 
 QTEST_GUILESS_MAIN(TestRecordSource)

@@ -142,7 +142,7 @@ void TestSpreadsheetExport::init() {
 }
 
 void TestSpreadsheetExport::csvIsWrittenByteForByte() {
-    RecordSource participantSource(data_->databasePath(), Schema::tdnp());
+    RecordSource participantSource(data_->source(), Schema::tdnp());
     const QString csv = data_->filePath(QStringLiteral("Tdnp.csv"));
     SpreadsheetExport::writeCsv(csv, RecordSourceTable(participantSource));
     QCOMPARE(contents(csv),
@@ -158,7 +158,7 @@ void TestSpreadsheetExport::csvIsWrittenByteForByte() {
                                 "Teknologi Informasi;'\tTab\r\n")
                      .toUtf8());
 
-    RecordSource resultSource(data_->databasePath(), Schema::tspp());
+    RecordSource resultSource(data_->source(), Schema::tspp());
     const QString results = data_->filePath(QStringLiteral("Tspp.csv"));
     SpreadsheetExport::writeCsv(results, RecordSourceTable(resultSource));
     QCOMPARE(contents(results),
@@ -172,8 +172,8 @@ void TestSpreadsheetExport::csvIsWrittenByteForByte() {
 }
 
 void TestSpreadsheetExport::xlsxHoldsEveryValueInItsCell() {
-    RecordSource participantSource(data_->databasePath(), Schema::tdnp());
-    RecordSource resultSource(data_->databasePath(), Schema::tspp());
+    RecordSource participantSource(data_->source(), Schema::tdnp());
+    RecordSource resultSource(data_->source(), Schema::tspp());
     const RecordSourceTable participantTable(participantSource);
     const RecordSourceTable resultTable(resultSource);
     const QString xlsx = data_->filePath(QStringLiteral("ekspor.xlsx"));
@@ -228,7 +228,7 @@ void TestSpreadsheetExport::xlsxHoldsEveryValueInItsCell() {
 }
 
 void TestSpreadsheetExport::theRecordSourcesOwnChangesAreExported() {
-    RecordSource source(data_->databasePath(), Schema::tunit());
+    RecordSource source(data_->source(), Schema::tunit());
     source.addNew();
     source.setText(Tunit::Kode_Unit, QStringLiteral("U1"));
     source.setText(Tunit::Nama_Unit, QStringLiteral("Umum"));
@@ -273,7 +273,7 @@ void TestSpreadsheetExport::aFailedWriteLeavesNoFile() {
     for (int i = 0; i < 4000; ++i)
         many << QVariantList{QString::number(20000 + i), QStringLiteral("Peserta %1").arg(i * 7919 % 100003)};
     data_->insert(QStringLiteral("Tunit"), many);
-    RecordSource source(data_->databasePath(), Schema::tunit());
+    RecordSource source(data_->source(), Schema::tunit());
     const RecordSourceTable table(source);
 
     const QString folder = data_->filePath(QStringLiteral("tujuan"));
@@ -331,7 +331,7 @@ void TestSpreadsheetExport::aCancelLeavesNoFile_data() {
 
 void TestSpreadsheetExport::aCancelLeavesNoFile() {
     QFETCH(bool, excel);
-    RecordSource source(data_->databasePath(), Schema::tdnp());
+    RecordSource source(data_->source(), Schema::tdnp());
     const RecordSourceTable table(source);
     const QString target = data_->filePath(excel ? QStringLiteral("batal.xlsx") : QStringLiteral("batal.csv"));
     const QStringList before = filesIn(data_->folder());
@@ -345,7 +345,7 @@ void TestSpreadsheetExport::aCancelLeavesNoFile() {
 
 void TestSpreadsheetExport::whatAnExcelCellCannotHoldIsRefused() {
     data_->insert(QStringLiteral("Tunit"), {{"U1", "pendek"}, {"U2", QString(40000, QLatin1Char('x'))}});
-    RecordSource source(data_->databasePath(), Schema::tunit());
+    RecordSource source(data_->source(), Schema::tunit());
     const RecordSourceTable table(source);
     try {
         SpreadsheetExport::writeXlsx(data_->filePath(QStringLiteral("panjang.xlsx")), {&table});

@@ -1,3 +1,4 @@
+#include "DataSession.h"
 #include "DiklatWindow.h"
 #include "MasterDataDialog.h"
 #include "MasterDataMembers.h"
@@ -23,6 +24,7 @@ namespace {
 struct Family {
     QString table;
     const TableSchema* schema;
+    SharedSource shared;
     QString browse;
     QString add;
     QString edit;
@@ -38,14 +40,14 @@ struct Family {
 
 const Family& family(int index) {
     static const Family families[] = {
-        {QStringLiteral("Tmateri"), &Schema::tmateri(), QStringLiteral("frmmateri"), QStringLiteral("frmadd"),
-         QStringLiteral("frmedit"), QStringLiteral("INPUT MATERI"), QStringLiteral("EDIT MATERI"),
-         QStringLiteral("txtmateri"), QStringLiteral("txtunit"), QStringLiteral("KODE MATERI"),
-         QStringLiteral("MATERI"), QSize(3735, 2220), QSize(3810, 1995)},
-        {QStringLiteral("Tunit"), &Schema::tunit(), QStringLiteral("frmunit"), QStringLiteral("frmaddunit"),
-         QStringLiteral("frmeditunit"), QStringLiteral("INPUT UNIT"), QStringLiteral("EDIT "),
-         QStringLiteral("txtunit"), QStringLiteral("txtunit"), QStringLiteral("KODE UNIT"), QStringLiteral("NAMA UNIT"),
-         QSize(3855, 2010), QSize(3780, 2040)},
+        {QStringLiteral("Tmateri"), &Schema::tmateri(), SharedSource::Materials, QStringLiteral("frmmateri"),
+         QStringLiteral("frmadd"), QStringLiteral("frmedit"), QStringLiteral("INPUT MATERI"),
+         QStringLiteral("EDIT MATERI"), QStringLiteral("txtmateri"), QStringLiteral("txtunit"),
+         QStringLiteral("KODE MATERI"), QStringLiteral("MATERI"), QSize(3735, 2220), QSize(3810, 1995)},
+        {QStringLiteral("Tunit"), &Schema::tunit(), SharedSource::Units, QStringLiteral("frmunit"),
+         QStringLiteral("frmaddunit"), QStringLiteral("frmeditunit"), QStringLiteral("INPUT UNIT"),
+         QStringLiteral("EDIT "), QStringLiteral("txtunit"), QStringLiteral("txtunit"), QStringLiteral("KODE UNIT"),
+         QStringLiteral("NAMA UNIT"), QSize(3855, 2010), QSize(3780, 2040)},
     };
     return families[index];
 }
@@ -68,10 +70,10 @@ public:
         if (!rows.isEmpty())
             data.insert(family.table, rows);
         messages.defaultAnswer = MessageAnswer::Yes;
-        const QString path = data.databasePath();
         const QString browse = family.browse;
-        const TableSchema* schema = family.schema;
-        registry.add(browse, [browse, path, schema] { return new StubBrowseWindow(browse, path, *schema); });
+        const SharedSource shown = family.shared;
+        registry.add(browse, [this, browse, shown] { return new StubBrowseWindow(browse, session, shown); });
+        session.setWindowLoader([this, browse](SharedSource) { registry.load(browse); });
         MasterData::registerDialogs(context);
     }
     ~Desk() {
@@ -79,7 +81,7 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    RecordSource& source() { return registry.recordSourceOf(family_.browse); }
+    RecordSource& source() { return session.shared(family_.shared); }
     DiklatWindow* browseWindow() const { return registry.find(family_.browse); }
     Rows fileRows() { return data.rows(family_.table); }
 
@@ -115,9 +117,10 @@ public:
     bool dialogOpen() const { return !window.isNull() && window->isVisible(); }
 
     TestDataFolder data;
+    DataSession session{data.settings()};
     ScriptedMessageService messages;
     WindowRegistry registry;
-    WindowContext context{data.settings(), messages, registry};
+    WindowContext context{data.settings(), session, messages, registry};
     QPointer<DiklatWindow> window;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataSession.h"
 #include "DiklatWindow.h"
 #include "RecordSource.h"
 #include "Schema.h"
@@ -13,21 +14,22 @@
 #include <QTest>
 #include <memory>
 
-// A data folder, the scripted boxes and a registry in which a stand-in for frmdnp owns the
-// participant record source, as the dialogs find it in the program.
+// A data folder, the scripted boxes and a registry in which a stand-in for frmdnp shows the
+// participant record source, loaded hidden when a dialog needs it, as in the program.
 struct ParticipantFixture {
     ParticipantFixture() {
-        const QString path = data.databasePath();
-        windows.add(QStringLiteral("frmdnp"),
-                    [path] { return new StubBrowseWindow(QStringLiteral("frmdnp"), path, Schema::tdnp()); });
+        windows.add(QStringLiteral("frmdnp"), [this] {
+            return new StubBrowseWindow(QStringLiteral("frmdnp"), session, SharedSource::Participants);
+        });
+        session.setWindowLoader([this](SharedSource) { windows.load(QStringLiteral("frmdnp")); });
     }
     ~ParticipantFixture() {
         windows.closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    WindowContext context() { return {data.settings(), messages, windows}; }
-    RecordSource& participants() { return windows.recordSourceOf(QStringLiteral("frmdnp")); }
+    WindowContext context() { return {data.settings(), session, messages, windows}; }
+    RecordSource& participants() { return session.shared(SharedSource::Participants); }
 
     // Opens a window shown and active, so that focus and keys behave as on a screen.
     DiklatWindow* openActive(const QString& name) {
@@ -54,6 +56,7 @@ struct ParticipantFixture {
     }
 
     TestDataFolder data;
+    DataSession session{data.settings()};
     ScriptedMessageService messages;
     WindowRegistry windows;
 };

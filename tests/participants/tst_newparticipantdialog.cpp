@@ -410,7 +410,8 @@ void TestNewParticipantDialog::refusedSaveLeavesNothingPendingAndKeepsTheTexts()
     fx_->data.insert(QStringLiteral("Tdnp"), threeParticipants());
     QVERIFY(open());
     fillIn();
-    fx_->participants().database().exec("PRAGMA query_only=1");
+    // Another program holds the database for writing longer than the dialog waits.
+    fx_->data.holdWriteLock();
     QTest::mouseClick(child<PictureButton>("cmdsimpan"), Qt::LeftButton);
 
     QCOMPARE(fx_->messages.messages.size(), 1);
@@ -428,8 +429,8 @@ void TestNewParticipantDialog::refusedSaveLeavesNothingPendingAndKeepsTheTexts()
     fx_->participants().moveFirst();
     QCOMPARE(fx_->data.count(QStringLiteral("Tdnp")), 3);
 
-    // A second try, once the file takes writes again, stores the participant once.
-    fx_->participants().database().exec("PRAGMA query_only=0");
+    // A second try, once the database takes writes again, stores the participant once.
+    fx_->data.releaseWriteLock();
     fx_->messages.answerNext(MessageAnswer::Yes);
     QTest::mouseClick(child<PictureButton>("cmdsimpan"), Qt::LeftButton);
     QCOMPARE(fx_->data.count(QStringLiteral("Tdnp")), 4);

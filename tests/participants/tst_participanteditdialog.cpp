@@ -343,7 +343,7 @@ void TestParticipantEditDialog::refusedSaveLeavesNothingPendingAndKeepsTheTexts(
     QVERIFY(open());
     lookUp(QStringLiteral("10001"));
     type(QStringLiteral("txtnama"), QStringLiteral("Ani Baru"));
-    fx_->participants().database().exec("PRAGMA query_only=1");
+    fx_->data.holdWriteLock();
     clickSimpan();
 
     QCOMPARE(fx_->messages.messages.size(), 1);
@@ -355,7 +355,7 @@ void TestParticipantEditDialog::refusedSaveLeavesNothingPendingAndKeepsTheTexts(
     QCOMPARE(text(QStringLiteral("txtnip"))->text(), QStringLiteral("10001"));
     QVERIFY(dialog_->isVisible());
 
-    fx_->participants().database().exec("PRAGMA query_only=0");
+    fx_->data.releaseWriteLock();
     fx_->messages.answerNext(MessageAnswer::Yes);
     clickSimpan();
     QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")).at(0).at(Tdnp::Nama_Peserta), QStringLiteral("Ani Baru"));

@@ -91,7 +91,7 @@ void TestCupsPrint::oneJobWithTheRequestedCopies() {
                              i % 2};
     data.insert(QStringLiteral("Tspp"), rows);
     ScriptedMessageService messages;
-    BandedReportComponent component(data.filePath(QStringLiteral("spp.rpt")), messages,
+    BandedReportComponent component(data.filePath(QStringLiteral("spp.rpt")), data.settings(), messages,
                                     std::make_shared<SystemReportOutput>(messages));
     ReportJobs::runSppReport(component, ReportJobs::ResultChoice::All, ReportComponent::Printer, qint16(copies));
     QVERIFY(messages.messages.isEmpty());

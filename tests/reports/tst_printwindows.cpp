@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "DataError.h"
+#include "DataSession.h"
 #include "PrintWindows.h"
 #include "RecordingReportComponent.h"
 #include "ScriptedMessageService.h"
@@ -68,6 +69,7 @@ private:
     TrackedComponent* component(PrintWindow* window) { return dynamic_cast<TrackedComponent*>(window->component()); }
 
     std::unique_ptr<TestDataFolder> data_;
+    std::unique_ptr<DataSession> session_;
     std::unique_ptr<ScriptedMessageService> messages_;
     std::unique_ptr<WindowRegistry> windows_;
     QStringList log_;
@@ -77,6 +79,7 @@ private:
 
 void TestPrintWindows::init() {
     data_ = std::make_unique<TestDataFolder>(false);
+    session_ = std::make_unique<DataSession>(data_->settings());
     messages_ = std::make_unique<ScriptedMessageService>();
     windows_ = std::make_unique<WindowRegistry>();
     log_.clear();
@@ -88,7 +91,7 @@ void TestPrintWindows::init() {
         madeFor_.append(file);
         return std::make_unique<TrackedComponent>(file, &log_);
     };
-    const WindowContext context{data_->settings(), *messages_, *windows_};
+    const WindowContext context{data_->settings(), *session_, *messages_, *windows_};
     windows_->add(QStringLiteral("frmcetak"), [context, factory] { return new SppPrintWindow(context, factory); });
     windows_->add(QStringLiteral("frmcetbdp"), [context, factory] { return new BdpPrintWindow(context, factory); });
 }
@@ -401,7 +404,7 @@ void TestPrintWindows::menuItemsOpenThePrintWindows() {
     QFETCH(QString, item);
     QFETCH(QString, window);
     WindowRegistry windows;
-    const WindowContext context{data_->settings(), *messages_, windows};
+    const WindowContext context{data_->settings(), *session_, *messages_, windows};
     Application application(context);
     registerWindows(context, application);
     QWidget* menu = windows.open(QStringLiteral("frmutama"));

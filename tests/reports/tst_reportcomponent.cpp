@@ -77,7 +77,8 @@ void TestReportComponent::init() {
     data_->insert(QStringLiteral("Tspp"), {result("1", true), result("2", false), result("3", true)});
     messages_.clear();
     output_ = std::make_shared<RecordingOutput>();
-    spp_ = std::make_unique<BandedReportComponent>(data_->filePath(QStringLiteral("spp.rpt")), messages_, output_);
+    spp_ = std::make_unique<BandedReportComponent>(data_->filePath(QStringLiteral("spp.rpt")), data_->settings(),
+                                                   messages_, output_);
 }
 
 void TestReportComponent::cleanup() {
@@ -191,7 +192,7 @@ void TestReportComponent::previewOpensOnTheFirstPageAndPages() {
     for (int i = 0; i < 60; ++i)
         rows << result(QStringLiteral("N%1").arg(i), i % 2);
     data_->insert(QStringLiteral("Tspp"), rows);
-    BandedReportComponent component(data_->filePath(QStringLiteral("spp.rpt")), messages_,
+    BandedReportComponent component(data_->filePath(QStringLiteral("spp.rpt")), data_->settings(), messages_,
                                     std::make_shared<SystemReportOutput>(messages_));
     ReportJobs::runSppReport(component, std::nullopt, 0, 1);
     ReportPreview* preview = openPreview();
@@ -218,7 +219,7 @@ void TestReportComponent::previewOpensOnTheFirstPageAndPages() {
 
 void TestReportComponent::noPrinterIsAReportError() {
     // This test program talks to a print server that does not exist (see initTestCase).
-    BandedReportComponent component(data_->filePath(QStringLiteral("spp.rpt")), messages_,
+    BandedReportComponent component(data_->filePath(QStringLiteral("spp.rpt")), data_->settings(), messages_,
                                     std::make_shared<SystemReportOutput>(messages_));
     component.setDestination(ReportComponent::Printer);
     try {

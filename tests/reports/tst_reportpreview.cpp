@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "BrowseWindow.h"
+#include "DataSession.h"
 #include "ReportDocument.h"
 #include "ReportJobs.h"
 #include "ReportLayouts.h"
@@ -56,8 +57,9 @@ ReportPreview* TestReportPreview::shownPreview() const {
 }
 
 void TestReportPreview::excelIsSavedBesidePdfFromTheSameFolder() {
-    auto document = std::make_shared<const ReportDocument>(buildReport(
-        data_->filePath(QStringLiteral("spp.rpt")), ReportJobs::resultFormula(ReportJobs::ResultChoice::Passed)));
+    auto document = std::make_shared<const ReportDocument>(
+        buildReport(data_->filePath(QStringLiteral("spp.rpt")),
+                    ReportJobs::resultFormula(ReportJobs::ResultChoice::Passed), data_->source()));
     ReportPreview preview(document, *messages_, data_->settings());
     auto* excel = preview.findChild<QPushButton*>(QStringLiteral("cmdexcel"));
     QVERIFY(excel);
@@ -81,7 +83,8 @@ void TestReportPreview::excelIsSavedBesidePdfFromTheSameFolder() {
 
 void TestReportPreview::ringkasanInTheResultsGridShowsTheSummary() {
     WindowRegistry windows;
-    const WindowContext context{data_->settings(), *messages_, windows};
+    DataSession session(data_->settings());
+    const WindowContext context{data_->settings(), session, *messages_, windows};
     Application application(context);
     registerWindows(context, application);
     auto* results = qobject_cast<BrowseWindow*>(windows.open(QStringLiteral("frmgaya")));
@@ -104,7 +107,8 @@ void TestReportPreview::ringkasanInTheResultsGridShowsTheSummary() {
 void TestReportPreview::aMissingSummaryLayoutIsReported() {
     QVERIFY(QFile::remove(data_->filePath(QString::fromLatin1(ReportJobs::summaryFile))));
     WindowRegistry windows;
-    const WindowContext context{data_->settings(), *messages_, windows};
+    DataSession session(data_->settings());
+    const WindowContext context{data_->settings(), session, *messages_, windows};
     Application application(context);
     registerWindows(context, application);
     auto* results = qobject_cast<BrowseWindow*>(windows.open(QStringLiteral("frmgaya")));

@@ -5,7 +5,10 @@
 #include "ReportLayouts.h"
 #include "TestDataFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -35,9 +38,12 @@ private Q_SLOTS:
     void sppSelectsByVerdict();
     void proofShowsOneParticipantWhateverItsNip_data();
     void proofShowsOneParticipantWhateverItsNip();
+    void proofShowsLongValuesWholeAndTheSignatureOnItsLine_data();
+    void proofShowsLongValuesWholeAndTheSignatureOnItsLine();
     void bdpListsEveryParticipant();
     void pagesCarryHeadersNumbersAndTheCountAtTheEnd();
     void emptySelectionStillPrintsTheForm();
+    void aPdfStoppedHalfWayLeavesNoFile();
     void failuresNameTheFile_data();
     void failuresNameTheFile();
 
@@ -65,7 +71,7 @@ void TestReportRender::init() {
 
 QString TestReportRender::render(const QString& report, const std::optional<QString>& formula) {
     const QString pdf = data_->filePath(report + QStringLiteral(".pdf"));
-    PagePainter::writePdf(buildReport(data_->filePath(report), formula, printedAt), pdf);
+    PagePainter::writePdf(buildReport(data_->filePath(report), formula, data_->source(), printedAt), pdf);
     return pdfText(pdf);
 }
 
@@ -133,6 +139,77 @@ void TestReportRender::proofShowsOneParticipantWhateverItsNip() {
     QCOMPARE(others, 1);
 }
 
+void TestReportRender::proofShowsLongValuesWholeAndTheSignatureOnItsLine_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("short") << "Ani"
+                           << "Jl. Mawar 1";
+    QTest::newRow("long") << "Raden Mas Bambang Sutrisno Hadiningrat Wiryokusumo Prawirodirdjo"
+                          << "Jl. Jenderal Sudirman Kavling 52-53, Kompleks Perkantoran Sentral Senayan III Lantai 12, "
+                             "Kebayoran Baru, Jakarta Selatan 12190";
+}
+
+void TestReportRender::proofShowsLongValuesWholeAndTheSignatureOnItsLine() {
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    data_->insert(QStringLiteral("Tdnp"), {{"20001", "P2001", name, "Yogyakarta", "1970-01-02", "2004-08-01", address,
+                                            "021-1", "S2", "Bagian Umum", "Pelayanan Prima"}});
+    const std::optional<QString> formula = QStringLiteral("{Tdnp.NIP} = \"20001\"");
+    // Nothing is cut short: the name stands whole on its line, the address whole over its lines.
+    const QString text = render(QStringLiteral("buktipeserta.rpt"), formula);
+    QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+    QVERIFY2(text.contains(name), qPrintable(text));
+    // pdftotext puts the label "Alamat" between the address's lines.
+    const QStringList words = text.simplified().split(QLatin1Char(' '));
+    for (const QString& word : address.split(QLatin1Char(' ')))
+        QVERIFY2(words.contains(word), qPrintable(word));
+
+    // The signature name is drawn within the ends of the line it stands on.
+    const ReportDocument document =
+        buildReport(data_->filePath(QStringLiteral("buktipeserta.rpt")), formula, data_->source());
+    const Page page = document.page(0);
+    const PageItem* signature = nullptr;
+    for (const PageItem& item : page.items) {
+        if (item.kind == PageItem::Kind::Text && item.text == name)
+            signature = &item; // the last one on the page
+    }
+    QVERIFY(signature);
+    const PageItem* underline = nullptr;
+    for (const PageItem& item : page.items) {
+        if (item.kind == PageItem::Kind::Line && qAbs(item.line.y1() - signature->rect.bottom()) < 1.0)
+            underline = &item;
+    }
+    QVERIFY(underline);
+    constexpr double dotsPerMm = 8;
+    QImage image(qRound(page.size.width() * dotsPerMm), qRound(page.size.height() * dotsPerMm), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PagePainter::paint(painter, page, dotsPerMm);
+    painter.end();
+    int left = image.width();
+    int right = -1;
+    const int top = qFloor(signature->rect.top() * dotsPerMm);
+    const int bottom = qFloor((underline->line.y1() - 0.5) * dotsPerMm);
+    // The signature's own column: well clear of the officer's on the right.
+    const int from = qFloor((signature->rect.left() - 15) * dotsPerMm);
+    const int to = qCeil((signature->rect.right() + 15) * dotsPerMm);
+    for (int y = top; y < bottom; ++y) {
+        for (int x = from; x < to; ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    QVERIFY2(right >= 0, "no signature name drawn");
+    QVERIFY2(left >= underline->line.x1() * dotsPerMm - 1 && right <= underline->line.x2() * dotsPerMm + 1,
+             qPrintable(QStringLiteral("name from %1 to %2 mm, line from %3 to %4 mm")
+                            .arg(left / dotsPerMm)
+                            .arg(right / dotsPerMm)
+                            .arg(underline->line.x1())
+                            .arg(underline->line.x2())));
+}
+
 void TestReportRender::bdpListsEveryParticipant() {
     const QString text = render(QStringLiteral("crbukti.rpt"), std::nullopt);
     for (const QString& wanted :
@@ -149,7 +226,8 @@ void TestReportRender::pagesCarryHeadersNumbersAndTheCountAtTheEnd() {
         rows << result(QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Peserta %1").arg(i),
                        i % 2);
     data_->insert(QStringLiteral("Tspp"), rows);
-    const ReportDocument document = buildReport(data_->filePath(QStringLiteral("spp.rpt")), std::nullopt, printedAt);
+    const ReportDocument document =
+        buildReport(data_->filePath(QStringLiteral("spp.rpt")), std::nullopt, data_->source(), printedAt);
     QCOMPARE(document.recordCount(), 49);
     QCOMPARE(document.pageCount(), 3);
     const QStringList first = document.page(0).texts();
@@ -169,6 +247,44 @@ void TestReportRender::pagesCarryHeadersNumbersAndTheCountAtTheEnd() {
     const QString pdf = data_->filePath(QStringLiteral("many.pdf"));
     PagePainter::writePdf(document, pdf);
     QCOMPARE(pdfText(pdf).count(QLatin1Char('\f')), 3);
+}
+
+void TestReportRender::aPdfStoppedHalfWayLeavesNoFile() {
+    QList<QVariantList> rows;
+    for (int i = 5; i <= 49; ++i)
+        rows << result(QStringLiteral("N%1").arg(i), QStringLiteral("Peserta %1").arg(i), true);
+    data_->insert(QStringLiteral("Tspp"), rows);
+    const ReportDocument document =
+        buildReport(data_->filePath(QStringLiteral("spp.rpt")), std::nullopt, data_->source());
+    QCOMPARE(document.pageCount(), 3);
+
+    QStringList heard;
+    const QString whole = data_->filePath(QStringLiteral("utuh.pdf"));
+    QVERIFY(PagePainter::writePdf(document, whole, [&heard](int done, int total) {
+        heard << QStringLiteral("%1/%2").arg(done).arg(total);
+        return true;
+    }));
+    QCOMPARE(heard, (QStringList{"1/3", "2/3", "3/3"}));
+    QCOMPARE(pdfText(whole).count(QLatin1Char('\f')), 3);
+
+    // Stopped after the first page: an older file of that name stays as it was, a new name gets nothing.
+    const auto stopAfterFirst = [](int done, int) { return done < 1; };
+    const QString older = data_->filePath(QStringLiteral("lama.pdf"));
+    QVERIFY(QFile::copy(whole, older));
+    const QByteArray before = [&older] {
+        QFile file(older);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    QVERIFY(!PagePainter::writePdf(document, older, stopAfterFirst));
+    QFile kept(older);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    const QString fresh = data_->filePath(QStringLiteral("baru.pdf"));
+    QVERIFY(!PagePainter::writePdf(document, fresh, stopAfterFirst));
+    QVERIFY(!QFile::exists(fresh));
+    QCOMPARE(QDir(data_->folder()).entryList({QStringLiteral("*.pdf")}, QDir::Files),
+             (QStringList{QStringLiteral("lama.pdf"), QStringLiteral("utuh.pdf")}));
 }
 
 void TestReportRender::emptySelectionStillPrintsTheForm() {
@@ -191,6 +307,8 @@ void TestReportRender::failuresNameTheFile_data() {
                                      << false << ""
                                      << QStringList{"spp.rpt", QStringLiteral("baris %1").arg(shipped.count('\n') + 2),
                                                     "unsur 'circle' tidak dikenal"};
+    QTest::newRow("unknown fit") << QString(shipped).replace("Tspp.Nama\n", "Tspp.Nama fit=stretch\n") << false << ""
+                                 << QStringList{"spp.rpt", "baris", "fit 'stretch' tidak dikenal"};
     QTest::newRow("field of another table") << QString(shipped).replace("Tspp.Nama\n", "Tdnp.Nama_Peserta\n") << false
                                             << "" << QStringList{"spp.rpt", "baris", "field 'Tdnp.Nama_Peserta'"};
     QTest::newRow("no detail band") << "table Tspp\n" << false << "" << QStringList{"spp.rpt", "tidak ada band detail"};
@@ -219,7 +337,7 @@ void TestReportRender::failuresNameTheFile() {
     if (removeDatabase)
         QVERIFY(QFile::remove(data_->databasePath()));
     try {
-        buildReport(path, formula.isEmpty() ? std::nullopt : std::optional(formula), printedAt);
+        buildReport(path, formula.isEmpty() ? std::nullopt : std::optional(formula), data_->source(), printedAt);
         QFAIL("the report was built");
     } catch (const EngineError& error) {
         for (const QString& part : parts)

@@ -1,10 +1,10 @@
-#include "Database.h"
 #include "EngineError.h"
 #include "ReportDocument.h"
 #include "ReportExport.h"
 #include "ReportJobs.h"
 #include "ReportLayouts.h"
 #include "SpreadsheetExport.h"
+#include "SqliteDatabase.h"
 #include "TestDataFolder.h"
 #include "XlsxCells.h"
 
@@ -85,12 +85,12 @@ QString percent(qint64 part, qint64 whole) {
 // than 0, NULL and the empty text are one group, and the groups go in the order of their names,
 // letter case aside, the empty one last.
 QList<QStringList> expectedSection(const QString& databasePath, const char* field) {
-    Database db(databasePath, Database::Mode::ReadOnly);
+    SqliteDatabase db(databasePath, SqliteDatabase::Mode::ReadOnly);
     const std::string sql = std::string("SELECT coalesce(") + field +
                             ", '') AS g, count(*), sum(coalesce(CAST(Keterangan AS INTEGER), 0) <> 0), "
                             "sum(coalesce(CAST(Keterangan AS INTEGER), 0) = 0) FROM Tspp GROUP BY g "
                             "ORDER BY g = '', g COLLATE NOCASE, g";
-    Statement statement(db, sql);
+    SqliteStatement statement(db, sql);
     QList<QStringList> rows;
     qint64 total = 0;
     qint64 passed = 0;
@@ -124,7 +124,8 @@ private Q_SLOTS:
 
 private:
     ReportDocument summary() {
-        return buildReport(data_->filePath(QString::fromLatin1(ReportJobs::summaryFile)), std::nullopt, printedAt);
+        return buildReport(data_->filePath(QString::fromLatin1(ReportJobs::summaryFile)), std::nullopt, data_->source(),
+                           printedAt);
     }
     std::unique_ptr<TestDataFolder> data_;
 };
@@ -251,7 +252,7 @@ void TestReportSummary::savedAsExcelAReportListsItsRowsInItsFieldOrder() {
                    {"10235", QVariant(), "Budi", "Medan", "1980-01-01", "bukan tanggal", "", "", "", "", ""}});
     data_->insert(QStringLiteral("Tspp"), {result("Bagian Umum", "A", 1), result("Bagian SDM", "B", QVariant())});
     const auto readBack = [this](const QString& layout, const std::optional<QString>& formula) {
-        const ReportDocument document = buildReport(data_->filePath(layout), formula, printedAt);
+        const ReportDocument document = buildReport(data_->filePath(layout), formula, data_->source(), printedAt);
         const auto tables = reportTables(document);
         const QString xlsx = data_->filePath(layout + QStringLiteral(".xlsx"));
         SpreadsheetExport::writeXlsx(xlsx, {tables.at(0).get()});

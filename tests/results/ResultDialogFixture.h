@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataSession.h"
 #include "DiklatWindow.h"
 #include "NewTrainingResultDialog.h"
 #include "RecordSource.h"
@@ -21,14 +22,16 @@
 // frmdnp over Tdnp. Rows go in before a dialog opens, as its record source reads the table then.
 struct ResultDialogFixture {
     TestDataFolder data;
+    DataSession session{data.settings()};
     ScriptedMessageService messages;
     WindowRegistry windows;
-    WindowContext context{data.settings(), messages, windows};
+    WindowContext context{data.settings(), session, messages, windows};
 
     ResultDialogFixture() {
-        const QString path = data.databasePath();
-        windows.add(QStringLiteral("frmdnp"),
-                    [path] { return new StubBrowseWindow(QStringLiteral("frmdnp"), path, Schema::tdnp()); });
+        windows.add(QStringLiteral("frmdnp"), [this] {
+            return new StubBrowseWindow(QStringLiteral("frmdnp"), session, SharedSource::Participants);
+        });
+        session.setWindowLoader([this](SharedSource) { windows.load(QStringLiteral("frmdnp")); });
         windows.add(QStringLiteral("frmaddspp"), [this] { return new NewTrainingResultDialog(context); });
         windows.add(QStringLiteral("frmeditspp"), [this] { return new TrainingResultEditDialog(context); });
     }
@@ -65,7 +68,7 @@ struct ResultDialogFixture {
         return window && window->isVisible();
     }
 
-    RecordSource& participants() { return windows.recordSourceOf(QStringLiteral("frmdnp")); }
+    RecordSource& participants() { return session.shared(SharedSource::Participants); }
     static RecordSource& ownSource(QWidget* dialog) {
         return *dialog->findChild<RecordSource*>(QStringLiteral("Adodc1"));
     }

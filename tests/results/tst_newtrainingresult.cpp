@@ -1,4 +1,3 @@
-#include "Database.h"
 #include "ResultDialogFixture.h"
 
 // frmaddspp: the two checks on Enter in txtnip, the copy from the participant, and OK.
@@ -236,12 +235,10 @@ void TestNewTrainingResult::refusedAppendKeepsTheTextsForASecondTry() {
     NewTrainingResultDialog* dialog = f.openNew();
     ResultDialogFixture::enterNip(dialog, QStringLiteral("A1"));
     const QStringList typed = ResultDialogFixture::boxTexts(dialog);
-    {
-        // Another program holds the file for writing longer than the dialog waits.
-        Database other(f.data.databasePath(), Database::Mode::ReadWrite);
-        Transaction holding(other);
-        ResultDialogFixture::click(dialog, "cmdok");
-    }
+    // Another program holds the database for writing longer than the dialog waits.
+    f.data.holdWriteLock();
+    ResultDialogFixture::click(dialog, "cmdok");
+    f.data.releaseWriteLock();
     QCOMPARE(f.messages.messages.size(), 1);
     QCOMPARE(f.messages.last().icon, MessageIcon::Critical);
     QVERIFY(!f.messages.last().text.isEmpty());

@@ -1,22 +1,107 @@
 #include "TestDataFolder.h"
 
-#include "Database.h"
+#include "Connection.h"
 #include "Schema.h"
-#include "TrainingDatabase.h"
+#include "SqliteDatabase.h"
+#include "TestServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QUrl>
 #include <stdexcept>
 
-TestDataFolder::TestDataFolder(bool createDatabase) {
+namespace {
+void bind(SqliteStatement& statement, int index, const QVariant& value) {
+    if (value.isNull())
+        statement.bindNull(index);
+    else if (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::Int ||
+             value.typeId() == QMetaType::LongLong)
+        statement.bindInt(index, value.toLongLong());
+    else
+        statement.bindText(index, value.toString());
+}
+
+const TableSchema& schemaOf(const QString& table) {
+    const TableSchema* schema = Schema::table(table);
+    if (!schema)
+        throw std::runtime_error("unknown table");
+    return *schema;
+}
+
+QString quoted(const char* name) {
+    return QLatin1Char('"') + QLatin1String(name) + QLatin1Char('"');
+}
+
+// The server's values in the texts SQLite holds, written here independently of the engine.
+QString storedForm(const FieldSchema& field) {
+    QString name = quoted(field.name);
+    switch (field.kind) {
+    case FieldKind::Date:
+        return QStringLiteral("CASE WHEN %1::time = '00:00' THEN to_char(%1, 'YYYY-MM-DD') "
+                              "ELSE to_char(%1, 'YYYY-MM-DD HH24:MI:SS') END")
+            .arg(name);
+    case FieldKind::Boolean:
+        return QStringLiteral("CASE WHEN %1 THEN '1' WHEN NOT %1 THEN '0' END").arg(name);
+    case FieldKind::Text:
+        break;
+    }
+    return name;
+}
+
+int schemaNumber = 0;
+} // namespace
+
+TestDataFolder::TestDataFolder(bool createDatabase, DataSource::Engine engine) : engine_(engine) {
     if (!dir_.isValid())
         throw std::runtime_error("no temporary folder");
     QDir(dir_.path()).mkpath(QStringLiteral("data"));
     settings_ = std::make_unique<Settings>(dir_.filePath(QStringLiteral("diklat.ini")));
     settings_->setValue(Settings::Key::DataFolder, folder());
     settings_->setValue(Settings::Key::BusyTimeoutMs, 200);
+    if (onServer()) {
+        if (!TestServer::available())
+            throw std::runtime_error("no test server");
+        schema_ = QStringLiteral("diklat_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++schemaNumber);
+        {
+            ServerSession server(TestServer::uri());
+            server.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema_));
+            server.exec(QStringLiteral("CREATE SCHEMA %1").arg(schema_));
+        }
+        // The schema is part of the address, so a session made again after a restart still finds it.
+        server_ = std::make_unique<ServerSession>(serverAddress(QString()));
+        settings_->setValue(Settings::Key::DataEngine, QStringLiteral("postgresql"));
+        settings_->setValue(Settings::Key::DataServer, serverAddress(QString()));
+    }
     settings_->sync();
     if (createDatabase)
-        TrainingDatabase::create(databasePath());
+        Connection::create(source());
+}
+
+TestDataFolder::~TestDataFolder() {
+    lockHolder_.reset();
+    fileLockHolder_.reset();
+    if (server_) {
+        try {
+            server_->exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema_));
+        } catch (const std::exception& error) {
+            qWarning("%s", error.what());
+        }
+    }
+}
+
+// The test server's address, with the tables looked for in the test's schema.
+QString TestDataFolder::serverAddress(const QString& extraOptions) const {
+    const QString uri = TestServer::uri();
+    const QString options = QString(QStringLiteral("-c search_path=%1 ").arg(schema_) + extraOptions).trimmed();
+    return uri + (uri.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + QStringLiteral("options=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(options));
+}
+
+DataSource TestDataFolder::source(const QString& serverOptions) const {
+    DataSource changed = source();
+    if (onServer())
+        changed.location = serverAddress(serverOptions);
+    return changed;
 }
 
 QString TestDataFolder::folder() const {
@@ -31,28 +116,24 @@ QString TestDataFolder::filePath(const QString& name) const {
     return folder() + name;
 }
 
-namespace {
-void bind(Statement& statement, int index, const QVariant& value) {
-    if (value.isNull())
-        statement.bindNull(index);
-    else if (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::Int ||
-             value.typeId() == QMetaType::LongLong)
-        statement.bindInt(index, value.toLongLong());
-    else
-        statement.bindText(index, value.toString());
-}
-} // namespace
-
 void TestDataFolder::insert(const QString& table, const QList<QVariantList>& rows) {
-    const TableSchema* schema = Schema::table(table);
-    if (!schema)
-        throw std::runtime_error("unknown table");
-    QByteArray placeholders;
-    for (int i = 1; i <= schema->fieldCount(); ++i)
-        placeholders += (i > 1 ? ",?" : "?") + QByteArray::number(i);
-    Database db(databasePath(), Database::Mode::ReadWrite);
-    Transaction transaction(db);
-    Statement statement(db, ("INSERT INTO \"" + table.toUtf8() + "\" VALUES (" + placeholders + ")").toStdString());
+    const TableSchema& schema = schemaOf(table);
+    QString fields;
+    QString placeholders;
+    for (int i = 0; i < schema.fieldCount(); ++i) {
+        fields += (i ? QStringLiteral(", ") : QString()) + quoted(schema.fields[i].name);
+        placeholders += (i ? QStringLiteral(", $") : QStringLiteral("$")) + QString::number(i + 1);
+    }
+    const QString sql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(schema.name), fields, placeholders);
+    if (onServer()) {
+        for (const auto& row : rows)
+            server_->exec(sql, row);
+        return;
+    }
+    SqliteDatabase db(databasePath(), SqliteDatabase::Mode::ReadWrite);
+    SqliteTransaction transaction(db);
+    SqliteStatement statement(db, sql.toStdString());
     for (const auto& row : rows) {
         for (int i = 0; i < row.size(); ++i)
             bind(statement, i + 1, row[i]);
@@ -63,8 +144,12 @@ void TestDataFolder::insert(const QString& table, const QList<QVariantList>& row
 }
 
 void TestDataFolder::exec(const QString& sql, const QVariantList& values) {
-    Database db(databasePath(), Database::Mode::ReadWrite);
-    Statement statement(db, sql.toStdString());
+    if (onServer()) {
+        server_->exec(sql, values);
+        return;
+    }
+    SqliteDatabase db(databasePath(), SqliteDatabase::Mode::ReadWrite);
+    SqliteStatement statement(db, sql.toStdString());
     for (int i = 0; i < values.size(); ++i)
         bind(statement, i + 1, values[i]);
     while (statement.step()) {
@@ -72,8 +157,16 @@ void TestDataFolder::exec(const QString& sql, const QVariantList& values) {
 }
 
 QList<QStringList> TestDataFolder::rows(const QString& table) {
-    Database db(databasePath(), Database::Mode::ReadOnly);
-    Statement statement(db, ("SELECT * FROM \"" + table.toUtf8() + "\" ORDER BY rowid").toStdString());
+    const TableSchema& schema = schemaOf(table);
+    if (onServer()) {
+        QStringList columns;
+        for (const FieldSchema& field : schema.fields)
+            columns << storedForm(field);
+        return server_->query(QStringLiteral("SELECT %1 FROM %2 ORDER BY record_id")
+                                  .arg(columns.join(QStringLiteral(", ")), quoted(schema.name)));
+    }
+    SqliteDatabase db(databasePath(), SqliteDatabase::Mode::ReadOnly);
+    SqliteStatement statement(db, ("SELECT * FROM \"" + table.toUtf8() + "\" ORDER BY rowid").toStdString());
     QList<QStringList> result;
     while (statement.step()) {
         QStringList row;
@@ -86,4 +179,22 @@ QList<QStringList> TestDataFolder::rows(const QString& table) {
 
 int TestDataFolder::count(const QString& table) {
     return static_cast<int>(rows(table).size());
+}
+
+void TestDataFolder::holdWriteLock() {
+    if (onServer()) {
+        lockHolder_ = std::make_unique<ServerSession>(TestServer::uri());
+        lockHolder_->exec(QStringLiteral("BEGIN"));
+        lockHolder_->exec(
+            QStringLiteral("LOCK TABLE %1.\"Tdnp\", %1.\"Tspp\", %1.\"Tmateri\", %1.\"Tunit\" IN EXCLUSIVE MODE")
+                .arg(schema_));
+        return;
+    }
+    fileLockHolder_ = std::make_unique<SqliteDatabase>(databasePath(), SqliteDatabase::Mode::ReadWrite);
+    fileLockHolder_->exec("BEGIN IMMEDIATE");
+}
+
+void TestDataFolder::releaseWriteLock() {
+    lockHolder_.reset();
+    fileLockHolder_.reset();
 }

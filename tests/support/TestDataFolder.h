@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataSource.h"
 #include "Settings.h"
 
 #include <QString>
@@ -7,27 +8,53 @@
 #include <QVariantList>
 #include <memory>
 
-// A data folder of its own for one test: a temporary folder with a new, empty DIKLAT.mdb and a
-// settings file pointing at it. Rows go in through plain SQL, not through the code under test.
+class ServerSession;
+class SqliteDatabase;
+
+// A data folder of its own for one test: a temporary folder with a settings file, and a new, empty
+// training database it names: DIKLAT.mdb in the folder, or, on the server, the four tables in a
+// schema of the test's own (dropped at the end). Rows go in through plain SQL, not through the code
+// under test, and come out the same way, in the texts the program stores on SQLite (dates
+// "YYYY-MM-DD[ HH:MM:SS]", booleans 1 and 0) whichever the engine.
 class TestDataFolder {
 public:
-    // With `createDatabase` false the folder holds no DIKLAT.mdb.
-    explicit TestDataFolder(bool createDatabase = true);
+    // With `createDatabase` false there is no DIKLAT.mdb, or no tables on the server.
+    explicit TestDataFolder(bool createDatabase = true, DataSource::Engine engine = DataSource::Engine::Sqlite);
+    ~TestDataFolder();
 
+    DataSource::Engine engine() const { return engine_; }
+    bool onServer() const { return engine_ == DataSource::Engine::Postgresql; }
+    // The training database as the settings name it.
+    DataSource source() const { return DataSource::fromSettings(*settings_); }
+    // On the server: the same with more run-time settings for the server ("-c name=value ...").
+    DataSource source(const QString& serverOptions) const;
     QString folder() const;
     QString databasePath() const;
     QString filePath(const QString& name) const;
     Settings& settings() { return *settings_; }
 
-    // Appends rows to a table; each value is bound as given (a null QVariant stores NULL, a bool 0/1).
+    // Appends rows to a table; each value is bound as given (a null QVariant stores NULL, a bool true/false).
     void insert(const QString& table, const QList<QVariantList>& rows);
-    // Runs SQL against the file, for test set-up and for changes "made by another program".
+    // Runs SQL against the database, for test set-up and for changes "made by another program".
+    // Parameters are $1, $2, ... on both engines; names are written in double quotes.
     void exec(const QString& sql, const QVariantList& values = {});
-    // All values of a table, as text ("<NULL>" for NULL), row by row in rowid order.
+    // All values of a table, as text ("<NULL>" for NULL), row by row in the order of entry.
     QList<QStringList> rows(const QString& table);
     int count(const QString& table);
 
+    // Another program holds the database against writes until release(): every write waits for it
+    // as long as the lock time-out and then fails.
+    void holdWriteLock();
+    void releaseWriteLock();
+
 private:
+    QString serverAddress(const QString& extraOptions) const;
+
     QTemporaryDir dir_;
+    DataSource::Engine engine_;
     std::unique_ptr<Settings> settings_;
+    QString schema_;
+    std::unique_ptr<ServerSession> server_;
+    std::unique_ptr<ServerSession> lockHolder_;
+    std::unique_ptr<SqliteDatabase> fileLockHolder_;
 };

@@ -1,7 +1,9 @@
 #include "DataError.h"
+#include "DataSession.h"
 #include "DiklatWindow.h"
 #include "RecordSource.h"
 #include "Schema.h"
+#include "StubBrowseWindow.h"
 #include "TestDataFolder.h"
 #include "Twips.h"
 #include "WindowRegistry.h"
@@ -10,27 +12,11 @@
 #include <QScreen>
 #include <QTest>
 
-namespace {
-// A window that owns a record source, as the browse windows do.
-class OwnerWindow : public DiklatWindow, public RecordSourceOwner {
-public:
-    OwnerWindow(const QString& path, int* made)
-        : DiklatWindow(QStringLiteral("frmunit"), QStringLiteral("UNIT"), 6930, 4365),
-          source_(path, Schema::tunit(), 200, this) {
-        ++*made;
-    }
-    RecordSource& recordSource() override { return source_; }
-
-private:
-    RecordSource source_;
-};
-} // namespace
-
 class TestWindowRegistry : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void opensOneWindowCentredAndBringsItForward();
-    void loadsHiddenForItsRecordSourceAndAfreshAfterClosing();
+    void aSharedSourceLoadsItsWindowHiddenAndAfreshAfterClosing();
     void failureToLoadLeavesNoWindow();
     void closeAllClosesEveryWindow();
     void twipsFollowTheScreen();
@@ -57,40 +43,54 @@ void TestWindowRegistry::opensOneWindowCentredAndBringsItForward() {
     registry.closeAll();
 }
 
-void TestWindowRegistry::loadsHiddenForItsRecordSourceAndAfreshAfterClosing() {
+void TestWindowRegistry::aSharedSourceLoadsItsWindowHiddenAndAfreshAfterClosing() {
     TestDataFolder data;
     data.insert(QStringLiteral("Tunit"), {{"U1", "Satu"}, {"U2", "Dua"}});
+    DataSession session(data.settings());
     WindowRegistry registry;
     int made = 0;
-    const QString path = data.databasePath();
-    registry.add(QStringLiteral("frmunit"), [path, &made] { return new OwnerWindow(path, &made); });
+    registry.add(QStringLiteral("frmunit"), [&session, &made] {
+        auto* window = new StubBrowseWindow(QStringLiteral("frmunit"), session, SharedSource::Units);
+        ++made;
+        return window;
+    });
+    session.setWindowLoader([&registry](SharedSource) { registry.load(QStringLiteral("frmunit")); });
 
-    RecordSource& source = registry.recordSourceOf(QStringLiteral("frmunit"));
+    RecordSource& source = session.shared(SharedSource::Units);
     QVERIFY(!registry.find(QStringLiteral("frmunit"))->isVisible());
     QCOMPARE(source.currentRow(), 0);
     source.moveLast();
-    // Opening it later shows it as it stands.
+    // Opening it later shows it as it stands, over the same record source.
     DiklatWindow* window = registry.open(QStringLiteral("frmunit"));
     QVERIFY(window->isVisible());
-    QCOMPARE(dynamic_cast<OwnerWindow*>(window)->recordSource().currentRow(), 1);
+    QCOMPARE(&static_cast<StubBrowseWindow*>(window)->recordSource(), &source);
+    QCOMPARE(source.currentRow(), 1);
+    QCOMPARE(&session.shared(SharedSource::Units), &source);
     QCOMPARE(made, 1);
 
     window->close();
     QVERIFY(!registry.find(QStringLiteral("frmunit")));
-    RecordSource& fresh = registry.recordSourceOf(QStringLiteral("frmunit"));
+    QVERIFY(!session.findShared(SharedSource::Units));
+    RecordSource& fresh = session.shared(SharedSource::Units);
     QCOMPARE(made, 2);
     QCOMPARE(fresh.currentRow(), 0);
+    QVERIFY(!registry.find(QStringLiteral("frmunit"))->isVisible());
     registry.closeAll();
 }
 
 void TestWindowRegistry::failureToLoadLeavesNoWindow() {
     TestDataFolder data(false);
+    DataSession session(data.settings());
     WindowRegistry registry;
     int made = 0;
-    const QString path = data.databasePath();
-    registry.add(QStringLiteral("frmunit"), [path, &made] { return new OwnerWindow(path, &made); });
+    registry.add(QStringLiteral("frmunit"), [&session, &made] {
+        auto* window = new StubBrowseWindow(QStringLiteral("frmunit"), session, SharedSource::Units);
+        ++made;
+        return window;
+    });
     QVERIFY_THROWS_EXCEPTION(DataError, registry.open(QStringLiteral("frmunit")));
     QVERIFY(!registry.find(QStringLiteral("frmunit")));
+    QVERIFY(!session.findShared(SharedSource::Units));
     QCOMPARE(made, 0);
 }
 

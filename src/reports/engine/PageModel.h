@@ -19,6 +19,7 @@ struct PageItem {
     QString text;
     FontSpec font;
     Qt::Alignment align = Qt::AlignLeft;
+    TextFit fit = TextFit::Elide;
     QColor color = Qt::black;
     QColor fill;
     double penWidth = 0.25;

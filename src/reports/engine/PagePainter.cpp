@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QSaveFile>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -88,6 +89,85 @@ QPen penOf(const PageItem& item, double dotsPerMm) {
 
 using GlyphCaches = std::map<QString, std::unique_ptr<GlyphCache>>;
 
+// Where a text `width` wide starts in its rectangle.
+double alignedLeft(const QRectF& rect, Qt::Alignment align, double width) {
+    if (align & Qt::AlignHCenter)
+        return rect.left() + (rect.width() - width) / 2;
+    if (align & Qt::AlignRight)
+        return rect.right() - width;
+    return rect.left();
+}
+
+// The lines a text breaks into at its blanks so that each is at most `width` wide; a word wider
+// than that stands on a line of its own (and is cut with "…" when drawn).
+QStringList wrapLines(const QString& text, const QFontMetricsF& metrics, double width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
+            line = longer;
+        } else {
+            lines << line;
+            line = word;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+QFont scaled(const FontSpec& spec, double scale) {
+    FontSpec smaller = spec;
+    smaller.size = spec.size * scale;
+    return fontOf(smaller);
+}
+
+// A text that does not fit its rectangle on one line at its size: ended in "…", drawn smaller, or
+// broken into lines, as the element's fit says. The lines stand centred in the rectangle's height.
+void drawFitted(QPainter& painter, const PageItem& item, const QRectF& rect) {
+    // 100 %, 95 %, ... down to the smallest size.
+    const int steps = int(std::lround((1.0 - TextFitting::smallest) / 0.05));
+    const auto scaleAt = [](int step) { return 1.0 - step * 0.05; };
+    QFont font = fontOf(item.font);
+    QStringList lines{item.text};
+    if (item.fit == TextFit::Shrink) {
+        for (int step = 0; step <= steps; ++step) {
+            font = scaled(item.font, scaleAt(step));
+            if (QFontMetricsF(font, painter.device()).horizontalAdvance(item.text) <= rect.width())
+                break;
+        }
+    } else if (item.fit == TextFit::Wrap) {
+        for (int step = 0; step <= steps; ++step) {
+            font = scaled(item.font, scaleAt(step));
+            const QFontMetricsF metrics(font, painter.device());
+            lines = wrapLines(item.text, metrics, rect.width());
+            if (lines.size() * metrics.lineSpacing() <= rect.height())
+                break;
+        }
+        // Still too many at the smallest size: as many as fit, the last one ending in "…".
+        const QFontMetricsF metrics(font, painter.device());
+        const auto room = std::max<qsizetype>(1, qsizetype(rect.height() / metrics.lineSpacing()));
+        if (lines.size() > room) {
+            QStringList kept = lines.mid(0, room);
+            kept.last() = lines.mid(room - 1).join(QLatin1Char(' ')) + QChar(0x2026);
+            lines = kept;
+        }
+    }
+    painter.setFont(font);
+    const QFontMetricsF metrics(font, painter.device());
+    const double lineHeight = lines.size() > 1 ? metrics.lineSpacing() : metrics.height();
+    double baseline =
+        rect.center().y() - (lines.size() * lineHeight) / 2 + (lineHeight + metrics.ascent() - metrics.descent()) / 2;
+    for (QString line : lines) {
+        // A value longer than its column ends in an ellipsis instead of running into the next one.
+        if (metrics.horizontalAdvance(line) > rect.width())
+            line = metrics.elidedText(line, Qt::ElideRight, rect.width());
+        painter.drawText(QPointF(alignedLeft(rect, item.align, metrics.horizontalAdvance(line)), baseline), line);
+        baseline += lineHeight;
+    }
+}
+
 void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCaches& caches) {
     auto toDevice = [dotsPerMm](const QRectF& r) {
         return QRectF(r.x() * dotsPerMm, r.y() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm);
@@ -122,30 +202,13 @@ void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCache
                 lastFont = &item.font;
             }
             double width = 0;
-            auto aligned = [&](double w) {
-                if (item.align & Qt::AlignHCenter)
-                    return rect.left() + (rect.width() - w) / 2;
-                if (item.align & Qt::AlignRight)
-                    return rect.right() - w;
-                return rect.left();
-            };
             if (cache->place(item.text, run, width) && width <= rect.width()) {
-                painter.drawGlyphRun(
-                    QPointF(aligned(width), rect.center().y() + (cache->ascent() - cache->descent()) / 2), run);
+                painter.drawGlyphRun(QPointF(alignedLeft(rect, item.align, width),
+                                             rect.center().y() + (cache->ascent() - cache->descent()) / 2),
+                                     run);
                 break;
             }
-            // A value longer than its column ends in an ellipsis instead of running into the next one.
-            const QFont font = fontOf(item.font);
-            painter.setFont(font);
-            const QFontMetricsF metrics(font, painter.device());
-            QString text = item.text;
-            width = metrics.horizontalAdvance(text);
-            if (width > rect.width()) {
-                text = metrics.elidedText(text, Qt::ElideRight, rect.width());
-                width = metrics.horizontalAdvance(text);
-            }
-            painter.drawText(QPointF(aligned(width), rect.center().y() + (metrics.ascent() - metrics.descent()) / 2),
-                             text);
+            drawFitted(painter, item, rect);
             break;
         }
         }
@@ -159,7 +222,8 @@ void paint(QPainter& painter, const Page& page, double dotsPerMm) {
     paintWith(painter, page, dotsPerMm, caches);
 }
 
-void paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document) {
+bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document,
+                   const ReportProgress& progress) {
     // One set of glyph caches for all pages: the device and so the sizes stay the same throughout.
     GlyphCaches caches;
     const double dotsPerMm = device.logicalDpiX() / 25.4;
@@ -167,15 +231,19 @@ void paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDoc
         if (i > 0)
             device.newPage();
         paintWith(painter, document.page(i), dotsPerMm, caches);
+        if (progress && !progress(i + 1, document.pageCount()))
+            return false;
     }
+    return true;
 }
 
-void writePdf(const ReportDocument& document, const QString& path) {
+bool writePdf(const ReportDocument& document, const QString& path, const ReportProgress& progress) {
     const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     // Written beside its final name and moved into place, so a failed run leaves no half-made PDF.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, file.errorString()));
+        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2. Pilih folder atau nama lain.")
+                              .arg(shown, file.errorString()));
     {
         QPdfWriter writer(&file);
         writer.setResolution(600);
@@ -186,11 +254,17 @@ void writePdf(const ReportDocument& document, const QString& path) {
         QPainter painter;
         if (!painter.begin(&writer))
             throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat dibuat.").arg(shown));
-        paintDocument(painter, writer, document);
+        const bool finished = paintDocument(painter, writer, document, progress);
         painter.end();
+        if (!finished) {
+            file.cancelWriting();
+            return false;
+        }
     }
     if (!file.commit())
-        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2").arg(shown, file.errorString()));
+        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2. Pilih folder atau nama lain.")
+                              .arg(shown, file.errorString()));
+    return true;
 }
 
 } // namespace PagePainter

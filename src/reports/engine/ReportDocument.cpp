@@ -1,9 +1,8 @@
 #include "ReportDocument.h"
 
+#include "Connection.h"
 #include "DataError.h"
-#include "Database.h"
 #include "FieldText.h"
-#include "TrainingDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,17 +46,20 @@ void ReportRows::append(const std::vector<QStringView>& values) {
 
 namespace {
 
-// A record as the formula sees it, read straight from the statement's current row.
-class StatementRow : public FormulaRow {
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// A record as the formula sees it, read straight from the row the database hands over.
+class ReadRow : public FormulaRow {
 public:
-    StatementRow(const Statement& statement, const std::vector<int>& columnOfField)
-        : statement_(statement), columnOfField_(columnOfField) {}
-    bool isNull(int field) const override { return statement_.isNull(columnOfField_[field]); }
-    QString text(int field) const override { return statement_.qtext(columnOfField_[field]); }
-    qint64 integer(int field) const override { return statement_.integer(columnOfField_[field]); }
+    explicit ReadRow(const std::vector<int>& columnOfField) : columnOfField_(columnOfField) {}
+    const StoredRow* row = nullptr;
+    bool isNull(int field) const override { return row->isNull(columnOfField_[field]); }
+    QString text(int field) const override { return fromView(row->text(columnOfField_[field])); }
+    qint64 integer(int field) const override { return text(field).toLongLong(); }
 
 private:
-    const Statement& statement_;
     const std::vector<int>& columnOfField_;
 };
 
@@ -85,7 +87,9 @@ QString indonesianDate(const QDate& date) {
 
 } // namespace
 
-ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const QString& databasePath) {
+ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data,
+                    const ReportProgress& progress) {
+    constexpr int progressEvery = 4096;
     const TableSchema& table = *layout.table;
     std::vector<int> read = layout.printedFields();
     for (const std::vector<int>& more : {formula.fields(), layout.summaryFields()}) {
@@ -95,40 +99,41 @@ ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula,
         }
     }
     std::vector<int> columnOfField(table.fieldCount(), -1);
-    QByteArray sql = "SELECT ";
-    for (size_t i = 0; i < read.size(); ++i) {
+    for (size_t i = 0; i < read.size(); ++i)
         columnOfField[read[i]] = int(i);
-        sql += (i ? ", \"" : "\"") + QByteArray(table.fields[read[i]].name) + '"';
-    }
-    if (read.empty())
-        sql += "1";
-    // Field names come from the fixed schema, never from the layout's text; rowid order is the table's order.
-    sql += " FROM \"" + QByteArray(table.name) + "\" ORDER BY rowid";
 
     ReportRows rows(layout.printedFields());
     std::vector<SummaryCounter> counters;
     for (const SummarySection& section : layout.summaries)
         counters.emplace_back(section);
     try {
-        Database db = TrainingDatabase::open(databasePath, table);
-        Statement statement(db, sql.toStdString());
-        const StatementRow row(statement, columnOfField);
+        const std::unique_ptr<Connection> connection = Connection::open(data);
+        connection->requireTable(table);
+        ReadRow formulaRow(columnOfField);
         std::vector<QString> texts(rows.columns());
         std::vector<QStringView> views(rows.columns());
-        while (statement.step()) {
-            if (!formula.selects(row))
-                continue;
+        int seen = 0;
+        connection->read({table, read}, [&](RecordId, const StoredRow& row) {
+            if (progress && ++seen % progressEvery == 0)
+                progress(seen, 0);
+            formulaRow.row = &row;
+            if (!formula.selects(formulaRow))
+                return;
             for (int c = 0; c < rows.columns(); ++c) {
                 const int column = columnOfField[rows.fields()[c]];
-                texts[c] = statement.isNull(column) ? QString() : statement.qtext(column);
+                texts[c] = row.isNull(column) ? QString() : fromView(row.text(column));
                 views[c] = texts[c];
             }
             rows.append(views);
             for (SummaryCounter& counter : counters)
-                counter.add(row);
-        }
+                counter.add(formulaRow);
+        });
     } catch (const DataError& error) {
         throw EngineError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
+    } catch (const std::bad_alloc&) {
+        throw EngineError(QStringLiteral("Memori komputer tidak cukup untuk data laporan \"%1\" (%2 data terbaca). "
+                                         "Tutup jendela atau program lain, lalu cetak lagi.")
+                              .arg(layout.title, QLocale(QLocale::Indonesian).toString(rows.count())));
     }
     std::vector<SummaryFigures> summaries;
     summaries.reserve(counters.size());
@@ -289,6 +294,7 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
         PageItem item;
         item.font = e.font;
         item.align = e.align;
+        item.fit = e.fit;
         item.color = e.color;
         item.fill = e.fill;
         item.penWidth = e.penWidth;
@@ -362,8 +368,8 @@ Page ReportDocument::page(int index) const {
     return page;
 }
 
-ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula,
-                           const QDateTime& printedAt) {
+ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula, const DataSource& data,
+                           const QDateTime& printedAt, const ReportProgress& progress) {
     ReportLayout layout = ReportLayout::load(layoutPath);
     const QString text = formula.value_or(layout.selection);
     SelectionFormula selection = [&] {
@@ -374,7 +380,6 @@ ReportDocument buildReport(const QString& layoutPath, const std::optional<QStrin
                                   .arg(error.text(), text, QDir::toNativeSeparators(layoutPath)));
         }
     }();
-    const QString database = QFileInfo(layoutPath).absoluteDir().absoluteFilePath(layout.database);
-    ReportRows rows = readRows(layout, selection, database);
+    ReportRows rows = readRows(layout, selection, data, progress);
     return ReportDocument(std::move(layout), std::move(rows), printedAt);
 }

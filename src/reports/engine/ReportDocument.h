@@ -1,8 +1,10 @@
 #pragma once
 
+#include "DataSource.h"
 #include "Formula.h"
 #include "PageModel.h"
 #include "ReportLayout.h"
+#include "ReportProgress.h"
 #include "ReportSummary.h"
 
 #include <QDateTime>
@@ -37,9 +39,11 @@ private:
     int count_ = 0;
 };
 
-// Reads the records of the layout's table from the database file, in the table's order, keeping
-// those the formula selects. Streams through the table. Throws EngineError.
-ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const QString& databasePath);
+// Reads the records of the layout's table from the training database, in the table's order, keeping
+// those the formula selects. Streams through the table, telling `progress` the records read now and
+// then (reading is not stopped). Throws EngineError.
+ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data,
+                    const ReportProgress& progress = {});
 
 // A report ready to print: its layout, its selected records and the moment it was printed. Pages
 // are laid out on demand, so the first page is ready at once however many there are.
@@ -90,7 +94,8 @@ private:
 };
 
 // Loads the layout file, compiles the selection formula (the job's, when one was set, or else the
-// layout's own) and reads the records from the database named in the layout, beside the layout
-// file. Throws EngineError.
-ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula,
-                           const QDateTime& printedAt = QDateTime::currentDateTime());
+// layout's own) and reads the records from the training database, the one the windows use.
+// Throws EngineError.
+ReportDocument buildReport(const QString& layoutPath, const std::optional<QString>& formula, const DataSource& data,
+                           const QDateTime& printedAt = QDateTime::currentDateTime(),
+                           const ReportProgress& progress = {});

@@ -171,8 +171,9 @@ private:
             if (!layout_.table)
                 throw LineError(QStringLiteral("tabel '%1' tidak ada (Tdnp, Tspp, Tmateri, Tunit)").arg(words[1].text));
         } else if (keyword == QLatin1String("database")) {
+            // Layouts written before the database became a setting name its file; it is read by the
+            // setting all the same, so the three reports always show the windows' data.
             expectCount(words, 2, QStringLiteral("database \"DIKLAT.mdb\""));
-            layout_.database = words[1].text;
         } else if (keyword == QLatin1String("page")) {
             page(words);
         } else if (keyword == QLatin1String("margins")) {
@@ -441,6 +442,16 @@ private:
                 e.align = Qt::AlignRight;
             else
                 throw LineError(QStringLiteral("align '%1' tidak dikenal (left, center, right)").arg(value));
+        } else if (textual && key == QLatin1String("fit")) {
+            const QString f = value.toLower();
+            if (f == QLatin1String("elide"))
+                e.fit = TextFit::Elide;
+            else if (f == QLatin1String("shrink"))
+                e.fit = TextFit::Shrink;
+            else if (f == QLatin1String("wrap"))
+                e.fit = TextFit::Wrap;
+            else
+                throw LineError(QStringLiteral("fit '%1' tidak dikenal (elide, shrink, wrap)").arg(value));
         } else if (textual && e.kind != LayoutElement::Kind::Text && key == QLatin1String("name")) {
             e.name = value;
         } else if (e.kind == LayoutElement::Kind::Bar && key == QLatin1String("percent") && eq < 0) {
@@ -548,13 +559,16 @@ ReportLayout ReportLayout::load(const QString& path) {
     const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     QFile file(path);
     if (!file.exists())
-        throw EngineError(QStringLiteral("Berkas laporan %1 tidak ditemukan.").arg(shown));
+        throw EngineError(QStringLiteral("Berkas laporan %1 tidak ditemukan. Pasang tata letak bawaan dengan "
+                                         "perintah diklat-admin reports.")
+                              .arg(shown));
     if (!file.open(QIODevice::ReadOnly))
         throw EngineError(QStringLiteral("Berkas laporan %1 tidak dapat dibaca: %2").arg(shown, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (bytes.contains('\0'))
         throw EngineError(QStringLiteral("Berkas laporan %1 bukan berkas tata letak teks DIKLAT (mungkin berkas "
-                                         "Crystal Reports dari program lama).")
+                                         "Crystal Reports dari program lama). Pindahkan berkas itu, lalu pasang "
+                                         "tata letak bawaan dengan perintah diklat-admin reports.")
                               .arg(shown));
     return parse(QString::fromUtf8(bytes), shown);
 }

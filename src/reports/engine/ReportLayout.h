@@ -24,6 +24,15 @@ struct FontSpec {
     bool italic = false;
 };
 
+// What a text or field does with a value wider than its rectangle: end it in "…", draw it in a
+// smaller size (down to TextFitting::smallest of its own) before that, or break it into lines that
+// fill the rectangle's height, in a smaller size where needed.
+enum class TextFit { Elide, Shrink, Wrap };
+
+namespace TextFitting {
+inline constexpr double smallest = 0.6;
+}
+
 struct LayoutElement {
     // Group, Count, Percent and Bar stand in the bands of a summary section only.
     enum class Kind { Text, Field, Line, Box, Group, Count, Percent, Bar };
@@ -38,6 +47,7 @@ struct LayoutElement {
     Format format = Format::Plain;
     FontSpec font;
     Qt::Alignment align = Qt::AlignLeft;
+    TextFit fit = TextFit::Elide;
     QColor color = Qt::black;
     QColor fill; // box: invalid for none
     double penWidth = 0.25;
@@ -78,7 +88,6 @@ struct SummarySection {
 struct ReportLayout {
     QString title;
     const TableSchema* table = nullptr;
-    QString database = QStringLiteral("DIKLAT.mdb"); // relative to the layout file's folder
     QSizeF pageSize{210, 297};
     QMarginsF margins{15, 15, 15, 15};
     QString selection; // the layout's own selection formula; a job's formula replaces it

@@ -3,21 +3,27 @@
 #include <QString>
 #include <QStringList>
 
-// The layout files that ship with the program (compiled in as Qt resources).
+// The layout files that ship with the program. They are compiled in, so the program works
+// from its build folder; an installed program also has them as read-only files in
+// <prefix>/share/diklat/reports, and those are what a new data folder gets.
 namespace ReportLayouts {
 
 // buktipeserta.rpt, spp.rpt, crbukti.rpt, ringkasan.rpt.
 QStringList names();
-// The shipped text of one of them (":/reports/<name>"), empty for another name.
-QByteArray shipped(const QString& name);
+// The installed program's folder of shipped layouts, found from the executable's folder
+// (<prefix>/bin); empty when there is none, as in the build folder.
+QString installedFolder();
+// The shipped text of one of them: the copy in `installed` when that folder holds a readable one,
+// else the compiled-in copy (":/reports/<name>"); empty for another name.
+QByteArray shipped(const QString& name, const QString& installed = installedFolder());
 
 struct Installed {
     QString path;
     bool written; // false: a copy was there already and was left as it was
 };
 
-// Puts the shipped layouts into the folder; a file already there (perhaps edited by the office) is
-// never overwritten. Throws EngineError when a file cannot be written.
-QList<Installed> install(const QString& folder);
+// Puts the shipped layouts (see shipped()) into the folder; a file already there (perhaps edited by
+// the office) is never overwritten. Throws EngineError when a file cannot be written.
+QList<Installed> install(const QString& folder, const QString& installed = installedFolder());
 
 } // namespace ReportLayouts

@@ -1,4 +1,4 @@
-#include "Database.h"
+#include "SqliteDatabase.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -12,7 +12,7 @@ QString fileName(const QString& path) {
 }
 } // namespace
 
-Database::Database(const QString& path, Mode mode, int busyTimeoutMs) : path_(path) {
+SqliteDatabase::SqliteDatabase(const QString& path, Mode mode, int busyTimeoutMs) : path_(path) {
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case Mode::ReadWrite:
@@ -37,14 +37,15 @@ Database::Database(const QString& path, Mode mode, int busyTimeoutMs) : path_(pa
     sqlite3_busy_timeout(db_, busyTimeoutMs);
 }
 
-Database::~Database() {
+SqliteDatabase::~SqliteDatabase() {
     if (db_)
         sqlite3_close_v2(db_);
 }
 
-Database::Database(Database&& other) noexcept : path_(std::move(other.path_)), db_(std::exchange(other.db_, nullptr)) {}
+SqliteDatabase::SqliteDatabase(SqliteDatabase&& other) noexcept
+    : path_(std::move(other.path_)), db_(std::exchange(other.db_, nullptr)) {}
 
-Database& Database::operator=(Database&& other) noexcept {
+SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
     if (this != &other) {
         if (db_)
             sqlite3_close_v2(db_);
@@ -54,21 +55,17 @@ Database& Database::operator=(Database&& other) noexcept {
     return *this;
 }
 
-void Database::exec(const char* sql) {
+void SqliteDatabase::exec(const char* sql) {
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc, QStringLiteral("menjalankan perintah basis data"));
 }
 
-std::int64_t Database::lastInsertRowId() const {
-    return sqlite3_last_insert_rowid(db_);
-}
-
-int Database::changes() const {
+int SqliteDatabase::changes() const {
     return sqlite3_changes(db_);
 }
 
-void Database::fail(int rc, const QString& action) const {
+void SqliteDatabase::fail(int rc, const QString& action) const {
     const QString file = fileName(path_);
     const QString detail = QString::fromUtf8(sqlite3_errmsg(db_));
     switch (rc & 0xff) {
@@ -82,44 +79,58 @@ void Database::fail(int rc, const QString& action) const {
     case SQLITE_PERM:
         throw DataError(
             DataError::Kind::ReadOnly,
-            QStringLiteral("Berkas basis data %1 hanya dapat dibaca, sehingga gagal %2.").arg(file, action));
+            QStringLiteral("Berkas basis data %1 hanya dapat dibaca, sehingga gagal %2. Minta pengelola komputer "
+                           "memberi izin tulis pada berkas itu dan foldernya.")
+                .arg(file, action));
     case SQLITE_FULL:
         throw DataError(DataError::Kind::DiskFull,
-                        QStringLiteral("Disk penuh: gagal %2 pada berkas basis data %1. Tidak ada data yang berubah.")
+                        QStringLiteral("Disk penuh: gagal %2 pada berkas basis data %1. Tidak ada data yang berubah. "
+                                       "Kosongkan sebagian disk, lalu coba lagi.")
+                            .arg(file, action));
+    case SQLITE_NOMEM:
+        throw DataError(DataError::Kind::OutOfMemory,
+                        QStringLiteral("Memori komputer tidak cukup untuk %2 pada berkas basis data %1. Tutup jendela "
+                                       "atau program lain, lalu coba lagi.")
                             .arg(file, action));
     case SQLITE_NOTADB:
         throw DataError(DataError::Kind::NotSqlite, QStringLiteral("Berkas %1 bukan basis data SQLite.").arg(file));
     case SQLITE_CORRUPT:
-        throw DataError(DataError::Kind::Other, QStringLiteral("Berkas basis data %1 rusak (%2).").arg(file, detail));
+        throw DataError(
+            DataError::Kind::Other,
+            QStringLiteral("Berkas basis data %1 rusak (%2). Pulihkan berkas itu dari cadangan.").arg(file, detail));
     default:
         throw DataError(DataError::Kind::Other,
                         QStringLiteral("Gagal %1 pada berkas basis data %2 (%3).").arg(action, file, detail));
     }
 }
 
-Statement::Statement(Database& db, std::string_view sql) : db_(db) {
-    const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+SqliteStatement::SqliteStatement(SqliteDatabase& db, std::string_view sql) : db_(db) {
+    const int rc = sqlite3_prepare_v2(db.db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK)
         db.fail(rc, QStringLiteral("menyiapkan perintah basis data"));
 }
 
-Statement::~Statement() {
+SqliteStatement::~SqliteStatement() {
     sqlite3_finalize(stmt_);
 }
 
-void Statement::bindText(int index, const QByteArray& utf8) {
+void SqliteStatement::bindText(int index, const QByteArray& utf8) {
     sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void Statement::bindInt(int index, std::int64_t value) {
+void SqliteStatement::bindText(int index, std::string_view utf8) {
+    sqlite3_bind_text(stmt_, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void SqliteStatement::bindInt(int index, std::int64_t value) {
     sqlite3_bind_int64(stmt_, index, value);
 }
 
-void Statement::bindNull(int index) {
+void SqliteStatement::bindNull(int index) {
     sqlite3_bind_null(stmt_, index);
 }
 
-bool Statement::step() {
+bool SqliteStatement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -128,45 +139,45 @@ bool Statement::step() {
     db_.fail(rc, QStringLiteral("membaca atau menulis data"));
 }
 
-void Statement::reset() {
+void SqliteStatement::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }
 
-int Statement::columnCount() const {
+int SqliteStatement::columnCount() const {
     return sqlite3_column_count(stmt_);
 }
 
-bool Statement::isNull(int column) const {
+bool SqliteStatement::isNull(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
-std::string_view Statement::text(int column) const {
+std::string_view SqliteStatement::text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     if (!data)
         return {};
     return {data, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))};
 }
 
-std::int64_t Statement::integer(int column) const {
+std::int64_t SqliteStatement::integer(int column) const {
     return sqlite3_column_int64(stmt_, column);
 }
 
-QString Statement::qtext(int column) const {
+QString SqliteStatement::qtext(int column) const {
     const auto view = text(column);
     return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
 }
 
-Transaction::Transaction(Database& db) : db_(db) {
+SqliteTransaction::SqliteTransaction(SqliteDatabase& db) : db_(db) {
     db_.exec("BEGIN IMMEDIATE");
 }
 
-Transaction::~Transaction() {
+SqliteTransaction::~SqliteTransaction() {
     if (open_)
-        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void Transaction::commit() {
+void SqliteTransaction::commit() {
     db_.exec("COMMIT");
     open_ = false;
 }

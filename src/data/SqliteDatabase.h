@@ -10,45 +10,48 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// The project's own small interface over the SQLite C API. Values are always bound as parameters;
-// no caller ever splices a value into SQL text.
-class Database {
+// The SQLite engine's small interface over the SQLite C API. Values are always bound as parameters;
+// no caller ever splices a value into SQL text. Tests and benchmarks use it to write fixture rows
+// and to look at a file from outside the code under test.
+class SqliteDatabase {
 public:
     enum class Mode { ReadWrite, ReadOnly, Create };
 
     // Opens an existing file (ReadWrite, ReadOnly) or makes a new one (Create). Throws DataError.
-    Database(const QString& path, Mode mode, int busyTimeoutMs = 5000);
-    ~Database();
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-    Database(Database&& other) noexcept;
-    Database& operator=(Database&& other) noexcept;
+    SqliteDatabase(const QString& path, Mode mode, int busyTimeoutMs = 5000);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+    SqliteDatabase(SqliteDatabase&& other) noexcept;
+    SqliteDatabase& operator=(SqliteDatabase&& other) noexcept;
 
     const QString& path() const { return path_; }
-    sqlite3* handle() const { return db_; }
 
     void exec(const char* sql);
-    std::int64_t lastInsertRowId() const;
     int changes() const;
 
     // Throws a DataError worded for the clerk from an SQLite result code; `action` says what was being done.
     [[noreturn]] void fail(int rc, const QString& action) const;
 
 private:
+    friend class SqliteStatement;
+    friend class SqliteTransaction;
+
     QString path_;
     sqlite3* db_ = nullptr;
 };
 
 // A prepared statement. Column reads return views into SQLite's memory, valid until the next step.
-class Statement {
+class SqliteStatement {
 public:
-    Statement(Database& db, std::string_view sql);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    SqliteStatement(SqliteDatabase& db, std::string_view sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     void bindText(int index, const QByteArray& utf8);
     void bindText(int index, const QString& text) { bindText(index, text.toUtf8()); }
+    void bindText(int index, std::string_view utf8);
     void bindInt(int index, std::int64_t value);
     void bindNull(int index);
 
@@ -61,23 +64,22 @@ public:
     std::string_view text(int column) const;
     std::int64_t integer(int column) const;
     QString qtext(int column) const;
-    sqlite3_stmt* handle() const { return stmt_; }
 
 private:
-    Database& db_;
+    SqliteDatabase& db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolls back when left without commit().
-class Transaction {
+class SqliteTransaction {
 public:
-    explicit Transaction(Database& db);
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
+    explicit SqliteTransaction(SqliteDatabase& db);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
     void commit();
 
 private:
-    Database& db_;
+    SqliteDatabase& db_;
     bool open_ = true;
 };

@@ -1,0 +1,132 @@
+// The two engines side by side in one run, alternating, over 100,000 participants: opening the
+// participant record source (what frmdnp does when it opens), and one SIMPAN of frmbarudnp with its
+// proof (the append, then the proof report read and laid out). PostgreSQL runs over loopback on the
+// server that scripts/with-postgres starts:
+//     scripts/with-postgres build/bench/engines/bench_engines [ROWS] [ROUNDS]
+// Target: the server within 3 times SQLite, by the medians.
+#include "BigTdnp.h"
+#include "Connection.h"
+#include "RecordSource.h"
+#include "ReportDocument.h"
+#include "ReportJobs.h"
+#include "ReportLayouts.h"
+#include "Schema.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace {
+struct Figures {
+    std::vector<double> ms;
+    void add(double value) { ms.push_back(value); }
+    double min() const { return *std::min_element(ms.begin(), ms.end()); }
+    double max() const { return *std::max_element(ms.begin(), ms.end()); }
+    double median() const {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+};
+
+double openParticipants(const DataSource& source, int rows) {
+    QElapsedTimer timer;
+    timer.start();
+    RecordSource participants(source, Schema::tdnp());
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (participants.recordCount() < rows)
+        std::printf("WRONG COUNT %d\n", participants.recordCount());
+    return ms;
+}
+
+// The steps of SIMPAN: the participant appended through the open record source, then its proof.
+double saveWithProof(RecordSource& participants, const DataSource& source, const QString& layout, int round) {
+    const QString nip = QStringLiteral("B%1").arg(round);
+    QElapsedTimer timer;
+    timer.start();
+    participants.addNew();
+    participants.setText(Tdnp::NIP, nip);
+    participants.setText(Tdnp::Nama_Peserta, QStringLiteral("Peserta Uji"));
+    participants.setDate(Tdnp::Tanggal_Pelatihan, QDate(2004, 8, 1));
+    participants.update();
+    const ReportDocument proof = buildReport(layout, ReportJobs::participantProofFormula(nip), source);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (proof.recordCount() != 1 || proof.pageCount() < 1)
+        std::printf("THE PROOF DOES NOT SHOW THE PARTICIPANT\n");
+    return ms;
+}
+
+// A schema of its own on the server with the same participants, copied through the engines.
+DataSource serverCopy(const DataSource& file) {
+    const QByteArray uri = qgetenv("DIKLAT_TEST_POSTGRESQL");
+    PGconn* admin = PQconnectdb(uri.constData());
+    PQclear(PQexec(admin, "DROP SCHEMA IF EXISTS diklat_bench CASCADE"));
+    PQclear(PQexec(admin, "CREATE SCHEMA diklat_bench"));
+    PQfinish(admin);
+    DataSource server =
+        DataSource::server(QString::fromUtf8(uri) + QStringLiteral("?options=-c%20search_path%3Ddiklat_bench"));
+    Connection::create(server);
+    const auto from = Connection::open(file);
+    const auto to = Connection::open(server);
+    const auto load = to->load();
+    for (const TableSchema* table : Schema::tables()) {
+        load->beginTable(*table);
+        std::vector<int> fields(size_t(table->fieldCount()));
+        for (int i = 0; i < table->fieldCount(); ++i)
+            fields[size_t(i)] = i;
+        from->read({*table, fields}, [&](RecordId, const StoredRow& row) { load->append(row); });
+    }
+    load->commit();
+    return server;
+}
+
+void line(const char* what, const Figures& sqlite, const Figures& server) {
+    const double ratio = server.median() / sqlite.median();
+    std::printf("%-30s %7.1f %7.1f %7.1f   %7.1f %7.1f %7.1f   %5.2fx (target <= 3x) %s\n", what, sqlite.min(),
+                sqlite.median(), sqlite.max(), server.min(), server.median(), server.max(), ratio,
+                ratio <= 3 ? "OK" : "MISSED");
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // The proof is laid out with fonts, which only a GUI application has; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 100'000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+    if (qEnvironmentVariableIsEmpty("DIKLAT_TEST_POSTGRESQL")) {
+        std::printf("No server: run it as scripts/with-postgres %s\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QDir::tempPath() + QStringLiteral("/diklat-bench-%1/").arg(rows);
+    const DataSource file = DataSource::sqliteFile(folder + QStringLiteral("DIKLAT.mdb"));
+    std::printf("Preparing %d participants in %s and on the server ...\n", rows, qPrintable(file.location));
+    makeBigTdnp(file.location, rows);
+    ReportLayouts::install(folder);
+    const QString layout = folder + QLatin1String(ReportJobs::proofFile);
+    const DataSource server = serverCopy(file);
+
+    Figures openFile, openServer, saveFile, saveServer;
+    RecordSource fileParticipants(file, Schema::tdnp());
+    RecordSource serverParticipants(server, Schema::tdnp());
+    for (int round = 0; round < rounds; ++round) {
+        openFile.add(openParticipants(file, rows));
+        openServer.add(openParticipants(server, rows));
+        saveFile.add(saveWithProof(fileParticipants, file, layout, round));
+        saveServer.add(saveWithProof(serverParticipants, server, layout, round));
+    }
+    std::printf("\nms over %d rounds               %-26s %-26s\n", rounds, "SQLite min/median/max",
+                "PostgreSQL min/median/max");
+    line("open 100,000 participants", openFile, openServer);
+    line("SIMPAN with its proof", saveFile, saveServer);
+    // The file stays reusable for the next run: the appended participants go again.
+    for (fileParticipants.moveLast(); fileParticipants.recordCount() > rows; fileParticipants.moveLast())
+        fileParticipants.deleteCurrent();
+    return 0;
+}

@@ -1,0 +1,684 @@
+#include "PostgresConnection.h"
+
+#include "DataError.h"
+#include "FieldText.h"
+
+#include <QDeadlineTimer>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <libpq-fe.h>
+#include <optional>
+#include <poll.h>
+
+namespace {
+// The hidden last column of every table: the record's identity and its place in the order of entry.
+constexpr const char* identityColumn = "record_id";
+constexpr int fetchSize = 5000;
+
+QByteArray quoted(const char* name) {
+    return '"' + QByteArray(name) + '"';
+}
+
+QByteArray fieldList(const TableSchema& table, const std::vector<int>& fields) {
+    QByteArray list;
+    for (const int field : fields)
+        list += (list.isEmpty() ? "" : ", ") + quoted(table.fields[static_cast<size_t>(field)].name);
+    return list;
+}
+
+std::vector<int> allFields(const TableSchema& table) {
+    std::vector<int> fields(static_cast<size_t>(table.fieldCount()));
+    for (int i = 0; i < table.fieldCount(); ++i)
+        fields[static_cast<size_t>(i)] = i;
+    return fields;
+}
+
+QByteArray sqlType(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Text:
+        return "text";
+    case FieldKind::Date:
+        return "timestamp(0) without time zone";
+    case FieldKind::Boolean:
+        return "boolean";
+    }
+    return "text";
+}
+
+// The server's text forms, read with DateStyle ISO, turned into the ones every engine gives: a date
+// without its time of day when it has none, and a boolean as 1 or 0.
+std::string_view fromServer(FieldKind kind, std::string_view stored) {
+    switch (kind) {
+    case FieldKind::Date:
+        if (stored.size() == 19 && stored.substr(10) == " 00:00:00")
+            return stored.substr(0, 10);
+        return stored;
+    case FieldKind::Boolean:
+        if (stored == "t")
+            return "1";
+        if (stored == "f")
+            return "0";
+        return stored;
+    case FieldKind::Text:
+        break;
+    }
+    return stored;
+}
+
+QByteArray toServer(FieldKind kind, std::string_view text) {
+    if (kind == FieldKind::Boolean)
+        return FieldText::parseStoredBoolean(QString::fromUtf8(text.data(), qsizetype(text.size()))) ? "t" : "f";
+    return {text.data(), qsizetype(text.size())};
+}
+
+std::string_view view(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<size_t>(bytes.size())};
+}
+
+// Text parameters that outlive the pointers handed to libpq; a null pointer is SQL NULL.
+class Parameters {
+public:
+    void add(FieldKind kind, const StoredValue& value) {
+        values_.push_back(value.null ? std::optional<QByteArray>() : toServer(kind, view(value.bytes)));
+    }
+    void add(const QByteArray& text) { values_.emplace_back(text); }
+    void addAll(const TableSchema& table, const StoredValues& values) {
+        for (int i = 0; i < table.fieldCount(); ++i)
+            add(table.fields[i].kind, values[static_cast<size_t>(i)]);
+    }
+    std::vector<const char*> pointers() const {
+        std::vector<const char*> list;
+        for (const auto& value : values_)
+            list.push_back(value ? value->constData() : nullptr);
+        return list;
+    }
+
+private:
+    std::vector<std::optional<QByteArray>> values_;
+};
+
+RecordId recordId(const char* text) {
+    RecordId id = 0;
+    std::from_chars(text, text + std::strlen(text), id);
+    return id;
+}
+
+// Row `row` of a result whose first `offset` columns are not fields.
+class ResultRow : public StoredRow {
+public:
+    ResultRow(const PGresult* result, std::vector<FieldKind> kinds, int offset)
+        : result_(result), kinds_(std::move(kinds)), offset_(offset) {}
+    int row = 0;
+    bool isNull(int column) const override { return PQgetisnull(result_, row, column + offset_) != 0; }
+    std::string_view text(int column) const override {
+        const std::string_view stored(PQgetvalue(result_, row, column + offset_),
+                                      static_cast<size_t>(PQgetlength(result_, row, column + offset_)));
+        return fromServer(kinds_[static_cast<size_t>(column)], stored);
+    }
+
+private:
+    const PGresult* result_;
+    std::vector<FieldKind> kinds_;
+    int offset_;
+};
+
+std::vector<FieldKind> kindsOf(const TableSchema& table, const std::vector<int>& fields) {
+    std::vector<FieldKind> kinds;
+    kinds.reserve(fields.size());
+    for (const int field : fields)
+        kinds.push_back(table.fields[static_cast<size_t>(field)].kind);
+    return kinds;
+}
+
+StoredValues valuesOf(const PGresult* result, const TableSchema& table, int offset) {
+    ResultRow row(result, kindsOf(table, allFields(table)), offset);
+    StoredValues values(static_cast<size_t>(table.fieldCount()));
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        if (!row.isNull(i)) {
+            const std::string_view text = row.text(i);
+            values[static_cast<size_t>(i)] = StoredValue::text(QByteArray(text.data(), qsizetype(text.size())));
+        }
+    }
+    return values;
+}
+
+void ignoreNotice(void*, const char*) {}
+
+// "server postgresql://..." at the start of a sentence.
+QString atStart(const QString& text) {
+    return text.left(1).toUpper() + text.mid(1);
+}
+
+// COPY's text format: backslash escapes for the characters that end a value or a line, \N for NULL.
+void appendCopyValue(QByteArray& line, bool null, std::string_view text) {
+    if (null) {
+        line += "\\N";
+        return;
+    }
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+class ServerTransaction {
+public:
+    ServerTransaction(PostgresConnection& connection, const QString& action)
+        : connection_(connection), action_(action) {
+        connection_.begin(action_);
+    }
+    ~ServerTransaction() {
+        if (open_)
+            connection_.rollback();
+    }
+    ServerTransaction(const ServerTransaction&) = delete;
+    ServerTransaction& operator=(const ServerTransaction&) = delete;
+    void commit() {
+        connection_.commit(action_);
+        open_ = false;
+    }
+
+private:
+    PostgresConnection& connection_;
+    QString action_;
+    bool open_ = true;
+};
+
+class PostgresLoad : public TableLoad {
+public:
+    explicit PostgresLoad(PostgresConnection& connection)
+        : connection_(connection), transaction_(connection, action()) {}
+    ~PostgresLoad() override {
+        if (table_)
+            connection_.abortCopy();
+    }
+    void beginTable(const TableSchema& table) override {
+        finishTable();
+        connection_.run("COPY " + quoted(table.name) + " (" + fieldList(table, allFields(table)) + ") FROM STDIN", {},
+                        action());
+        table_ = &table;
+    }
+    void append(const StoredRow& record) override {
+        for (int i = 0; i < table_->fieldCount(); ++i) {
+            if (i > 0)
+                buffer_ += '\t';
+            const bool null = record.isNull(i);
+            const FieldKind kind = table_->fields[i].kind;
+            const std::string_view text = null ? std::string_view() : record.text(i);
+            if (!null && kind == FieldKind::Boolean)
+                appendCopyValue(buffer_, false, view(toServer(kind, text)));
+            else
+                appendCopyValue(buffer_, null, text);
+        }
+        buffer_ += '\n';
+        if (buffer_.size() >= qsizetype(256) * 1024)
+            flush();
+    }
+    void commit() override {
+        finishTable();
+        transaction_.commit();
+    }
+
+private:
+    static QString action() { return QStringLiteral("menyalin data"); }
+    void flush() {
+        connection_.putCopyData(buffer_, action());
+        buffer_.clear();
+    }
+    void finishTable() {
+        if (!table_)
+            return;
+        if (!buffer_.isEmpty())
+            flush();
+        table_ = nullptr;
+        connection_.endCopy(action());
+    }
+
+    PostgresConnection& connection_;
+    ServerTransaction transaction_;
+    const TableSchema* table_ = nullptr;
+    QByteArray buffer_;
+};
+} // namespace
+
+PostgresConnection::Result::~Result() {
+    PQclear(result_);
+}
+
+PostgresConnection::Result::Result(Result&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
+
+PostgresConnection::Result& PostgresConnection::Result::operator=(Result&& other) noexcept {
+    if (this != &other) {
+        PQclear(result_);
+        result_ = std::exchange(other.result_, nullptr);
+    }
+    return *this;
+}
+
+int PostgresConnection::Result::rows() const {
+    return result_ ? PQntuples(result_) : 0;
+}
+
+PostgresConnection::PostgresConnection(const DataSource& source) : Connection(source) {
+    connect();
+}
+
+PostgresConnection::~PostgresConnection() {
+    drop();
+}
+
+void PostgresConnection::checkAddress(const DataSource& source) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(source.location.toUtf8().constData(), &error);
+    if (!options) {
+        const QString detail = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("memori tidak cukup");
+        PQfreemem(error);
+        throw DataError(DataError::Kind::Other,
+                        QStringLiteral("Alamat server basis data pada pengaturan data/server tidak dapat dibaca (%1). "
+                                       "Tulislah seperti postgresql://diklat@localhost:5432/diklat.")
+                            .arg(detail));
+    }
+    bool password = false;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        if (qstrcmp(option->keyword, "password") == 0 && option->val && *option->val)
+            password = true;
+    }
+    PQconninfoFree(options);
+    if (password) {
+        // Not even named back: the address holds a secret.
+        throw DataError(DataError::Kind::Other,
+                        QStringLiteral("Alamat server basis data pada pengaturan data/server memuat kata sandi. "
+                                       "Program ini tidak pernah menyimpan kata sandi: hapus kata sandi dari alamat "
+                                       "itu dan simpanlah di berkas kata sandi PostgreSQL (~/.pgpass, hanya dapat "
+                                       "dibaca pemiliknya) atau di berkas layanan (~/.pg_service.conf)."));
+    }
+}
+
+void PostgresConnection::connect() {
+    drop();
+    checkAddress(source());
+    const QByteArray address = source().location.toUtf8();
+    // Settings the address itself gives (a search_path, say) stay; ours follow and win.
+    QByteArray options;
+    if (PQconninfoOption* parsed = PQconninfoParse(address.constData(), nullptr)) {
+        for (const PQconninfoOption* option = parsed; option->keyword; ++option) {
+            if (qstrcmp(option->keyword, "options") == 0 && option->val)
+                options = option->val;
+        }
+        PQconninfoFree(parsed);
+    }
+    const QByteArray commandMs = QByteArray::number(qint64(source().commandTimeoutSeconds) * 1000);
+    options += " -c statement_timeout=" + commandMs + " -c lock_timeout=" + QByteArray::number(source().lockTimeoutMs) +
+               " -c DateStyle=ISO,YMD";
+    const QByteArray connectTimeout = QByteArray::number(source().connectTimeoutSeconds);
+    const char* keys[] = {"dbname",
+                          "connect_timeout",
+                          "options",
+                          "client_encoding",
+                          "keepalives",
+                          "keepalives_idle",
+                          "keepalives_count",
+                          "keepalives_interval",
+                          "tcp_user_timeout",
+                          "fallback_application_name",
+                          nullptr};
+    const char* values[] = {address.constData(),
+                            connectTimeout.constData(),
+                            options.constData(),
+                            "UTF8",
+                            "1",
+                            "10",
+                            "3",
+                            "5",
+                            commandMs.constData(),
+                            "DIKLAT",
+                            nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
+    if (!conn_)
+        throw DataError(
+            DataError::Kind::OutOfMemory,
+            QStringLiteral("Memori komputer tidak cukup untuk tersambung ke %1.").arg(source().described()));
+    if (PQstatus(conn_) != CONNECTION_OK)
+        failConnecting();
+    PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+}
+
+void PostgresConnection::drop() {
+    if (conn_)
+        PQfinish(conn_);
+    conn_ = nullptr;
+}
+
+void PostgresConnection::ensureConnected() {
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK && !inTransaction_) {
+        // A server that closed the connection while it lay idle (a restart, say) is noticed now,
+        // before a command is lost on it: an idle connection has nothing to read but its farewell
+        // and the end of the stream after it.
+        for (int reads = 0; reads < 4 && PQstatus(conn_) == CONNECTION_OK; ++reads) {
+            pollfd socket{PQsocket(conn_), POLLIN, 0};
+            if (::poll(&socket, 1, 0) <= 0 || !PQconsumeInput(conn_))
+                break;
+        }
+    }
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+        return;
+    if (inTransaction_)
+        lost(QStringLiteral("menyelesaikan transaksi"));
+    connect();
+}
+
+void PostgresConnection::failConnecting() {
+    const QString detail = QString::fromUtf8(PQerrorMessage(conn_)).simplified();
+    const bool needsPassword = PQconnectionNeedsPassword(conn_) != 0;
+    const bool usedPassword = PQconnectionUsedPassword(conn_) != 0;
+    drop();
+    const QString server = source().described();
+    if (needsPassword) {
+        throw DataError(DataError::Kind::LoginRefused,
+                        QStringLiteral("%1 meminta kata sandi, tetapi tidak ada yang tersimpan untuk pengguna ini. "
+                                       "Simpan kata sandinya di berkas kata sandi PostgreSQL (~/.pgpass, hanya dapat "
+                                       "dibaca pemiliknya) atau pakai berkas layanan (~/.pg_service.conf); program "
+                                       "ini tidak menyimpan kata sandi.")
+                            .arg(atStart(server)));
+    }
+    if (usedPassword || detail.contains(QLatin1String("FATAL"))) {
+        throw DataError(DataError::Kind::LoginRefused,
+                        QStringLiteral("%1 menolak login (%2). Periksa nama pengguna dan nama basis data pada "
+                                       "pengaturan data/server, dan kata sandinya di berkas kata sandi PostgreSQL "
+                                       "(~/.pgpass).")
+                            .arg(atStart(server), detail));
+    }
+    throw DataError(DataError::Kind::Unreachable,
+                    QStringLiteral("%1 tidak dapat dihubungi (%2). Periksa bahwa server itu menyala, bahwa alamat "
+                                   "dan portanya pada pengaturan data/server benar, dan bahwa jaringan tersambung; "
+                                   "lalu coba lagi.")
+                        .arg(atStart(server), detail));
+}
+
+void PostgresConnection::lost(const QString& action) {
+    const QString detail = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).simplified() : QString();
+    drop();
+    const QString server = source().described();
+    throw DataError(DataError::Kind::Unreachable,
+                    QStringLiteral("Sambungan ke %1 terputus, sehingga gagal %2%3. Periksa bahwa server itu menyala "
+                                   "dan jaringan tersambung, lalu coba lagi.")
+                        .arg(server, action, detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)));
+}
+
+void PostgresConnection::waitForResult(const QString& action) {
+    // The server ends a command at the command time-out; this waits a little longer for its answer.
+    const int seconds = source().commandTimeoutSeconds + 2 + source().commandTimeoutSeconds / 10;
+    const QDeadlineTimer deadline(qint64(seconds) * 1000);
+    while (PQisBusy(conn_)) {
+        pollfd socket{PQsocket(conn_), POLLIN, 0};
+        const int ready = ::poll(&socket, 1, int(std::max<qint64>(deadline.remainingTime(), 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            drop();
+            throw DataError(DataError::Kind::Unreachable,
+                            QStringLiteral("%1 tidak menjawab dalam %2 detik, sehingga gagal %3. Periksa bahwa server "
+                                           "itu menyala dan jaringan tersambung, lalu coba lagi.")
+                                .arg(atStart(source().described()), QString::number(seconds), action));
+        }
+        if (ready < 0 || !PQconsumeInput(conn_))
+            lost(action);
+    }
+}
+
+PostgresConnection::Result PostgresConnection::run(const QByteArray& sql, const std::vector<const char*>& parameters,
+                                                   const QString& action) {
+    ensureConnected();
+    if (!PQsendQueryParams(conn_, sql.constData(), int(parameters.size()), nullptr, parameters.data(), nullptr, nullptr,
+                           0))
+        lost(action);
+    Result last;
+    for (;;) {
+        waitForResult(action);
+        PGresult* next = PQgetResult(conn_);
+        if (!next)
+            break;
+        if (PQresultStatus(next) == PGRES_COPY_IN)
+            return Result(next);
+        last = Result(next);
+    }
+    if (!last.get())
+        lost(action);
+    const ExecStatusType status = PQresultStatus(last.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        failCommand(last.get(), action);
+    return last;
+}
+
+void PostgresConnection::putCopyData(const QByteArray& data, const QString& action) {
+    if (PQputCopyData(conn_, data.constData(), int(data.size())) != 1)
+        lost(action);
+}
+
+void PostgresConnection::endCopy(const QString& action) {
+    if (PQputCopyEnd(conn_, nullptr) != 1)
+        lost(action);
+    Result last;
+    for (;;) {
+        waitForResult(action);
+        PGresult* next = PQgetResult(conn_);
+        if (!next)
+            break;
+        last = Result(next);
+    }
+    if (!last.get())
+        lost(action);
+    if (PQresultStatus(last.get()) != PGRES_COMMAND_OK)
+        failCommand(last.get(), action);
+}
+
+void PostgresConnection::abortCopy() {
+    if (!conn_ || PQputCopyEnd(conn_, "dibatalkan") != 1)
+        return;
+    try {
+        for (;;) {
+            waitForResult(QStringLiteral("membatalkan penyalinan"));
+            PGresult* next = PQgetResult(conn_);
+            if (!next)
+                break;
+            PQclear(next);
+        }
+    } catch (const DataError&) {
+        // The connection is gone, and the transaction with it.
+    }
+}
+
+void PostgresConnection::begin(const QString& action) {
+    run("BEGIN", {}, action);
+    inTransaction_ = true;
+}
+
+void PostgresConnection::commit(const QString& action) {
+    run("COMMIT", {}, action);
+    inTransaction_ = false;
+}
+
+void PostgresConnection::rollback() {
+    try {
+        if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+            run("ROLLBACK", {}, QStringLiteral("membatalkan transaksi"));
+    } catch (const DataError&) {
+        // A broken connection takes its transaction with it.
+    }
+    inTransaction_ = false;
+}
+
+void PostgresConnection::failCommand(const PGresult* result, const QString& action) {
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
+        lost(action);
+    const QByteArray state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    const QString detail = QString::fromUtf8(primary ? primary : PQresultErrorMessage(result)).simplified();
+    const QString server = source().described();
+    if (state == "55P03" || state == "40P01") {
+        throw DataError(DataError::Kind::Locked,
+                        QStringLiteral("Data di %1 sedang dipakai oleh pengguna lain, sehingga gagal %2. Tunggu "
+                                       "sebentar lalu coba lagi.")
+                            .arg(server, action));
+    }
+    if (state == "57014") {
+        throw DataError(DataError::Kind::Unreachable,
+                        QStringLiteral("%1 tidak selesai %2 dalam %3 detik, jadi perintahnya dibatalkan. Coba lagi "
+                                       "sebentar lagi.")
+                            .arg(atStart(server), action, QString::number(source().commandTimeoutSeconds)));
+    }
+    if (state.startsWith("08") || state.startsWith("57P"))
+        lost(action);
+    if (state == "42501" || state == "25006") {
+        throw DataError(DataError::Kind::ReadOnly,
+                        QStringLiteral("Pengguna ini tidak berhak menulis di %1, sehingga gagal %2 (%3). Minta "
+                                       "pengelola server memberi hak tulis pada tabel DIKLAT.")
+                            .arg(server, action, detail));
+    }
+    if (state == "53100") {
+        throw DataError(DataError::Kind::DiskFull,
+                        QStringLiteral("Disk %1 penuh: gagal %2. Tidak ada data yang berubah.").arg(server, action));
+    }
+    if (state == "53200") {
+        throw DataError(DataError::Kind::OutOfMemory,
+                        QStringLiteral("Memori %1 tidak cukup, sehingga gagal %2.").arg(server, action));
+    }
+    if (state == "42P01") {
+        throw DataError(DataError::Kind::BadSchema,
+                        QStringLiteral("Tabel yang diperlukan tidak ada di %1 (%2). Tabel-tabelnya dibuat dengan "
+                                       "perintah diklat-admin init --server.")
+                            .arg(server, detail));
+    }
+    throw DataError(DataError::Kind::Other, QStringLiteral("Gagal %1 pada %2 (%3).").arg(action, server, detail));
+}
+
+void PostgresConnection::createTables() {
+    const QString action = QStringLiteral("membuat tabel");
+    ServerTransaction transaction(*this, action);
+    for (const TableSchema* table : Schema::tables()) {
+        const QByteArray name = quoted(table->name);
+        const Result found = run("SELECT to_regclass($1) IS NOT NULL", {name.constData()}, action);
+        if (qstrcmp(PQgetvalue(found.get(), 0, 0), "t") == 0) {
+            throw DataError(DataError::Kind::Other, QStringLiteral("Tabel %1 sudah ada di %2; tidak ada yang diubah.")
+                                                        .arg(QLatin1String(table->name), source().described()));
+        }
+        QByteArray sql = "CREATE TABLE " + name + " (";
+        for (const FieldSchema& field : table->fields)
+            sql += quoted(field.name) + ' ' + sqlType(field.kind) + ", ";
+        sql += identityColumn + QByteArray(" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY)");
+        run(sql, {}, action);
+    }
+    transaction.commit();
+}
+
+void PostgresConnection::requireTable(const TableSchema& table) {
+    const QByteArray name = quoted(table.name);
+    const Result columns = run("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass($1) AND attnum > 0 "
+                               "AND NOT attisdropped ORDER BY attnum",
+                               {name.constData()}, QStringLiteral("memeriksa tabel %1").arg(QLatin1String(table.name)));
+    QStringList found;
+    for (int row = 0; row < columns.rows(); ++row)
+        found << QString::fromUtf8(PQgetvalue(columns.get(), row, 0));
+    if (found.isEmpty())
+        throw missingTable(table);
+    const QStringList expected = table.fieldNames() << QLatin1String(identityColumn);
+    if (found != expected)
+        throw wrongFields(QLatin1String(table.name), expected, found);
+}
+
+qint64 PostgresConnection::count(const TableSchema& table) {
+    const Result count = run("SELECT count(*) FROM " + quoted(table.name), {},
+                             QStringLiteral("membaca tabel %1").arg(QLatin1String(table.name)));
+    return QByteArray(PQgetvalue(count.get(), 0, 0)).toLongLong();
+}
+
+void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
+    const QString action = QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name));
+    QByteArray sql = "DECLARE diklat_read NO SCROLL CURSOR FOR SELECT " + QByteArray(identityColumn);
+    if (!read.fields.empty())
+        sql += ", " + fieldList(read.table, read.fields);
+    sql += " FROM " + quoted(read.table.name) + " ORDER BY " + identityColumn;
+    ServerTransaction transaction(*this, action);
+    run(sql, {}, action);
+    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(fetchSize) + " FROM diklat_read";
+    for (;;) {
+        const Result batch = run(fetch, {}, action);
+        if (batch.rows() == 0)
+            break;
+        ResultRow row(batch.get(), kindsOf(read.table, read.fields), 1);
+        for (row.row = 0; row.row < batch.rows(); ++row.row)
+            handle(recordId(PQgetvalue(batch.get(), row.row, 0)), row);
+    }
+    transaction.commit();
+}
+
+StoredRecord PostgresConnection::insert(const TableSchema& table, const StoredValues& values) {
+    const QByteArray fields = fieldList(table, allFields(table));
+    QByteArray placeholders;
+    for (int i = 1; i <= table.fieldCount(); ++i)
+        placeholders += (i > 1 ? ", $" : "$") + QByteArray::number(i);
+    Parameters parameters;
+    parameters.addAll(table, values);
+    const Result stored = run("INSERT INTO " + quoted(table.name) + " (" + fields + ") VALUES (" + placeholders +
+                                  ") RETURNING " + identityColumn + ", " + fields,
+                              parameters.pointers(), QStringLiteral("menyimpan data baru"));
+    return {recordId(PQgetvalue(stored.get(), 0, 0)), valuesOf(stored.get(), table, 1)};
+}
+
+StoredValues PostgresConnection::update(const TableSchema& table, RecordId id, const StoredValues& expected,
+                                        const StoredValues& values) {
+    // One statement: it writes only while the record still holds what the clerk saw, and it waits for
+    // another clerk's lock at most the lock time-out.
+    const int count = table.fieldCount();
+    QByteArray assignments;
+    QByteArray unchanged;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray field = quoted(table.fields[i].name);
+        assignments += (i > 0 ? ", " : "") + field + " = $" + QByteArray::number(i + 1);
+        unchanged += " AND " + field + " IS NOT DISTINCT FROM $" + QByteArray::number(count + 2 + i);
+    }
+    Parameters parameters;
+    parameters.addAll(table, values);
+    parameters.add(QByteArray::number(id));
+    parameters.addAll(table, expected);
+    const Result stored =
+        run("UPDATE " + quoted(table.name) + " SET " + assignments + " WHERE " + identityColumn + " = $" +
+                QByteArray::number(count + 1) + unchanged + " RETURNING " + fieldList(table, allFields(table)),
+            parameters.pointers(), QStringLiteral("mengubah data"));
+    if (stored.rows() != 1)
+        throw conflict();
+    return valuesOf(stored.get(), table, 0);
+}
+
+void PostgresConnection::remove(const TableSchema& table, RecordId id, const StoredValues& expected) {
+    QByteArray unchanged;
+    for (int i = 0; i < table.fieldCount(); ++i)
+        unchanged += " AND " + quoted(table.fields[i].name) + " IS NOT DISTINCT FROM $" + QByteArray::number(i + 2);
+    Parameters parameters;
+    parameters.add(QByteArray::number(id));
+    parameters.addAll(table, expected);
+    const Result removed =
+        run("DELETE FROM " + quoted(table.name) + " WHERE " + identityColumn + " = $1" + unchanged + " RETURNING 1",
+            parameters.pointers(), QStringLiteral("menghapus data"));
+    if (removed.rows() != 1)
+        throw conflict();
+}
+
+std::unique_ptr<TableLoad> PostgresConnection::load() {
+    return std::make_unique<PostgresLoad>(*this);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <QString>
+
+struct pg_conn;
+struct pg_result;
+
+// The PostgreSQL engine, through libpq. The tables hold the fields in their fixed order, texts as
+// text, dates as timestamp(0) and booleans as boolean, and one hidden column more at the end,
+// record_id, an identity that numbers the records in their order of entry and is never shown.
+//
+// Every command has a deadline: the server ends a command after the command time-out
+// (statement_timeout), a wait for another clerk's lock after the lock time-out (lock_timeout), and
+// the client gives up a few seconds later still, when the server itself no longer answers. A
+// connection that broke is made again at the next command, so the clerk can simply try again.
+class PostgresConnection : public Connection {
+public:
+    explicit PostgresConnection(const DataSource& source);
+    ~PostgresConnection() override;
+
+    // Refuses an address that carries a password or that libpq cannot read. Throws DataError.
+    static void checkAddress(const DataSource& source);
+
+    void requireTable(const TableSchema& table) override;
+    qint64 count(const TableSchema& table) override;
+    void createTables() override;
+    void read(const TableRead& read, const RowHandler& handle) override;
+    StoredRecord insert(const TableSchema& table, const StoredValues& values) override;
+    StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
+                        const StoredValues& values) override;
+    void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
+    std::unique_ptr<TableLoad> load() override;
+
+    // A statement's result, freed with it.
+    class Result {
+    public:
+        Result() = default;
+        explicit Result(pg_result* result) : result_(result) {}
+        ~Result();
+        Result(Result&& other) noexcept;
+        Result& operator=(Result&& other) noexcept;
+        pg_result* get() const { return result_; }
+        int rows() const;
+
+    private:
+        pg_result* result_ = nullptr;
+    };
+
+    // One command with text parameters (NULL for a null pointer), under the deadlines above.
+    // `action` says, in Indonesian, what was being done. Throws DataError.
+    Result run(const QByteArray& sql, const std::vector<const char*>& parameters, const QString& action);
+    // Sends copy data of a COPY FROM STDIN that run() began, or ends it.
+    void putCopyData(const QByteArray& data, const QString& action);
+    void endCopy(const QString& action);
+    // Abandons a COPY FROM STDIN, for a load that is given up.
+    void abortCopy();
+
+    // BEGIN ... COMMIT around several commands. While one is open a broken connection is never made
+    // again behind its back: the transaction is lost with it, and the next command says so.
+    void begin(const QString& action);
+    void commit(const QString& action);
+    void rollback();
+
+private:
+    void connect();
+    void ensureConnected();
+    void waitForResult(const QString& action);
+    [[noreturn]] void failConnecting();
+    [[noreturn]] void failCommand(const pg_result* result, const QString& action);
+    [[noreturn]] void lost(const QString& action);
+    void drop();
+
+    pg_conn* conn_ = nullptr;
+    bool inTransaction_ = false;
+};

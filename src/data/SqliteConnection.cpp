@@ -1,0 +1,298 @@
+#include "SqliteConnection.h"
+
+#include "FieldText.h"
+#include "TrainingDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QByteArray quoted(const char* name) {
+    return '"' + QByteArray(name) + '"';
+}
+
+QByteArray fieldList(const TableSchema& table, const std::vector<int>& fields) {
+    QByteArray list;
+    for (const int field : fields)
+        list += (list.isEmpty() ? "" : ", ") + quoted(table.fields[static_cast<size_t>(field)].name);
+    return list;
+}
+
+std::vector<int> allFields(const TableSchema& table) {
+    std::vector<int> fields(static_cast<size_t>(table.fieldCount()));
+    for (int i = 0; i < table.fieldCount(); ++i)
+        fields[static_cast<size_t>(i)] = i;
+    return fields;
+}
+
+QByteArray placeholders(int count, int first = 1) {
+    QByteArray list;
+    for (int i = first; i < first + count; ++i)
+        list += (i > first ? ", ?" : "?") + QByteArray::number(i);
+    return list;
+}
+
+QByteArray sqlType(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Text:
+        return "TEXT";
+    case FieldKind::Date:
+        return "DATE";
+    case FieldKind::Boolean:
+        return "BOOLEAN";
+    }
+    return "TEXT";
+}
+
+QByteArray createSql(const TableSchema& table) {
+    QByteArray sql = "CREATE TABLE " + quoted(table.name) + " (";
+    for (int i = 0; i < table.fieldCount(); ++i)
+        sql += (i > 0 ? ", " : "") + quoted(table.fields[i].name) + ' ' + sqlType(table.fields[i].kind);
+    return sql + ")";
+}
+
+std::string_view view(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<size_t>(bytes.size())};
+}
+
+// Booleans are stored as the integers 0 and 1, whatever text stands for them.
+void bind(SqliteStatement& statement, int index, FieldKind kind, bool null, std::string_view text) {
+    if (null)
+        statement.bindNull(index);
+    else if (kind == FieldKind::Boolean)
+        statement.bindInt(index, FieldText::parseStoredBoolean(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+    else
+        statement.bindText(index, text);
+}
+
+void bindAll(SqliteStatement& statement, const TableSchema& table, const StoredValues& values, int first = 1) {
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        const StoredValue& value = values[static_cast<size_t>(i)];
+        bind(statement, first + i, table.fields[i].kind, value.null, view(value.bytes));
+    }
+}
+
+StoredValues valuesOf(const SqliteStatement& statement, int first, int count) {
+    StoredValues values(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (!statement.isNull(first + i)) {
+            const std::string_view text = statement.text(first + i);
+            values[static_cast<size_t>(i)] = StoredValue::text(QByteArray(text.data(), qsizetype(text.size())));
+        }
+    }
+    return values;
+}
+
+// The statement's current row, its columns after the first (the rowid).
+class StatementRow : public StoredRow {
+public:
+    explicit StatementRow(const SqliteStatement& statement) : statement_(statement) {}
+    bool isNull(int column) const override { return statement_.isNull(column + 1); }
+    std::string_view text(int column) const override { return statement_.text(column + 1); }
+
+private:
+    const SqliteStatement& statement_;
+};
+
+class SqliteLoad : public TableLoad {
+public:
+    explicit SqliteLoad(SqliteDatabase& db) : db_(db), transaction_(db) {}
+    void beginTable(const TableSchema& table) override {
+        insert_.reset();
+        table_ = &table;
+        insert_ = std::make_unique<SqliteStatement>(db_, ("INSERT INTO " + quoted(table.name) + " (" +
+                                                          fieldList(table, allFields(table)) + ") VALUES (" +
+                                                          placeholders(table.fieldCount()) + ")")
+                                                             .toStdString());
+    }
+    void append(const StoredRow& record) override {
+        for (int i = 0; i < table_->fieldCount(); ++i)
+            bind(*insert_, i + 1, table_->fields[i].kind, record.isNull(i), record.text(i));
+        insert_->step();
+        insert_->reset();
+    }
+    void commit() override {
+        insert_.reset();
+        transaction_.commit();
+    }
+
+private:
+    SqliteDatabase& db_;
+    SqliteTransaction transaction_;
+    const TableSchema* table_ = nullptr;
+    std::unique_ptr<SqliteStatement> insert_;
+};
+
+SqliteDatabase openFile(const DataSource& source) {
+    const QString& path = source.location;
+    const QFileInfo info(path);
+    if (!info.dir().exists()) {
+        throw DataError(
+            DataError::Kind::Missing,
+            QStringLiteral("Folder data %1 tidak ditemukan. Buat folder dan basis datanya dengan perintah "
+                           "diklat-admin init, atau pilih folder lain dengan diklat-admin config data/folder FOLDER.")
+                .arg(QDir::toNativeSeparators(info.absolutePath())));
+    }
+    switch (TrainingDatabase::detectFormat(path)) {
+    case TrainingDatabase::FileFormat::Missing:
+        throw DataError(DataError::Kind::Missing,
+                        QStringLiteral("Berkas basis data %1 tidak ditemukan. Buat basis data kosong dengan "
+                                       "perintah diklat-admin init, atau pindahkan data program lama dengan "
+                                       "diklat-admin import-mdb BERKAS.")
+                            .arg(shown(path)));
+    case TrainingDatabase::FileFormat::Jet:
+        throw DataError(DataError::Kind::JetFile,
+                        QStringLiteral("Berkas %1 adalah basis data Access dari program lama. "
+                                       "Pindahkan datanya dulu dengan perintah:\n"
+                                       "diklat-admin import-mdb \"%1\"")
+                            .arg(shown(path)));
+    case TrainingDatabase::FileFormat::Other:
+        if (!info.isReadable()) {
+            throw DataError(DataError::Kind::Other,
+                            QStringLiteral("Berkas basis data %1 tidak dapat dibaca (tidak ada izin). Minta pengelola "
+                                           "komputer memberi izin baca dan tulis pada berkas itu dan foldernya.")
+                                .arg(shown(path)));
+        }
+        throw DataError(DataError::Kind::NotSqlite,
+                        QStringLiteral("Berkas %1 bukan basis data SQLite. Periksa folder data "
+                                       "(diklat-admin config data/folder) atau pulihkan berkas itu dari cadangan.")
+                            .arg(shown(path)));
+    case TrainingDatabase::FileFormat::Sqlite:
+        break;
+    }
+    SqliteDatabase db(path, SqliteDatabase::Mode::ReadWrite, source.lockTimeoutMs);
+    // Every write is durable once the call returns.
+    db.exec("PRAGMA synchronous = FULL");
+    return db;
+}
+} // namespace
+
+SqliteConnection::SqliteConnection(const DataSource& source) : Connection(source), db_(openFile(source)) {}
+
+void SqliteConnection::createFile(const DataSource& source) {
+    const QString& path = source.location;
+    if (QFileInfo::exists(path)) {
+        throw DataError(DataError::Kind::Other,
+                        QStringLiteral("Berkas %1 sudah ada; berkas itu tidak diubah.").arg(shown(path)));
+    }
+    // Build the file beside its final name and move it into place, so no half-made database is ever left.
+    const QString temporary = path + QStringLiteral(".baru");
+    QFile::remove(temporary);
+    { const SqliteDatabase empty(temporary, SqliteDatabase::Mode::Create); }
+    DataSource made = source;
+    made.location = temporary;
+    SqliteConnection(made).createTables();
+    if (!QFile::rename(temporary, path)) {
+        QFile::remove(temporary);
+        throw DataError(DataError::Kind::Other, QStringLiteral("Berkas %1 tidak dapat dibuat.").arg(shown(path)));
+    }
+}
+
+void SqliteConnection::requireTable(const TableSchema& table) {
+    SqliteStatement info(db_, "SELECT name FROM pragma_table_info(?1)");
+    info.bindText(1, QByteArray(table.name));
+    QStringList found;
+    while (info.step())
+        found << info.qtext(0);
+    if (found.isEmpty())
+        throw missingTable(table);
+    if (found != table.fieldNames())
+        throw wrongFields(QLatin1String(table.name), table.fieldNames(), found);
+}
+
+qint64 SqliteConnection::count(const TableSchema& table) {
+    SqliteStatement count(db_, ("SELECT count(*) FROM " + quoted(table.name)).toStdString());
+    return count.step() ? count.integer(0) : 0;
+}
+
+void SqliteConnection::createTables() {
+    SqliteTransaction transaction(db_);
+    for (const auto* table : Schema::tables()) {
+        SqliteStatement exists(db_, "SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE");
+        exists.bindText(1, QByteArray(table->name));
+        if (exists.step()) {
+            throw DataError(DataError::Kind::Other,
+                            QStringLiteral("Tabel %1 sudah ada dalam %2; tidak ada yang diubah.")
+                                .arg(QLatin1String(table->name), source().described()));
+        }
+        db_.exec(createSql(*table).constData());
+    }
+    transaction.commit();
+}
+
+void SqliteConnection::read(const TableRead& read, const RowHandler& handle) {
+    // Field names come from the fixed schema, never from outside; rowid order is the order of entry.
+    QByteArray sql = "SELECT rowid";
+    if (!read.fields.empty())
+        sql += ", " + fieldList(read.table, read.fields);
+    sql += " FROM " + quoted(read.table.name) + " ORDER BY rowid";
+    SqliteStatement select(db_, view(sql));
+    const StatementRow row(select);
+    while (select.step())
+        handle(select.integer(0), row);
+}
+
+StoredValues SqliteConnection::current(const TableSchema& table, RecordId id) {
+    SqliteStatement select(
+        db_, ("SELECT " + fieldList(table, allFields(table)) + " FROM " + quoted(table.name) + " WHERE rowid = ?1")
+                 .toStdString());
+    select.bindInt(1, id);
+    if (!select.step())
+        throw conflict();
+    return valuesOf(select, 0, table.fieldCount());
+}
+
+StoredRecord SqliteConnection::insert(const TableSchema& table, const StoredValues& values) {
+    const std::vector<int> fields = allFields(table);
+    const QByteArray sql = "INSERT INTO " + quoted(table.name) + " (" + fieldList(table, fields) + ") VALUES (" +
+                           placeholders(table.fieldCount()) + ") RETURNING rowid, " + fieldList(table, fields);
+    SqliteTransaction transaction(db_);
+    SqliteStatement insert(db_, view(sql));
+    bindAll(insert, table, values);
+    insert.step();
+    StoredRecord stored{insert.integer(0), valuesOf(insert, 1, table.fieldCount())};
+    insert.reset();
+    transaction.commit();
+    return stored;
+}
+
+StoredValues SqliteConnection::update(const TableSchema& table, RecordId id, const StoredValues& expected,
+                                      const StoredValues& values) {
+    QByteArray assignments;
+    for (int i = 0; i < table.fieldCount(); ++i)
+        assignments += (i > 0 ? ", " : "") + quoted(table.fields[i].name) + " = ?" + QByteArray::number(i + 1);
+    const QByteArray sql = "UPDATE " + quoted(table.name) + " SET " + assignments + " WHERE rowid = ?" +
+                           QByteArray::number(table.fieldCount() + 1) + " RETURNING " +
+                           fieldList(table, allFields(table));
+    SqliteTransaction transaction(db_);
+    // Inside the write lock: what another program changed since the snapshot cannot change any more.
+    if (current(table, id) != expected)
+        throw conflict();
+    SqliteStatement change(db_, view(sql));
+    bindAll(change, table, values);
+    change.bindInt(table.fieldCount() + 1, id);
+    change.step();
+    StoredValues stored = valuesOf(change, 0, table.fieldCount());
+    change.reset();
+    transaction.commit();
+    return stored;
+}
+
+void SqliteConnection::remove(const TableSchema& table, RecordId id, const StoredValues& expected) {
+    SqliteTransaction transaction(db_);
+    if (current(table, id) != expected)
+        throw conflict();
+    SqliteStatement remove(db_, ("DELETE FROM " + quoted(table.name) + " WHERE rowid = ?1").toStdString());
+    remove.bindInt(1, id);
+    remove.step();
+    transaction.commit();
+}
+
+std::unique_ptr<TableLoad> SqliteConnection::load() {
+    return std::make_unique<SqliteLoad>(db_);
+}

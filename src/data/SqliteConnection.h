@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Connection.h"
+#include "SqliteDatabase.h"
+
+// The SQLite engine: DIKLAT.mdb as a file of plain rowid tables. Texts and dates are TEXT (dates in
+// their ISO form), booleans the integers 0 and 1; a record's identity is its rowid, and rowid order
+// is the order of entry.
+class SqliteConnection : public Connection {
+public:
+    // Opens an existing DIKLAT.mdb; a missing folder or file, an old Access file or another kind of
+    // file is each told apart.
+    explicit SqliteConnection(const DataSource& source);
+    // A new file with the four tables, made beside its name and moved into place whole.
+    static void createFile(const DataSource& source);
+
+    void requireTable(const TableSchema& table) override;
+    qint64 count(const TableSchema& table) override;
+    void createTables() override;
+    void read(const TableRead& read, const RowHandler& handle) override;
+    StoredRecord insert(const TableSchema& table, const StoredValues& values) override;
+    StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
+                        const StoredValues& values) override;
+    void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
+    std::unique_ptr<TableLoad> load() override;
+
+    // A statement on this connection alone, such as a pragma that tests use to make it refuse writes.
+    void exec(const char* sql) { db_.exec(sql); }
+
+private:
+    StoredValues current(const TableSchema& table, RecordId id);
+
+    SqliteDatabase db_;
+};

@@ -1,0 +1,152 @@
+// diklat-admin on a server: init --server makes the four tables, copy carries the four tables
+// between an SQLite file and a server either way, and config never writes a password.
+#include "AdminRun.h"
+#include "RecordSource.h"
+#include "Schema.h"
+#include "TestDataFolder.h"
+#include "TestServer.h"
+
+#include <QTest>
+
+namespace {
+using Run = AdminRun;
+
+// Values that a copy could change: blanks, quotes, backslashes, tabs and line ends, non-ASCII,
+// the empty text, NULL in every kind of field, dates with and without a time of day, both verdicts.
+void fillTricky(TestDataFolder& data) {
+    data.insert(QStringLiteral("Tunit"), {{"U2", " Umum "}, {"U1", "Keu\tangan"}, {"", QVariant()}});
+    data.insert(QStringLiteral("Tmateri"), {{"M\\1", "Akuntansi \"Dasar\"\nlanjutan\r\n"}, {QVariant(), ""}});
+    data.insert(
+        QStringLiteral("Tdnp"),
+        {{"10002", "P2", QStringLiteral("Ñoño Ünal 😀"), "Garut", "1981-05-06", "2004-09-02 13:45:00", "Jl. A\\B", "022",
+          "SMA", "Umum", "K3"},
+         {"10001", QVariant(), "Ani", QVariant(), QVariant(), QVariant(), "", QVariant(), "", "", QVariant()},
+         {"'; DROP TABLE \"Tdnp\"; --", "P3", "Citra", "Bogor", "1899-12-31", "2004-09-03", "x", "y", "z", "u", "m"}});
+    data.insert(QStringLiteral("Tspp"),
+                {{"10002", "Budi", "Umum", "K3", "02/09/2004 13:45:00", "2004-10-01", true},
+                 {"10001", "Ani", "", "", " bebas ", QVariant(), false},
+                 {"10003", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}});
+}
+
+QList<QList<QStringList>> everything(TestDataFolder& data) {
+    QList<QList<QStringList>> tables;
+    for (const TableSchema* table : Schema::tables())
+        tables << data.rows(QLatin1String(table->name));
+    return tables;
+}
+} // namespace
+
+class TestAdminCopy : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void copyToTheServerAndBackKeepsEveryValueInOrder();
+    void copyRefusesATargetThatHoldsRecords_data();
+    void copyRefusesATargetThatHoldsRecords();
+    void initMakesTheFourTablesOnAServer();
+    void configNeverWritesAPasswordOrAnUnknownEngine_data();
+    void configNeverWritesAPasswordOrAnUnknownEngine();
+};
+
+void TestAdminCopy::init() {
+    if (QByteArray(QTest::currentTestFunction()) != "configNeverWritesAPasswordOrAnUnknownEngine")
+        DIKLAT_NEED_SERVER_FOR(true);
+}
+
+void TestAdminCopy::copyToTheServerAndBackKeepsEveryValueInOrder() {
+    TestDataFolder original;
+    fillTricky(original);
+    TestDataFolder server(false, DataSource::Engine::Postgresql);
+    TestDataFolder back(false);
+
+    const Run there = runAdminCommand(original.settings(),
+                                      {QStringLiteral("copy"), original.databasePath(), server.source().location});
+    QVERIFY2(there.code == 0, qPrintable(there.err));
+    QVERIFY2(there.out.contains(QStringLiteral("Tdnp")) && there.out.contains(QStringLiteral("3 baris")),
+             qPrintable(there.out));
+    QCOMPARE(everything(server), everything(original));
+    // The server's tables are typed, with the hidden identity last; the windows read them as the file's.
+    RecordSource results(server.source(), Schema::tspp());
+    QVERIFY(results.boolean(Tspp::Keterangan));
+    QCOMPARE(results.text(Tspp::Tanggal_Pelatihan), QStringLiteral("02/09/2004 13:45:00"));
+
+    const Run home =
+        runAdminCommand(original.settings(), {QStringLiteral("copy"), server.source().location, back.databasePath()});
+    QVERIFY2(home.code == 0, qPrintable(home.err));
+    QCOMPARE(everything(back), everything(original));
+}
+
+void TestAdminCopy::copyRefusesATargetThatHoldsRecords_data() {
+    QTest::addColumn<bool>("toServer");
+    QTest::newRow("a server") << true;
+    QTest::newRow("an SQLite file") << false;
+}
+
+void TestAdminCopy::copyRefusesATargetThatHoldsRecords() {
+    QFETCH(bool, toServer);
+    TestDataFolder file;
+    TestDataFolder server(true, DataSource::Engine::Postgresql);
+    TestDataFolder& source = toServer ? file : server;
+    TestDataFolder& target = toServer ? server : file;
+    source.insert(QStringLiteral("Tunit"), {{"U1", "Baru"}});
+    target.insert(QStringLiteral("Tmateri"), {{"M1", "Lama"}});
+    const QString from = toServer ? file.databasePath() : server.source().location;
+    const QString to = toServer ? server.source().location : file.databasePath();
+    const Run run = runAdminCommand(file.settings(), {QStringLiteral("copy"), from, to});
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("Tmateri")) && run.err.contains(QStringLiteral("sudah berisi 1 data")),
+             qPrintable(run.err));
+    QCOMPARE(target.rows(QStringLiteral("Tmateri")), (QList<QStringList>{{"M1", "Lama"}}));
+    QCOMPARE(target.count(QStringLiteral("Tunit")), 0);
+}
+
+void TestAdminCopy::initMakesTheFourTablesOnAServer() {
+    TestDataFolder server(false, DataSource::Engine::Postgresql);
+    const QString address = server.source().location;
+    const Run made =
+        runAdminCommand(server.settings(), {QStringLiteral("init"), QStringLiteral("--server"), address, "--demo"});
+    QVERIFY2(made.code == 0, qPrintable(made.err));
+    QVERIFY2(made.out.contains(QStringLiteral("diklat-admin config data/engine postgresql")), qPrintable(made.out));
+    ServerSession session(address);
+    for (const TableSchema* table : Schema::tables()) {
+        const auto columns = session.query(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                                          "WHERE table_schema = current_schema() AND table_name = $1 "
+                                                          "ORDER BY ordinal_position"),
+                                           {QLatin1String(table->name)});
+        QStringList names;
+        for (const QStringList& column : columns)
+            names << column.first();
+        QCOMPARE(names, table->fieldNames() << QStringLiteral("record_id"));
+    }
+    RecordSource participants(server.source(), Schema::tdnp());
+    QCOMPARE(participants.recordCount(), 12);
+
+    const Run again = runAdminCommand(server.settings(), {QStringLiteral("init"), QStringLiteral("--server"), address});
+    QCOMPARE(again.code, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("sudah ada")), qPrintable(again.err));
+    QCOMPARE(server.count(QStringLiteral("Tdnp")), 12);
+}
+
+void TestAdminCopy::configNeverWritesAPasswordOrAnUnknownEngine_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("password in the address") << "data/server"
+                                             << "postgresql://diklat:rahasia123@localhost/diklat";
+    QTest::newRow("unknown engine") << "data/engine"
+                                    << "mysql";
+}
+
+void TestAdminCopy::configNeverWritesAPasswordOrAnUnknownEngine() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    TestDataFolder data(false);
+    const Run run = runAdminCommand(data.settings(), {QStringLiteral("config"), key, value});
+    QCOMPARE(run.code, 1);
+    QVERIFY(!run.err.contains(QStringLiteral("rahasia123")));
+    Settings reread(data.settings().filePath());
+    QVERIFY(
+        !reread.contains(key == QLatin1String("data/server") ? Settings::Key::DataServer : Settings::Key::DataEngine));
+}
+
+QTEST_GUILESS_MAIN(TestAdminCopy)
+#include "tst_admincopy.moc"

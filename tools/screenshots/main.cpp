@@ -1,0 +1,207 @@
+// diklat-screenshots OUTPUT_FOLDER: pictures of the program's real windows for the clerk's guide
+// (docs/panduan.md), made on a demonstration data folder of its own. scripts/screenshots runs it
+// under Xvfb with a window manager, so the pictures show the windows' title bars; on a platform
+// without one the windows are grabbed without their frames.
+
+#include "Application.h"
+#include "BandedReportComponent.h"
+#include "Connection.h"
+#include "DataSession.h"
+#include "DataSource.h"
+#include "DemoData.h"
+#include "DiklatWindow.h"
+#include "Localisation.h"
+#include "MessageService.h"
+#include "ReportJobs.h"
+#include "ReportLayouts.h"
+#include "Settings.h"
+#include "WindowRegistry.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+// Boxes are answered without being shown; what they said is told on standard error.
+class AnsweringMessages : public MessageService {
+public:
+    MessageAnswer show(const Message& message) override {
+        std::fprintf(stderr, "pesan: %s\n", qPrintable(message.text));
+        return message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    }
+    QString input(const QString& prompt, const QString&) override {
+        std::fprintf(stderr, "masukan: %s\n", qPrintable(prompt));
+        return {};
+    }
+    QString saveFileName(const SaveQuestion& question) override {
+        std::fprintf(stderr, "simpan: %s\n", qPrintable(question.title));
+        return {};
+    }
+};
+
+void settle(int ms = 400) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+class Camera {
+public:
+    explicit Camera(QString folder) : folder_(std::move(folder)) {}
+
+    // The window with its frame as the screen shows it, `extra` (a popup) included.
+    void shoot(const QString& name, QWidget* window, QWidget* extra = nullptr) {
+        window->raise();
+        window->activateWindow();
+        settle();
+        QRect area = window->frameGeometry();
+        if (extra)
+            area = area.united(extra->frameGeometry());
+        QPixmap picture;
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            picture = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        else
+            picture = window->grab();
+        const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
+        if (!picture.save(path))
+            std::fprintf(stderr, "gagal menyimpan %s\n", qPrintable(path));
+        else
+            std::printf("%s\n", qPrintable(path));
+    }
+
+private:
+    QString folder_;
+};
+
+template <typename T> T* child(QWidget* window, const char* name) {
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("%s has no %s", qPrintable(window->objectName()), name);
+    return found;
+}
+
+void type(QWidget* window, const char* box, const QString& text) {
+    child<QLineEdit>(window, box)->setText(text);
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("diklat"));
+    Localisation::install(app);
+    if (argc != 2) {
+        std::fprintf(stderr, "Pemakaian: diklat-screenshots FOLDER_KELUARAN\n");
+        return 2;
+    }
+    const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(output);
+
+    QTemporaryDir home;
+    Settings settings(home.filePath(QStringLiteral("diklat.ini")));
+    settings.setValue(Settings::Key::DataFolder, home.filePath(QStringLiteral("data")) + QLatin1Char('/'));
+    settings.sync();
+    QDir().mkpath(settings.dataFolder());
+    const DataSource source = DataSource::sqliteFile(settings.databasePath());
+    Connection::create(source);
+    DemoData::insert(*Connection::open(source));
+    ReportLayouts::install(settings.dataFolder());
+
+    AnsweringMessages messages;
+    WindowRegistry windows;
+    DataSession session(settings);
+    Application application({settings, session, messages, windows});
+    application.start();
+    Camera camera(output);
+    QWidget* menu = windows.find(QStringLiteral("frmutama"));
+    camera.shoot(QStringLiteral("menu-utama"), menu);
+
+    DiklatWindow* participants = windows.open(QStringLiteral("frmdnp"));
+    camera.shoot(QStringLiteral("dnp"), participants);
+    child<QTabWidget>(participants, "SSTab1")->setCurrentIndex(1);
+    camera.shoot(QStringLiteral("dnp-browse"), participants);
+    child<QTabWidget>(participants, "SSTab1")->setCurrentIndex(0);
+
+    DiklatWindow* registration = windows.open(QStringLiteral("frmbarudnp"));
+    type(registration, "txtnip", QStringLiteral("10950"));
+    type(registration, "txtnpp", QStringLiteral("P0090"));
+    type(registration, "txtnama", QStringLiteral("Maria Ulfa"));
+    type(registration, "txttl", QStringLiteral("Manado"));
+    child<QDateEdit>(registration, "dt1")->setDate(QDate(1985, 3, 9));
+    child<QDateEdit>(registration, "dt2")->setDate(QDate(2005, 3, 7));
+    type(registration, "txtalamat", QStringLiteral("Jl. Sam Ratulangi 12, Manado"));
+    type(registration, "txttelp", QStringLiteral("0431-862233"));
+    type(registration, "txtpend", QStringLiteral("S1 Hukum"));
+    child<QComboBox>(registration, "cbunit")->setCurrentIndex(0);
+    child<QComboBox>(registration, "cbmateri")->setCurrentIndex(1);
+    camera.shoot(QStringLiteral("input-baru"), registration);
+    auto* birth = child<QDateEdit>(registration, "dt2");
+    birth->setFocus();
+    QCalendarWidget* calendar = birth->calendarWidget();
+    // A click on the picker's arrow opens its calendar.
+    const QPointF arrow(birth->width() - 6, birth->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, birth->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(birth, &press);
+    settle();
+    camera.shoot(QStringLiteral("kalender"), registration, calendar->window());
+    calendar->window()->hide();
+    windows.closeAll();
+    application.start();
+
+    DiklatWindow* results = windows.open(QStringLiteral("frmgaya"));
+    camera.shoot(QStringLiteral("spp"), results);
+    DiklatWindow* result = windows.open(QStringLiteral("frmaddspp"));
+    auto* nip = child<QLineEdit>(result, "txtnip");
+    nip->setFocus();
+    nip->setText(QStringLiteral("10922"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(nip, &enter);
+    camera.shoot(QStringLiteral("input-spp"), result);
+    windows.closeAll();
+    application.start();
+
+    DiklatWindow* materials = windows.open(QStringLiteral("frmmateri"));
+    camera.shoot(QStringLiteral("materi"), materials);
+    DiklatWindow* material = windows.open(QStringLiteral("frmadd"));
+    camera.shoot(QStringLiteral("materi-baru"), material);
+    windows.closeAll();
+    application.start();
+
+    DiklatWindow* print = windows.open(QStringLiteral("frmcetak"));
+    child<QRadioButton>(print, "oplulus")->click();
+    child<QRadioButton>(print, "opprev")->click();
+    camera.shoot(QStringLiteral("cetak-spp"), print);
+    child<QAbstractButton>(print, "cmdcetak")->click();
+    settle();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("frmpratinjau") && window->isVisible()) {
+            window->showNormal();
+            window->resize(1000, 680);
+            child<QComboBox>(window, "cbozoom")->setCurrentIndex(1); // 75 %: the whole width of the page
+            WindowRegistry::centreOnScreen(window);
+            camera.shoot(QStringLiteral("pratinjau"), window);
+            window->close();
+        }
+    }
+    windows.closeAll();
+    return 0;
+}
