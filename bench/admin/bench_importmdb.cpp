@@ -1,7 +1,9 @@
 // Importing the 20,000-participant, 20,000-result Access file against mdb-export dumping the same four
-// tables; the import should take at most three times as long. Run by hand:
+// tables, like with like: `diklat-admin import-mdb` as a process (on a data folder of its own)
+// against mdb-export as four processes, alternating, min / median / max of the rounds; the import
+// should take at most three times as long. Run by hand:
 //   build/bench/admin/bench_importmdb [FILE.mdb]
-#include "ImportMdb.h"
+#include "BenchFigures.h"
 #include "Schema.h"
 
 #include <QCoreApplication>
@@ -16,12 +18,24 @@
 namespace {
 constexpr int rounds = 5;
 
-double importOnce(const QString& source) {
-    QTemporaryDir folder;
-    const QString target = QDir(folder.path()).filePath(QLatin1String(Schema::databaseFileName));
+double importOnce(const QString& admin, const QString& source) {
+    QTemporaryDir home;
+    QProcess process;
+    // A settings folder of its own, whose data folder is empty: the import makes a new DIKLAT.mdb there.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(admin,
+                  {QStringLiteral("config"), QStringLiteral("data/folder"), home.filePath(QStringLiteral("data"))});
+    process.waitForFinished(-1);
+    QDir().mkpath(home.filePath(QStringLiteral("data")));
     QElapsedTimer timer;
     timer.start();
-    ImportMdb::run(source, target);
+    process.start(admin, {QStringLiteral("import-mdb"), source});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        qFatal("diklat-admin import-mdb failed: %s", process.readAllStandardError().constData());
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -49,20 +63,17 @@ int main(int argc, char* argv[]) {
         out << "mdb-export tidak ditemukan (paket mdbtools)\n";
         return 1;
     }
-    double bestImport = 1e300;
-    double bestExport = 1e300;
-    try {
-        for (int i = 0; i < rounds; ++i) {
-            bestImport = std::min(bestImport, importOnce(source));
-            bestExport = std::min(bestExport, exportOnce(tool, source));
-        }
-    } catch (const std::exception& error) {
-        out << "gagal: " << error.what() << '\n';
-        return 1;
+    const QString admin = QStringLiteral(DIKLAT_ADMIN);
+    BenchFigures imports, exports, ratio;
+    for (int i = 0; i < rounds; ++i) {
+        imports.add(importOnce(admin, source));
+        exports.add(exportOnce(tool, source));
+        ratio.add(imports.values.back() / exports.values.back());
     }
-    out << "berkas:            " << source << '\n'
-        << "import-mdb:        " << QString::number(bestImport, 'f', 1) << " ms (terbaik dari " << rounds << ")\n"
-        << "mdb-export x4:     " << QString::number(bestExport, 'f', 1) << " ms (terbaik dari " << rounds << ")\n"
-        << "rasio:             " << QString::number(bestImport / bestExport, 'f', 2) << " (sasaran <= 3.00)\n";
-    return 0;
+    out << "berkas: " << source << '\n';
+    out.flush();
+    imports.print("diklat-admin import-mdb (proses)", "ms", "-", true);
+    exports.print("mdb-export x4 (proses)", "ms", "-", true);
+    ratio.print("rasio, putaran demi putaran", "x", "<= 3 x", ratio.median() <= 3);
+    return ratio.median() <= 3 ? 0 : 1;
 }

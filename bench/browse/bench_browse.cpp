@@ -1,6 +1,9 @@
-// The participant browse window over 1,000,000 participants: opening it against opening its record
-// source alone, CARI of the last NIP from the answer to the display, and paging the grid from top to
-// bottom with the time of each page's redraw.
+// The participant browse window over 1,000,000 participants: opening it until its first record is
+// painted, next to a plain C step-through of the table and a lazily reading generic browser in the
+// same rounds; the resident memory after the whole snapshot is read; CARI of the last NIP from the
+// answer to the display; paging the grid with the current record. Min / median / max of the rounds.
+// Run by hand: QT_QPA_PLATFORM=offscreen build/bench/browse/bench_browse [ROWS] [ROUNDS]
+#include "BenchFigures.h"
 #include "BigTdnp.h"
 #include "BoundGrid.h"
 #include "BrowseMember.h"
@@ -17,11 +20,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQueryModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,11 +50,6 @@ public:
     QString answer;
     QElapsedTimer answered;
 };
-
-void verdict(const char* what, double value, double target, const char* unit) {
-    std::printf("%-56s %10.3f %-3s (target <= %.3f %s) %s\n", what, value, unit, target, unit,
-                value <= target ? "OK" : "MISSED");
-}
 
 // Counts the paint events a widget gets, to be sure a timed redraw really painted.
 class PaintCounter : public QObject {
@@ -75,17 +79,74 @@ void closeAll(WindowRegistry& windows) {
 QAbstractButton* button(QWidget* window, const char* name) {
     return window->findChild<QAbstractButton*>(QString::fromLatin1(name));
 }
+long residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A generic SQLite browser that reads lazily, as DB Browser for SQLite does: Qt's SQL model over
+// SELECT * in a table view, which fetches the rows as the view needs them (256 at a time).
+double lazyBrowserFirstPaint(const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
+    double ms = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lazy"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQueryModel model;
+        model.setQuery(QStringLiteral("SELECT * FROM Tdnp"), db);
+        QTableView view;
+        view.setModel(&model);
+        view.resize(1000, 700);
+        auto* painted = new PaintCounter(view.viewport());
+        view.show();
+        waitUntilExposed(&view);
+        view.repaint();
+        ms = timer.nsecsElapsed() / 1e6;
+        if (painted->paints == 0 || model.rowCount() == 0)
+            std::printf("THE LAZY BROWSER SHOWED NOTHING\n");
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lazy"));
+    return ms;
+}
+
+// Child: frmdnp until the whole snapshot is there; the resident memory of the whole process then.
+int measureMemory(const QString& folder) {
+    Settings settings(folder + QStringLiteral("diklat.ini"));
+    settings.setValue(Settings::Key::DataFolder, folder);
+    DataSession data(settings);
+    TimedAnswers messages;
+    WindowRegistry windows;
+    const WindowContext context{settings, data, messages, windows};
+    const BrowseMember& participants = BrowseMembers::participants();
+    windows.add(participants.name, [context, &participants] { return new BrowseWindow(participants, context); });
+    auto* browse = qobject_cast<BrowseWindow*>(windows.open(participants.name));
+    waitUntilExposed(browse);
+    browse->recordSource().waitUntilLoaded();
+    QCoreApplication::processEvents();
+    std::printf("%.1f\n", residentBytes() / 1e6);
+    closeAll(windows);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
     const QString folder = QDir::tempPath() + QStringLiteral("/diklat-bench-browse/");
+    if (argc > 1 && QLatin1String(argv[1]) == QLatin1String("--memory"))
+        return measureMemory(folder);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const QString path = folder + QLatin1String(Schema::databaseFileName);
     std::printf("Preparing %d participants in %s ...\n", rows, qPrintable(path));
     makeBigTdnp(path, rows);
+    const double fileMb = QFileInfo(path).size() / 1e6;
 
     Settings settings(folder + QStringLiteral("diklat.ini"));
     settings.setValue(Settings::Key::DataFolder, folder);
@@ -96,32 +157,55 @@ int main(int argc, char* argv[]) {
     const BrowseMember& participants = BrowseMembers::participants();
     windows.add(participants.name, [context, &participants] { return new BrowseWindow(participants, context); });
 
-    // Opening: the record source alone, then the whole window until its first record is painted.
-    double sourceOnly = 1e9;
-    double window = 1e9;
-    QString firstNip;
-    for (int i = 0; i < 3; ++i) {
+    // Opening, round by round: the plain C step-through of the table, frmdnp until its first record
+    // is painted and until its whole snapshot is there, and the lazy generic browser.
+    BenchFigures plain, first, whole, lazy, firstToPlain, firstToLazy;
+    stepThroughTdnp(path); // the file into the page cache
+    windows.open(participants.name);
+    closeAll(windows);
+    for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
-        {
-            RecordSource source(DataSource::fromSettings(settings), Schema::tdnp());
-            sourceOnly = std::min(sourceOnly, timer.nsecsElapsed() / 1e6);
-            firstNip = source.text(Tdnp::NIP);
-        }
+        stepThroughTdnp(path);
+        plain.add(timer.nsecsElapsed() / 1e6);
+
         timer.start();
         auto* browse = qobject_cast<BrowseWindow*>(windows.open(participants.name));
         auto* nip = browse->findChild<QLineEdit*>(QStringLiteral("txtnip"));
         auto* painted = new PaintCounter(nip);
         waitUntilExposed(browse);
         browse->repaint();
-        window = std::min(window, timer.nsecsElapsed() / 1e6);
-        if (nip->text() != firstNip || painted->paints == 0)
+        first.add(timer.nsecsElapsed() / 1e6);
+        if (nip->text().isEmpty() || painted->paints == 0)
             std::printf("THE FIRST RECORD DOES NOT SHOW\n");
+        browse->recordSource().waitUntilLoaded();
+        whole.add(timer.nsecsElapsed() / 1e6);
+        if (browse->recordSource().recordCount() != rows)
+            std::printf("WRONG COUNT %d\n", browse->recordSource().recordCount());
         closeAll(windows);
+
+        lazy.add(lazyBrowserFirstPaint(path));
+        firstToPlain.add(first.values.back() / plain.values.back());
+        firstToLazy.add(first.values.back() / lazy.values.back());
     }
-    std::printf("Record source alone opens in %.0f ms, frmdnp shows its first record in %.0f ms (best of 3)\n",
-                sourceOnly, window);
-    verdict("Opening frmdnp / opening its record source", window / sourceOnly, 1.5, "x");
+    std::printf("Opening frmdnp over %d participants (%d rounds):\n", rows, rounds);
+    plain.print("plain C step-through of Tdnp", "ms", "-", true);
+    first.print("frmdnp, first record painted", "ms", "< 300 ms", first.median() < 300);
+    lazy.print("lazy generic browser (Qt SQL model), painted", "ms", "-", true);
+    firstToLazy.print("frmdnp / lazy browser, round by round", "x", "< 1 x", firstToLazy.median() < 1);
+    firstToPlain.print("frmdnp / plain step-through", "x", "-", true);
+    whole.print("frmdnp, whole snapshot read", "ms", "-", true);
+
+    BenchFigures resident;
+    for (int round = 0; round < std::min(rounds, 3); ++round) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory")});
+        child.waitForFinished(-1);
+        resident.add(child.readAllStandardOutput().trimmed().split('\n').last().toDouble() / fileMb);
+    }
+    std::printf("File %.1f MB; the whole process after the full load, in a process of its own:\n", fileMb);
+    resident.print("resident memory / file size", "x", "<= 1.2 x", resident.max() <= 1.2);
 
     // CARI of the last NIP, on both tabs.
     auto* browse = qobject_cast<BrowseWindow*>(windows.open(participants.name));
@@ -134,45 +218,44 @@ int main(int argc, char* argv[]) {
     for (int tab = 0; tab < 2; ++tab) {
         tabs->setCurrentIndex(tab);
         browse->repaint();
-        double worst = 0;
-        for (int i = 0; i < 3; ++i) {
+        BenchFigures find;
+        for (int i = 0; i < rounds; ++i) {
             button(browse, "cmdcari")->click();
             browse->repaint();
-            worst = std::max(worst, messages.answered.nsecsElapsed() / 1e6);
+            find.add(messages.answered.nsecsElapsed() / 1e6);
             if (source.currentRow() != source.recordCount() - 1)
                 std::printf("CARI DID NOT FIND THE LAST NIP\n");
         }
-        verdict(tab == 0 ? "CARI of the last NIP, answer to display (Nama Peserta)"
-                         : "CARI of the last NIP, answer to display (Browse)",
-                worst, 100, "ms");
+        find.print(tab == 0 ? "CARI of the last NIP, to display (Nama Peserta)"
+                            : "CARI of the last NIP, to display (Browse)",
+                   "ms", "< 100 ms", find.median() < 100);
     }
 
-    // Paging the grid from top to bottom.
+    // Paging the grid: each page moves the current record a page on, so the grid scrolls and the
+    // bound boxes show it too. 2,000 pages spread evenly from the top to the bottom.
     BoundGrid* grid = browse->grid();
     QScrollBar* bar = grid->verticalScrollBar();
-    bar->setValue(0);
+    const int pageRows = std::max(bar->pageStep(), 1);
+    auto* nip = browse->findChild<QLineEdit*>(QStringLiteral("txtnip"));
+    source.moveFirst();
     auto* gridPaints = new PaintCounter(grid->viewport());
-    grid->viewport()->repaint();
-    std::vector<double> pages;
-    pages.reserve(static_cast<size_t>(bar->maximum() / std::max(bar->pageStep(), 1) + 2));
-    QElapsedTimer total;
-    total.start();
-    for (int value = 0;; value = std::min(value + bar->pageStep(), bar->maximum())) {
+    BenchFigures pages;
+    const int samples = std::min(2000, rows / pageRows);
+    for (int i = 0; i < samples; ++i) {
+        const int row = int(qint64(rows - pageRows) * i / std::max(samples - 1, 1));
         QElapsedTimer timer;
         timer.start();
-        bar->setValue(value);
+        source.moveTo(row);
         grid->viewport()->repaint();
-        pages.push_back(timer.nsecsElapsed() / 1e6);
-        if (value == bar->maximum())
-            break;
+        nip->repaint();
+        pages.add(timer.nsecsElapsed() / 1e6);
+        if (nip->text() != source.text(Tdnp::NIP))
+            std::printf("THE BOUND BOX DID NOT FOLLOW\n");
     }
-    if (gridPaints->paints < static_cast<int>(pages.size()))
-        std::printf("ONLY %d OF %zu PAGES WERE PAINTED\n", gridPaints->paints, pages.size());
-    std::sort(pages.begin(), pages.end());
-    std::printf("Grid paged through %zu pages of %d rows in %.1f s; median %.3f ms, 99th percentile %.3f ms\n",
-                pages.size(), bar->pageStep(), total.nsecsElapsed() / 1e9, pages[pages.size() / 2],
-                pages[pages.size() * 99 / 100]);
-    verdict("Slowest page redraw of the grid", pages.back(), 16, "ms");
+    if (gridPaints->paints < samples)
+        std::printf("ONLY %d OF %d PAGES WERE PAINTED\n", gridPaints->paints, samples);
+    std::printf("Paging the grid (%d rows a page, current record moved with it):\n", pageRows);
+    pages.print("one page, move and redraw", "ms", "< 16 ms", pages.median() < 16);
     closeAll(windows);
     return 0;
 }

@@ -1,13 +1,29 @@
 // Opening a record source over 1,000,000 participants, next to a plain C step-through of the same
-// table with the SQLite API; a worst-case find; one append including the disk sync.
+// table with the SQLite API; a worst-case find; one append including the disk sync; and SIMPAN of
+// frmbarudnp from the click to the question "Masih ada data baru?", the participant proof
+// included, at 10,000 and at 1,000,000 participants in alternating rounds.
+// Run by hand: build/bench/data/bench_recordsource [ROWS] [ROUNDS]
+#include "BandedReportComponent.h"
+#include "BenchFigures.h"
 #include "BigTdnp.h"
+#include "BrowseMember.h"
+#include "BrowseWindow.h"
+#include "DataSession.h"
+#include "MessageService.h"
+#include "NewParticipantDialog.h"
 #include "RecordSource.h"
+#include "ReportLayouts.h"
 #include "Schema.h"
+#include "Settings.h"
+#include "WindowRegistry.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <cstdio>
 #include <fstream>
 #include <sqlite3.h>
@@ -33,11 +49,90 @@ void verdict(const char* what, double value, double target, const char* unit) {
     std::printf("%-52s %10.3f %-3s (target <= %.3f %s) %s\n", what, value, unit, target, unit,
                 value <= target ? "OK" : "MISSED");
 }
+
+// Answers "Masih ada data baru?" with Yes and notes when it was asked.
+class QuestionClock : public MessageService {
+public:
+    MessageAnswer show(const Message& message) override {
+        if (message.text == QLatin1String("Masih ada data baru?")) {
+            askedAfterMs = clock.nsecsElapsed() / 1e6;
+            return MessageAnswer::Yes;
+        }
+        std::printf("pesan: %s\n", qPrintable(message.text));
+        return MessageAnswer::Ok;
+    }
+    QString input(const QString&, const QString&) override { return {}; }
+    QString saveFileName(const SaveQuestion&) override { return {}; }
+    QElapsedTimer clock;
+    double askedAfterMs = -1;
+};
+
+// frmdnp and frmbarudnp over one data folder, as the program makes them.
+class Desk {
+public:
+    explicit Desk(const QString& folder)
+        : settings_(folder + QStringLiteral("/diklat.ini")),
+          data_(settings_), context_{settings_, data_, messages_, windows_} {
+        settings_.setValue(Settings::Key::DataFolder, folder);
+        ReportLayouts::install(folder);
+        const BrowseMember& participants = BrowseMembers::participants();
+        const WindowContext context = context_;
+        windows_.add(participants.name, [context, &participants] { return new BrowseWindow(participants, context); });
+        const ReportComponentFactory reports = bandedReportComponents(settings_, messages_);
+        windows_.add(QStringLiteral("frmbarudnp"),
+                     [context, reports] { return new NewParticipantDialog(context, reports); });
+        data_.setWindowLoader([this](SharedSource) { windows_.load(BrowseMembers::participants().name); });
+        windows_.open(participants.name);
+        dialog_ = windows_.open(QStringLiteral("frmbarudnp"));
+    }
+    ~Desk() {
+        // The participants saved by the benchmark go again, so the file stays reusable.
+        RecordSource& source = data_.shared(SharedSource::Participants);
+        for (source.moveLast(); source.recordCount() > 0 && source.text(Tdnp::NIP).startsWith(QLatin1Char('S'));
+             source.moveLast())
+            source.deleteCurrent();
+        windows_.closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // One SIMPAN with a new participant: milliseconds from the click to the question.
+    double save(int number) {
+        auto box = [this](const char* name) { return dialog_->findChild<QLineEdit*>(QLatin1String(name)); };
+        box("txtnip")->setText(QStringLiteral("S%1").arg(number % 10000, 4, 10, QLatin1Char('0')));
+        box("txtnpp")->setText(QStringLiteral("P%1").arg(number % 10000));
+        box("txtnama")->setText(QStringLiteral("Peserta Uji %1").arg(number));
+        box("txttl")->setText(QStringLiteral("Bandung"));
+        dialog_->findChild<QComboBox*>(QStringLiteral("cbunit"))->setEditText(QStringLiteral("Bagian Umum"));
+        auto* save = dialog_->findChild<QAbstractButton*>(QStringLiteral("cmdsimpan"));
+        messages_.askedAfterMs = -1;
+        messages_.clock.start();
+        save->click();
+        const double ms = messages_.askedAfterMs;
+        // The proof's preview stays open in the program; here it goes, so the rounds stay alike.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("frmpratinjau"))
+                widget->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ms;
+    }
+
+private:
+    Settings settings_;
+    DataSession data_;
+    QuestionClock messages_;
+    WindowRegistry windows_;
+    WindowContext context_;
+    DiklatWindow* dialog_ = nullptr;
+};
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     const QString path = QDir::tempPath() + QStringLiteral("/diklat-bench/DIKLAT.mdb");
     std::printf("Preparing %d participants in %s ...\n", rows, qPrintable(path));
     makeBigTdnp(path, rows);
@@ -58,7 +153,9 @@ int main(int argc, char* argv[]) {
         const long before = residentBytes();
         QElapsedTimer timer;
         timer.start();
+        // Until the whole snapshot is there: the first records come long before.
         RecordSource source(DataSource::sqliteFile(path), Schema::tdnp());
+        source.waitUntilLoaded();
         open = std::min(open, timer.nsecsElapsed() / 1e9);
         residentMb = std::max(residentMb, (residentBytes() - before) / 1e6);
         snapshotMb = source.memoryUsed() / 1e6;
@@ -71,6 +168,7 @@ int main(int argc, char* argv[]) {
     verdict("memory / file size", residentMb / fileMb, 1.5, "x");
 
     RecordSource source(DataSource::sqliteFile(path), Schema::tdnp());
+    source.waitUntilLoaded();
     double worstFind = 0;
     for (int i = 0; i < 5; ++i) {
         source.moveFirst();
@@ -101,5 +199,24 @@ int main(int argc, char* argv[]) {
     // Take the appended rows out again so the file stays reusable.
     for (source.moveLast(); source.recordCount() > rows; source.moveLast())
         source.deleteCurrent();
+
+    // SIMPAN to "Masih ada data baru?", with the proof, at 10,000 participants and at `rows`.
+    const QString small = QDir::tempPath() + QStringLiteral("/diklat-bench/10000/DIKLAT.mdb");
+    makeBigTdnp(small, 10000);
+    Desk smallDesk(QFileInfo(small).absolutePath());
+    Desk bigDesk(QFileInfo(path).absolutePath());
+    BenchFigures atSmall, atBig, ratio;
+    smallDesk.save(0); // the first run loads fonts and layouts
+    bigDesk.save(0);
+    for (int i = 1; i <= rounds; ++i) {
+        atSmall.add(smallDesk.save(i));
+        atBig.add(bigDesk.save(i));
+        ratio.add(atBig.values.back() / atSmall.values.back());
+    }
+    std::printf("SIMPAN in frmbarudnp until \"Masih ada data baru?\", proof included (%d rounds):\n", rounds);
+    atSmall.print("10,000 participants", "ms", "-", true);
+    atBig.print(qPrintable(QStringLiteral("%1 participants").arg(rows)), "ms", "< 100 ms", atBig.median() < 100);
+    ratio.print("ratio, round by round", "x", "<= 1.5 x", ratio.median() <= 1.5);
+    std::printf("  ratio of the medians: %.2f x\n", atBig.median() / atSmall.median());
     return 0;
 }

@@ -1,6 +1,12 @@
-// Benchmark of the reports: the SPP report of 100,000 results to PDF (target: at most 10 s and
-// 500 MB peak memory) and the preview's first page (target: under 1 s whatever the number of pages).
-// Run by hand: build/bench/reports/bench_reports [records]
+// Benchmark of the reports, each figure next to its target:
+//  - the SPP report's first preview page on screen (from CETAK to the page painted in the preview
+//    window), for 10,000, 100,000 and 1,000,000 results: under 0.2 s at 1,000,000, and the peak
+//    memory of that run under 64 MB;
+//  - the SPP report of 100,000 results to PDF: under 4 s, and at least twice as fast as one Qt PDF
+//    writer painting every page in turn, the way the program wrote PDFs before, timed in the same run.
+// Every figure is measured in a process of its own (so the memory is that of one run), in rounds
+// that alternate between the sizes; min / median / max of the rounds.
+// Run by hand: QT_QPA_PLATFORM=offscreen build/bench/reports/bench_reports [ROUNDS]
 #include "BandedReportComponent.h"
 #include "Connection.h"
 #include "LongWork.h"
@@ -14,16 +20,20 @@
 #include "SqliteDatabase.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QLabel>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
-#include <vector>
 
 namespace {
-// A message service that only prints, for a benchmark without a screen.
 class PrintingMessages : public MessageService {
 public:
     MessageAnswer show(const Message& message) override {
@@ -40,10 +50,22 @@ double peakMegabytes() {
     return usage.ru_maxrss / 1024.0;
 }
 
-void fill(const QString& folder, int records) {
+// A data folder of `records` results, made once in $TMPDIR/diklat-bench and kept for later runs.
+QString resultsFolder(int records) {
+    const QString folder = QDir::tempPath() + QStringLiteral("/diklat-bench/spp-%1").arg(records);
     const QString path = folder + QStringLiteral("/DIKLAT.mdb");
+    if (QFileInfo::exists(path) && QFileInfo::exists(folder + QStringLiteral("/spp.rpt"))) {
+        SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
+        SqliteStatement count(db, "SELECT count(*) FROM Tspp");
+        if (count.step() && count.integer(0) == records)
+            return folder;
+    }
+    std::printf("Membuat %d hasil di %s ...\n", records, qPrintable(folder));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
     Connection::create(DataSource::sqliteFile(path));
     SqliteDatabase db(path, SqliteDatabase::Mode::ReadWrite);
+    db.exec("PRAGMA synchronous = OFF");
     SqliteTransaction transaction(db);
     SqliteStatement insert(db, "INSERT INTO Tspp VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     const char* units[] = {"Bagian Keuangan", "Bagian SDM", "Bagian Umum", "Teknologi Informasi"};
@@ -62,25 +84,108 @@ void fill(const QString& folder, int records) {
     }
     transaction.commit();
     ReportLayouts::install(folder);
+    return folder;
 }
 
-double firstPreviewPage(const QString& folder, PrintingMessages& messages) {
+// Reports the first paint of the preview's page once it happened.
+class FirstPaint : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("halaman"))
+            painted = true;
+        return false;
+    }
+};
+
+// Child: CETAK of the SPP report to the preview, until its first page is painted on screen.
+int runPreview(const QString& folder, const QString& choice) {
+    const double baseline = peakMegabytes();
     Settings settings(folder + QStringLiteral("/diklat.ini"));
     settings.setValue(Settings::Key::DataFolder, folder);
+    PrintingMessages messages;
     BandedReportComponent component(folder + QStringLiteral("/spp.rpt"), settings, messages,
-                                    std::make_shared<SystemReportOutput>(messages));
+                                    std::make_shared<SystemReportOutput>(messages, &settings));
+    FirstPaint paint;
+    qApp->installEventFilter(&paint);
     QElapsedTimer timer;
     timer.start();
-    ReportJobs::runSppReport(component, ReportJobs::ResultChoice::All, ReportComponent::Preview, 1);
+    const auto result =
+        choice == QLatin1String("lulus") ? ReportJobs::ResultChoice::Passed : ReportJobs::ResultChoice::All;
+    ReportJobs::runSppReport(component, result, ReportComponent::Preview, 1);
+    while (!paint.painted && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* preview = qobject_cast<ReportPreview*>(widget)) {
-            std::printf("  pratinjau: halaman %d dari laporan %s\n", preview->currentPage() + 1,
-                        qPrintable(preview->windowTitle()));
-            delete preview;
-        }
+    std::printf("%.4f %.1f %.1f\n", seconds, peakMegabytes(), baseline);
+    return paint.painted ? 0 : 1;
+}
+
+// The way PDFs were written before: one Qt PDF writer, every page painted in turn.
+void writeSinglePdf(const ReportDocument& document, const QString& path) {
+    QSaveFile file(path);
+    file.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(600);
+        writer.setTitle(document.title());
+        writer.setCreator(QStringLiteral("DIKLAT"));
+        writer.setPageSize(QPageSize(document.pageSize(), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        PagePainter::paintDocument(painter, writer, document);
     }
-    return seconds;
+    file.commit();
+}
+
+// Child: the whole SPP report to a PDF file, the program's way (with the clerk's progress dialog
+// too) or the single writer's.
+int runPdf(const QString& folder, bool single, bool dialog) {
+    const QString pdf = QDir::tempPath() + QStringLiteral("/diklat-bench/spp-%1.pdf").arg(single ? "satu" : "program");
+    QElapsedTimer timer;
+    timer.start();
+    const ReportDocument document = buildReport(folder + QStringLiteral("/spp.rpt"), std::nullopt,
+                                                DataSource::sqliteFile(folder + QStringLiteral("/DIKLAT.mdb")));
+    if (single) {
+        writeSinglePdf(document, pdf);
+    } else if (dialog) {
+        LongWork work(nullptr, QStringLiteral("Menyimpan laporan ke PDF..."));
+        PagePainter::writePdf(document, pdf, work.callback());
+    } else {
+        PagePainter::writePdf(document, pdf);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("%.4f %.1f %d %.1f\n", seconds, peakMegabytes(), document.pageCount(), QFileInfo(pdf).size() / 1e6);
+    return 0;
+}
+
+struct Figures {
+    std::vector<double> values;
+    void add(double value) { values.push_back(value); }
+    double min() const { return *std::min_element(values.begin(), values.end()); }
+    double max() const { return *std::max_element(values.begin(), values.end()); }
+    double median() const {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+};
+
+QList<double> child(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    process.waitForFinished(-1);
+    QList<double> numbers;
+    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    for (const QByteArray& word : lines.last().split(' '))
+        numbers << word.toDouble();
+    return numbers;
+}
+
+void line(const char* what, const Figures& f, const char* unit, const QString& target, bool ok) {
+    std::printf("  %-40s min %8.3f  median %8.3f  max %8.3f %-3s  sasaran %s  %s\n", what, f.min(), f.median(), f.max(),
+                unit, qPrintable(target), ok ? "OK" : "GAGAL");
 }
 } // namespace
 
@@ -88,62 +193,72 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
-    QTemporaryDir dir;
-    fill(dir.path(), 1000);
-    QTemporaryDir big;
-    fill(big.path(), records);
-    const double baseline = peakMegabytes();
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args[1] == QLatin1String("--pratinjau"))
+        return runPreview(args[2], args.value(3));
+    if (args.size() >= 3 && args[1] == QLatin1String("--pdf"))
+        return runPdf(args[2], args.value(3) == QLatin1String("satu"), args.value(3) == QLatin1String("dialog"));
+    const int rounds = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
 
-    const QString pdf = big.filePath(QStringLiteral("spp.pdf"));
-    QElapsedTimer timer;
-    timer.start();
-    const ReportDocument document = buildReport(big.filePath(QStringLiteral("spp.rpt")), std::nullopt,
-                                                DataSource::sqliteFile(big.filePath(QStringLiteral("DIKLAT.mdb"))));
-    const double read = timer.nsecsElapsed() / 1e9;
-    PagePainter::writePdf(document, pdf);
-    const double total = timer.nsecsElapsed() / 1e9;
-    const double peak = peakMegabytes();
-    std::printf("Laporan SPP, %d hasil, %d halaman, PDF %.1f MB\n", document.recordCount(), document.pageCount(),
-                QFileInfo(pdf).size() / 1e6);
-    std::printf("  membaca dan memilih: %.2f s\n", read);
-    std::printf("  sampai PDF selesai:  %.2f s   (sasaran <= 10 s)  %s\n", total, total <= 10 ? "OK" : "GAGAL");
-    std::printf("  memori puncak:       %.0f MB  (sebelumnya %.0f MB; sasaran <= 500 MB)  %s\n", peak, baseline,
-                peak <= 500 ? "OK" : "GAGAL");
+    const std::vector<int> sizes{10000, 100000, 1000000};
+    std::vector<QString> folders;
+    for (int size : sizes)
+        folders.push_back(resultsFolder(size));
 
-    // What the clerk's progress dialog costs while the PDF is written: the same document, plainly and
-    // with the preview's LongWork (its dialog shows after a second and is updated while pages go out),
-    // in turns, so both see the same load on the machine.
-    constexpr int rounds = 3;
-    std::vector<double> plain;
-    std::vector<double> shown;
+    std::vector<Figures> seconds(sizes.size()), memory(sizes.size());
+    Figures passed, passedMemory;
     for (int round = 0; round < rounds; ++round) {
-        timer.restart();
-        PagePainter::writePdf(document, pdf);
-        plain.push_back(timer.nsecsElapsed() / 1e9);
-        timer.restart();
-        {
-            LongWork work(nullptr, QStringLiteral("Menyimpan laporan ke PDF..."));
-            PagePainter::writePdf(document, pdf, work.callback());
+        for (size_t s = 0; s < sizes.size(); ++s) {
+            const QList<double> run = child({QStringLiteral("--pratinjau"), folders[s]});
+            seconds[s].add(run.value(0));
+            memory[s].add(run.value(1));
         }
-        shown.push_back(timer.nsecsElapsed() / 1e9);
+        const QList<double> run = child({QStringLiteral("--pratinjau"), folders.back(), QStringLiteral("lulus")});
+        passed.add(run.value(0));
+        passedMemory.add(run.value(1));
     }
-    const auto spread = [](std::vector<double> times) {
-        std::sort(times.begin(), times.end());
-        return QStringLiteral("min %1 s, median %2 s, maks %3 s")
-            .arg(times.front(), 0, 'f', 2)
-            .arg(times[times.size() / 2], 0, 'f', 2)
-            .arg(times.back(), 0, 'f', 2);
-    };
-    std::printf("Menulis PDF, %d putaran bergantian:\n", rounds);
-    std::printf("  tanpa jendela kemajuan:  %s\n", qPrintable(spread(plain)));
-    std::printf("  dengan jendela kemajuan: %s\n", qPrintable(spread(shown)));
+    std::printf("Laporan SPP ke pratinjau, sampai halaman pertama tergambar di layar (%d putaran):\n", rounds);
+    bool ok = true;
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        const bool last = s + 1 == sizes.size();
+        const QString what = QStringLiteral("%1 hasil, SEMUA").arg(sizes[s]);
+        line(qPrintable(what), seconds[s], "s", last ? QStringLiteral("< 0.2 s") : QStringLiteral("-"),
+             !last || seconds[s].median() < 0.2);
+        line("  memori puncak proses", memory[s], "MB", last ? QStringLiteral("< 64 MB") : QStringLiteral("-"),
+             !last || memory[s].max() < 64);
+        if (last)
+            ok = ok && seconds[s].median() < 0.2 && memory[s].max() < 64;
+    }
+    line("1000000 hasil, LULUS", passed, "s", QStringLiteral("(tanpa sasaran)"), true);
+    line("  memori puncak proses", passedMemory, "MB", QStringLiteral("< 64 MB"), passedMemory.max() < 64);
+    Figures ratio;
+    for (int round = 0; round < rounds; ++round)
+        ratio.add(seconds.back().values[size_t(round)] / seconds.front().values[size_t(round)]);
+    line("1.000.000 / 10.000", ratio, "x", QStringLiteral("(tanpa sasaran)"), true);
 
-    PrintingMessages messages;
-    const double small = firstPreviewPage(dir.path(), messages);
-    const double large = firstPreviewPage(big.path(), messages);
-    std::printf("Pratinjau, halaman pertama tampil (sasaran < 1 s):\n");
-    std::printf("  1.000 hasil:   %.3f s  %s\n", small, small < 1 ? "OK" : "GAGAL");
-    std::printf("  %d hasil: %.3f s  %s\n", records, large, large < 1 ? "OK" : "GAGAL");
-    return total <= 10 && peak <= 500 && small < 1 && large < 1 ? 0 : 1;
+    const int pdfRounds = std::max(3, (rounds + 1) / 2);
+    Figures program, single, programMemory, withDialog;
+    int pages = 0;
+    double megabytes = 0;
+    for (int round = 0; round < pdfRounds; ++round) {
+        const QList<double> ours = child({QStringLiteral("--pdf"), folders[1]});
+        const QList<double> before = child({QStringLiteral("--pdf"), folders[1], QStringLiteral("satu")});
+        program.add(ours.value(0));
+        programMemory.add(ours.value(1));
+        pages = int(ours.value(2));
+        megabytes = ours.value(3);
+        single.add(before.value(0));
+        withDialog.add(child({QStringLiteral("--pdf"), folders[1], QStringLiteral("dialog")}).value(0));
+    }
+    std::printf("Laporan SPP, 100000 hasil ke PDF (%d halaman, %.1f MB; %d putaran):\n", pages, megabytes, pdfRounds);
+    line("program", program, "s", QStringLiteral("< 4 s"), program.median() < 4);
+    line("program, dengan jendela kemajuan", withDialog, "s", QStringLiteral("< 4 s"), withDialog.median() < 4);
+    line("satu penulis PDF Qt (cara lama)", single, "s", QStringLiteral("-"), true);
+    Figures speedup;
+    for (int round = 0; round < pdfRounds; ++round)
+        speedup.add(single.values[size_t(round)] / program.values[size_t(round)]);
+    line("kecepatan program / cara lama", speedup, "x", QStringLiteral(">= 2x"), speedup.median() >= 2);
+    line("memori puncak program", programMemory, "MB", QStringLiteral("-"), true);
+    ok = ok && program.median() < 4 && speedup.median() >= 2;
+    return ok ? 0 : 1;
 }

@@ -50,6 +50,12 @@ int runInit(const QStringList& args, Settings& settings, AdminIo& io) {
     source.lockTimeoutMs = settings.busyTimeoutMs();
     Connection::check(source);
     if (ifMissing && exists(source)) {
+        // A database made before the NIP indexes existed gets them now; one that cannot be opened
+        // (an old Access file) is told about when it is used.
+        try {
+            Connection::open(source)->prepareIndexes();
+        } catch (const DataError&) {
+        }
         io.out << "Basis data sudah ada: " << source.described() << '\n';
         return 0;
     }

@@ -4,7 +4,8 @@
 #include "RecordSource.h"
 
 RecordTableModel::RecordTableModel(RecordSource& source, QObject* parent)
-    : QAbstractTableModel(parent), source_(source), rows_(source.recordCount()), markedRow_(source.currentRow()) {
+    : QAbstractTableModel(parent), source_(source), rows_(source.loadedCount()), markedRow_(source.currentRow()) {
+    connect(&source_, &RecordSource::recordsLoaded, this, &RecordTableModel::addLoadedRows);
     connect(&source_, &RecordSource::recordAppended, this, &RecordTableModel::appendRow);
     connect(&source_, &RecordSource::recordRemoved, this, &RecordTableModel::removeRow);
     connect(&source_, &RecordSource::recordChanged, this, &RecordTableModel::changeRow);
@@ -39,7 +40,7 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         return {};
     // The views still count the removed row until they have been told; the rows after it moved up.
     const int row = removedRow_ >= 0 && index.row() > removedRow_ ? index.row() - 1 : index.row();
-    if (row >= source_.recordCount())
+    if (row >= source_.loadedCount())
         return {};
     return cellDisplay(row, index.column());
 }
@@ -60,10 +61,20 @@ Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
+void RecordTableModel::addLoadedRows(int first) {
+    if (source_.loadedCount() <= first)
+        return;
+    changingRows_ = true;
+    beginInsertRows({}, first, source_.loadedCount() - 1);
+    rows_ = source_.loadedCount();
+    endInsertRows();
+    changingRows_ = false;
+}
+
 void RecordTableModel::appendRow(int row) {
     changingRows_ = true;
     beginInsertRows({}, row, row);
-    rows_ = source_.recordCount();
+    rows_ = source_.loadedCount();
     endInsertRows();
     changingRows_ = false;
 }
@@ -76,7 +87,7 @@ void RecordTableModel::removeRow(int row) {
     changingRows_ = true;
     removedRow_ = row;
     beginRemoveRows({}, row, row);
-    rows_ = source_.recordCount();
+    rows_ = source_.loadedCount();
     removedRow_ = -1;
     endRemoveRows();
     changingRows_ = false;

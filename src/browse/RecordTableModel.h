@@ -26,6 +26,7 @@ public:
     bool changingRows() const { return changingRows_; }
 
 private:
+    void addLoadedRows(int first);
     void appendRow(int row);
     void removeRow(int row);
     void changeRow(int row);

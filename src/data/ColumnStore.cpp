@@ -1,9 +1,12 @@
 #include "ColumnStore.h"
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 void ColumnStore::prepare(std::string_view value, bool appending) {
+    if (recent_.empty())
+        recent_.assign(recentSlots, nullRef);
     if (appending && refs_.size() == refs_.capacity())
         refs_.reserve(refs_.capacity() + refs_.capacity() / 2 + 64);
     if (value.size() > blockSize / 4) {
@@ -17,6 +20,18 @@ void ColumnStore::prepare(std::string_view value, bool appending) {
 }
 
 std::uint32_t ColumnStore::store(std::string_view value) {
+    if (value.size() > sharedLength)
+        return storeNew(value);
+    if (recent_.empty())
+        recent_.assign(recentSlots, nullRef);
+    std::uint32_t& slot = recent_[std::hash<std::string_view>{}(value) % recentSlots];
+    if (slot != nullRef && decode(slot) == value)
+        return slot;
+    slot = storeNew(value);
+    return slot;
+}
+
+std::uint32_t ColumnStore::storeNew(std::string_view value) {
     if (value.size() > blockSize / 4) {
         big_.emplace_back(value);
         return bigFlag | static_cast<std::uint32_t>(big_.size() - 1);
@@ -56,7 +71,7 @@ std::size_t ColumnStore::find(std::size_t from, std::string_view wanted) const {
 }
 
 std::size_t ColumnStore::memoryUsed() const {
-    std::size_t bytes = blocks_.size() * blockSize + refs_.capacity() * sizeof(std::uint32_t);
+    std::size_t bytes = blocks_.size() * blockSize + (refs_.capacity() + recent_.capacity()) * sizeof(std::uint32_t);
     for (const auto& value : big_)
         bytes += value.capacity();
     return bytes;

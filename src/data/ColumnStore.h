@@ -8,8 +8,10 @@
 #include <vector>
 
 // The values of one field for every record of a snapshot, kept compactly: UTF-8 bytes with a length
-// prefix in large blocks, and one 32-bit reference per record. NULL takes no bytes. A changed value
-// is appended anew and its reference moved, so a record's other values stay where they are.
+// prefix in large blocks, and one 32-bit reference per record. NULL takes no bytes. A value seen a
+// moment ago (a unit, a material, a place, a name) is kept once and referred to again, so a column of
+// a few dozen different texts takes little more than its references. Stored bytes never change: a
+// changed value is appended anew and its reference moved, so a record's other values stay as they are.
 class ColumnStore {
 public:
     std::size_t size() const { return refs_.size(); }
@@ -37,8 +39,12 @@ private:
     static constexpr int offsetBits = 20;
     static constexpr std::size_t blockSize = std::size_t{1} << offsetBits;
     static constexpr std::size_t maxPrefix = 5;
+    // Values up to this long are looked for among those stored a moment ago.
+    static constexpr std::size_t sharedLength = 64;
+    static constexpr std::size_t recentSlots = 4096;
 
     std::uint32_t store(std::string_view value);
+    std::uint32_t storeNew(std::string_view value);
     std::string_view decode(std::uint32_t ref) const {
         if (ref == nullRef)
             return {};
@@ -60,4 +66,6 @@ private:
     std::size_t used_ = blockSize; // bytes used in the last block; a full "block" forces the first allocation
     std::vector<std::uint32_t> refs_;
     std::vector<std::string> big_; // values too long for a block
+    // References of short values stored lately, by a hash of their bytes.
+    std::vector<std::uint32_t> recent_;
 };

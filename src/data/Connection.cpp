@@ -42,6 +42,7 @@ void Connection::prepareEmptyTarget() {
             throw missing;
         }
     }
+    prepareIndexes();
     for (const TableSchema* table : Schema::tables()) {
         if (const qint64 records = count(*table); records > 0) {
             throw DataError(DataError::Kind::Other,

@@ -2,12 +2,14 @@
 
 #include "DataError.h"
 #include "DataSource.h"
+#include "RowCondition.h"
 #include "Schema.h"
 
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -57,10 +59,22 @@ private:
     const StoredValues& values_;
 };
 
-// What a streaming read of one table asks for: some of its fields, for every record in table order.
+// What a streaming read of one table asks for: some of its fields, for the records it selects, in
+// table order. A read in pages goes on after the identity its last page ended with.
 struct TableRead {
     const TableSchema& table;
     std::vector<int> fields; // positions in the table, in the order the rows give them
+    RowCondition where = {};
+    std::optional<RecordId> after = {}; // only records entered after this one
+    std::optional<RecordId> upTo = {};  // only records up to this one, itself included
+    qint64 skip = 0;                    // leaves out this many of the selected records first
+    qint64 limit = -1;                  // at most this many records; -1 for all
+};
+
+// How many records a read selects, and the identity of the table's last record then, taken together.
+struct ReadExtent {
+    qint64 count = 0;
+    RecordId last = 0; // 0 on an empty table
 };
 
 // Appends whole tables, in one transaction: nothing of it stays unless commit() is reached.
@@ -97,13 +111,27 @@ public:
     // The table must exist with its fields in the fixed order. Throws DataError (BadSchema).
     virtual void requireTable(const TableSchema& table) = 0;
     void requireTables();
-    virtual qint64 count(const TableSchema& table) = 0;
+    // The records the read selects, leaving its fields, `skip` and `limit` aside.
+    virtual qint64 count(const TableRead& read) = 0;
+    qint64 count(const TableSchema& table) { return count(TableRead{table, {}}); }
+    // The count and the table's last identity, read at one moment: a later read up to that identity
+    // with the same condition selects those same records, whatever was appended meanwhile.
+    virtual ReadExtent extent(const TableRead& read) = 0;
     // The four tables, in one transaction; refused when one of them is there already.
     virtual void createTables() = 0;
 
     // Every record of the table, in table order: the order in which they were entered.
     using RowHandler = std::function<void(RecordId id, const StoredRow& row)>;
     virtual void read(const TableRead& read, const RowHandler& handle) = 0;
+    // The fields of the records with these identities (ascending), in that order; an identity whose
+    // record is gone is left out.
+    virtual void readRecords(const TableSchema& table, const std::vector<int>& fields, const std::vector<RecordId>& ids,
+                             const RowHandler& handle) = 0;
+
+    // The indexes that make a participant's or a result's NIP a lookup instead of a full read, made
+    // where they are missing. Only where the connection may write: a file or a server that refuses
+    // (read-only, locked, no right to make an index) is left as it is and works without them.
+    virtual void prepareIndexes() = 0;
 
     // Each write is one transaction, durable when the call returns; what comes back is what the
     // database now holds. A change or a delete happens only while the record still holds

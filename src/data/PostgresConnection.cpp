@@ -143,6 +143,70 @@ StoredValues valuesOf(const PGresult* result, const TableSchema& table, int offs
     return values;
 }
 
+// The SQL of a read's WHERE clause, its values as parameters $1, $2, ... of `parameters`.
+class SqlWhere {
+public:
+    SqlWhere(const TableSchema& table, Parameters& parameters) : table_(table), parameters_(parameters) {}
+
+    QByteArray of(const TableRead& read) {
+        QByteArray sql = condition(read.where);
+        if (read.after)
+            sql += " AND " + QByteArray(identityColumn) + " > " + value(QByteArray::number(*read.after));
+        if (read.upTo)
+            sql += " AND " + QByteArray(identityColumn) + " <= " + value(QByteArray::number(*read.upTo));
+        return sql;
+    }
+    QByteArray value(const QByteArray& text) {
+        parameters_.add(text);
+        return "$" + QByteArray::number(++count_);
+    }
+
+private:
+    QByteArray field(int position) const { return quoted(table_.fields[static_cast<size_t>(position)].name); }
+    QByteArray join(const std::vector<RowCondition>& parts, const char* op, const char* none) {
+        if (parts.empty())
+            return none;
+        QByteArray sql = "(";
+        for (size_t i = 0; i < parts.size(); ++i)
+            sql += (i > 0 ? op : "") + condition(parts[i]);
+        return sql + ")";
+    }
+    // Each part is true or false, never NULL. Texts compare in the "C" collation, byte for byte,
+    // whatever the database's own collation; the NIP indexes are made in it too.
+    QByteArray condition(const RowCondition& c) {
+        switch (c.kind) {
+        case RowCondition::Kind::Always:
+            return "TRUE";
+        case RowCondition::Kind::Never:
+            return "FALSE";
+        case RowCondition::Kind::TextEquals:
+            if (c.text.isEmpty())
+                return "(" + field(c.field) + " COLLATE \"C\" = " + value(c.text) + " OR " + field(c.field) +
+                       " IS NULL)";
+            return "(" + field(c.field) + " COLLATE \"C\" = " + value(c.text) + " AND " + field(c.field) +
+                   " IS NOT NULL)";
+        case RowCondition::Kind::TextDiffers:
+            if (c.text.isEmpty())
+                return "(" + field(c.field) + " COLLATE \"C\" <> " + value(c.text) + " AND " + field(c.field) +
+                       " IS NOT NULL)";
+            return "(" + field(c.field) + " COLLATE \"C\" <> " + value(c.text) + " OR " + field(c.field) + " IS NULL)";
+        case RowCondition::Kind::BooleanIs:
+            return "(" + field(c.field) + (c.boolean ? " IS TRUE)" : " IS NOT TRUE)");
+        case RowCondition::Kind::Not:
+            return "(NOT " + condition(c.parts.at(0)) + ")";
+        case RowCondition::Kind::All:
+            return join(c.parts, " AND ", "TRUE");
+        case RowCondition::Kind::Any:
+            return join(c.parts, " OR ", "FALSE");
+        }
+        return "TRUE";
+    }
+
+    const TableSchema& table_;
+    Parameters& parameters_;
+    int count_ = 0;
+};
+
 void ignoreNotice(void*, const char*) {}
 
 // "server postgresql://..." at the start of a sentence.
@@ -583,6 +647,7 @@ void PostgresConnection::createTables() {
         sql += identityColumn + QByteArray(" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY)");
         run(sql, {}, action);
     }
+    prepareIndexes();
     transaction.commit();
 }
 
@@ -601,30 +666,101 @@ void PostgresConnection::requireTable(const TableSchema& table) {
         throw wrongFields(QLatin1String(table.name), expected, found);
 }
 
-qint64 PostgresConnection::count(const TableSchema& table) {
-    const Result count = run("SELECT count(*) FROM " + quoted(table.name), {},
-                             QStringLiteral("membaca tabel %1").arg(QLatin1String(table.name)));
+qint64 PostgresConnection::count(const TableRead& read) {
+    Parameters parameters;
+    SqlWhere where(read.table, parameters);
+    const QByteArray sql = "SELECT count(*) FROM " + quoted(read.table.name) + " WHERE " + where.of(read);
+    const Result count =
+        run(sql, parameters.pointers(), QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
     return QByteArray(PQgetvalue(count.get(), 0, 0)).toLongLong();
+}
+
+ReadExtent PostgresConnection::extent(const TableRead& read) {
+    // One statement, so both figures come from one snapshot.
+    Parameters parameters;
+    SqlWhere where(read.table, parameters);
+    const QByteArray table = quoted(read.table.name);
+    const QByteArray sql = "SELECT (SELECT max(" + QByteArray(identityColumn) + ") FROM " + table +
+                           "), (SELECT count(*) FROM " + table + " WHERE " + where.of(read) + ")";
+    const Result figures =
+        run(sql, parameters.pointers(), QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
+    ReadExtent extent;
+    if (!PQgetisnull(figures.get(), 0, 0))
+        extent.last = recordId(PQgetvalue(figures.get(), 0, 0));
+    extent.count = QByteArray(PQgetvalue(figures.get(), 0, 1)).toLongLong();
+    return extent;
+}
+
+void PostgresConnection::prepareIndexes() {
+    const QString action = QStringLiteral("membuat indeks");
+    for (const Schema::IndexSchema& index : Schema::indexes()) {
+        const QByteArray name = quoted(index.name);
+        const Result found = run("SELECT to_regclass($1) IS NOT NULL", {name.constData()}, action);
+        if (qstrcmp(PQgetvalue(found.get(), 0, 0), "t") == 0)
+            continue;
+        try {
+            run("CREATE INDEX IF NOT EXISTS " + name + " ON " + quoted(index.table->name) + " (" +
+                    quoted(index.table->fields[static_cast<size_t>(index.field)].name) + " COLLATE \"C\")",
+                {}, action);
+        } catch (const DataError& error) {
+            // A user without the right to make an index works without it; a server that is gone is told.
+            if (error.kind() == DataError::Kind::Unreachable || inTransaction_)
+                throw;
+        }
+    }
 }
 
 void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
     const QString action = QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name));
-    QByteArray sql = "DECLARE diklat_read NO SCROLL CURSOR FOR SELECT " + QByteArray(identityColumn);
+    Parameters parameters;
+    SqlWhere where(read.table, parameters);
+    QByteArray select = "SELECT " + QByteArray(identityColumn);
     if (!read.fields.empty())
-        sql += ", " + fieldList(read.table, read.fields);
-    sql += " FROM " + quoted(read.table.name) + " ORDER BY " + identityColumn;
+        select += ", " + fieldList(read.table, read.fields);
+    select += " FROM " + quoted(read.table.name) + " WHERE " + where.of(read) + " ORDER BY " + identityColumn;
+    if (read.limit >= 0)
+        select += " LIMIT " + where.value(QByteArray::number(read.limit));
+    if (read.skip > 0)
+        select += " OFFSET " + where.value(QByteArray::number(read.skip));
+    const std::vector<FieldKind> kinds = kindsOf(read.table, read.fields);
+    if (read.limit >= 0 && read.limit <= fetchSize) {
+        // A page of records in one exchange with the server.
+        const Result records = run(select, parameters.pointers(), action);
+        ResultRow row(records.get(), kinds, 1);
+        for (row.row = 0; row.row < records.rows(); ++row.row)
+            handle(recordId(PQgetvalue(records.get(), row.row, 0)), row);
+        return;
+    }
     ServerTransaction transaction(*this, action);
-    run(sql, {}, action);
+    run("DECLARE diklat_read NO SCROLL CURSOR FOR " + select, parameters.pointers(), action);
     const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(fetchSize) + " FROM diklat_read";
     for (;;) {
         const Result batch = run(fetch, {}, action);
         if (batch.rows() == 0)
             break;
-        ResultRow row(batch.get(), kindsOf(read.table, read.fields), 1);
+        ResultRow row(batch.get(), kinds, 1);
         for (row.row = 0; row.row < batch.rows(); ++row.row)
             handle(recordId(PQgetvalue(batch.get(), row.row, 0)), row);
     }
     transaction.commit();
+}
+
+void PostgresConnection::readRecords(const TableSchema& table, const std::vector<int>& fields,
+                                     const std::vector<RecordId>& ids, const RowHandler& handle) {
+    QByteArray list = "{";
+    for (const RecordId id : ids)
+        list += (list.size() > 1 ? "," : "") + QByteArray::number(id);
+    list += "}";
+    QByteArray sql = "SELECT " + QByteArray(identityColumn);
+    if (!fields.empty())
+        sql += ", " + fieldList(table, fields);
+    sql +=
+        " FROM " + quoted(table.name) + " WHERE " + identityColumn + " = ANY($1::bigint[]) ORDER BY " + identityColumn;
+    const Result records =
+        run(sql, {list.constData()}, QStringLiteral("membaca tabel %1").arg(QLatin1String(table.name)));
+    ResultRow row(records.get(), kindsOf(table, fields), 1);
+    for (row.row = 0; row.row < records.rows(); ++row.row)
+        handle(recordId(PQgetvalue(records.get(), row.row, 0)), row);
 }
 
 StoredRecord PostgresConnection::insert(const TableSchema& table, const StoredValues& values) {

@@ -15,12 +15,6 @@ QString fromView(std::string_view value) {
     return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
-std::vector<int> allFields(const TableSchema& table) {
-    std::vector<int> fields(static_cast<size_t>(table.fieldCount()));
-    for (int i = 0; i < table.fieldCount(); ++i)
-        fields[static_cast<size_t>(i)] = i;
-    return fields;
-}
 } // namespace
 
 RecordSource::RecordSource(const DataSource& source, const TableSchema& table, QObject* parent)
@@ -30,7 +24,8 @@ RecordSource::RecordSource(std::unique_ptr<Connection> connection, const TableSc
     : QObject(parent), table_(table), connection_(std::move(connection)),
       columns_(static_cast<size_t>(table.fieldCount())), pending_(static_cast<size_t>(table.fieldCount())) {
     connection_->requireTable(table_);
-    readSnapshot();
+    connection_->prepareIndexes();
+    startReading();
 }
 
 RecordSource::~RecordSource() = default;
@@ -42,23 +37,90 @@ void RecordSource::outOfMemory(const QString& action) const {
                         .arg(action, QLatin1String(table_.name), QLocale(QLocale::Indonesian).toString(recordCount())));
 }
 
-void RecordSource::readSnapshot() {
-    // Memory grows with the records as they come, never with a guess at their number.
+namespace {
+// The records a window gets before it shows: the first screens of a grid.
+constexpr int headRecords = 100;
+} // namespace
+
+void RecordSource::startReading() {
+    loader_ = std::make_unique<SnapshotLoader>(connection_->source(), table_, headRecords, [this] {
+        QMetaObject::invokeMethod(this, &RecordSource::adoptWholeSnapshot, Qt::QueuedConnection);
+    });
     try {
-        connection_->read({table_, allFields(table_)}, [this](RecordId id, const StoredRow& row) {
-            ids_.push_back(id);
-            for (size_t i = 0; i < columns_.size(); ++i) {
-                auto& column = columns_[i];
-                if (row.isNull(static_cast<int>(i)))
-                    column.appendNull();
-                else
-                    column.append(row.text(static_cast<int>(i)));
-            }
-        });
+        bool complete = false;
+        TableSnapshot head = loader_->head(complete);
+        columns_ = std::move(head.columns);
+        ids_ = std::move(head.ids);
+        if (complete)
+            loader_.reset();
     } catch (const std::bad_alloc&) {
+        loader_.reset();
         outOfMemory(QStringLiteral("membaca"));
+    } catch (const DataError& error) {
+        loader_.reset();
+        // SQLite's own allocations may be the ones that fail: told the same way, naming the table.
+        if (error.kind() == DataError::Kind::OutOfMemory)
+            outOfMemory(QStringLiteral("membaca"));
+        throw;
     }
     position_ = 0;
+}
+
+void RecordSource::waitUntilLoaded() {
+    if (loadFailure_)
+        throw *loadFailure_;
+    if (!loader_)
+        return;
+    const int first = loadedCount();
+    try {
+        TableSnapshot whole = loader_->whole();
+        loader_.reset();
+        // The first records are those of the head, read in the same read: the position stays.
+        columns_ = std::move(whole.columns);
+        ids_ = std::move(whole.ids);
+    } catch (const std::bad_alloc&) {
+        loader_.reset();
+        try {
+            outOfMemory(QStringLiteral("membaca"));
+        } catch (const DataError& error) {
+            loadFailure_ = error;
+        }
+        throw *loadFailure_;
+    } catch (const DataError& error) {
+        // Only the first records are there: whatever needs the rest is refused with the reason.
+        loader_.reset();
+        loadFailure_ = error;
+        if (error.kind() == DataError::Kind::OutOfMemory) {
+            try {
+                outOfMemory(QStringLiteral("membaca"));
+            } catch (const DataError& told) {
+                loadFailure_ = told;
+            }
+        }
+        throw *loadFailure_;
+    }
+    if (loadedCount() > first)
+        Q_EMIT recordsLoaded(first);
+}
+
+void RecordSource::adoptWholeSnapshot() {
+    try {
+        waitUntilLoaded();
+    } catch (const DataError&) {
+        // Told to whoever needs the rest of the table: without the loader it is read again there.
+    }
+}
+
+int RecordSource::recordCount() const {
+    // Logically constant: the count is that of the snapshot taken at open, only known once read.
+    const_cast<RecordSource*>(this)->waitUntilLoaded();
+    return loadedCount();
+}
+
+bool RecordSource::eof() const {
+    if (ids_.empty() && isLoaded())
+        return true;
+    return position_ >= loadedCount() && position_ >= recordCount();
 }
 
 void RecordSource::leaveCurrent() {
@@ -68,7 +130,9 @@ void RecordSource::leaveCurrent() {
 }
 
 void RecordSource::setPosition(int position) {
-    position_ = std::clamp(position, -1, recordCount());
+    if (position >= loadedCount())
+        waitUntilLoaded();
+    position_ = std::clamp(position, -1, loadedCount());
     currentDeleted_ = false;
     Q_EMIT currentChanged(currentRow());
 }
@@ -84,6 +148,7 @@ void RecordSource::moveLast() {
     if (ids_.empty())
         return;
     leaveCurrent();
+    waitUntilLoaded();
     setPosition(recordCount() - 1);
 }
 
@@ -98,7 +163,9 @@ void RecordSource::movePrevious() {
 }
 
 void RecordSource::moveTo(int row) {
-    if (row < 0 || row >= recordCount() || (row == currentRow()))
+    if (row >= loadedCount())
+        waitUntilLoaded();
+    if (row < 0 || row >= loadedCount() || (row == currentRow()))
         return;
     leaveCurrent();
     setPosition(row);
@@ -108,6 +175,7 @@ bool RecordSource::find(int field, const QString& value) {
     if (field < 0 || field >= table_.fieldCount())
         throw DataError(DataError::Kind::Other, QStringLiteral("Field nomor %1 tidak ada.").arg(field));
     leaveCurrent();
+    waitUntilLoaded();
     if (eof()) {
         setPosition(recordCount());
         return false;
@@ -168,6 +236,8 @@ void RecordSource::requireCurrent(const QString& action) const {
 
 void RecordSource::addNew() {
     leaveCurrent();
+    // A new record goes after the whole snapshot.
+    waitUntilLoaded();
     for (auto& pending : pending_)
         pending = Pending{};
     mode_ = Mode::Adding;
@@ -266,6 +336,7 @@ void RecordSource::storeInSnapshot(int row, const StoredValues& values) {
 }
 
 void RecordSource::insertPending() {
+    waitUntilLoaded();
     const StoredValues values = valuesToWrite();
     prepareSnapshot(values, true);
     // What the snapshot keeps is what the database gives back, so the next write compares like with like.
@@ -281,6 +352,7 @@ void RecordSource::insertPending() {
 }
 
 void RecordSource::updatePending() {
+    waitUntilLoaded();
     requireCurrent(QStringLiteral("disimpan"));
     const StoredValues values = valuesToWrite();
     const int row = position_;
@@ -301,6 +373,7 @@ void RecordSource::update() {
 }
 
 void RecordSource::deleteCurrent() {
+    waitUntilLoaded();
     requireCurrent(QStringLiteral("dihapus"));
     cancelUpdate();
     const int row = position_;
@@ -315,6 +388,7 @@ void RecordSource::deleteCurrent() {
 }
 
 std::size_t RecordSource::memoryUsed() const {
+    const_cast<RecordSource*>(this)->waitUntilLoaded();
     std::size_t bytes = ids_.capacity() * sizeof(RecordId);
     for (const auto& column : columns_)
         bytes += column.memoryUsed();

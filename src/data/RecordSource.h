@@ -3,12 +3,14 @@
 #include "ColumnStore.h"
 #include "Connection.h"
 #include "Schema.h"
+#include "SnapshotLoader.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A window's cursor over one whole table: a static snapshot read when it opens, in table order,
@@ -17,6 +19,11 @@
 // and is durable when the call returns. Writes are optimistic: changing or deleting a record that
 // someone else changed or deleted since this snapshot read it fails with a DataError and changes
 // nothing. The snapshot's memory follows the number of records; running out is a DataError too.
+//
+// The snapshot is read by a thread of its own in one read, and the first records are there as soon
+// as they are read: a window shows its first record at once however long the table is, and the rest
+// follows. Whatever needs the whole table (the exact count, the last record, a find, a write) waits
+// for it; loadedCount() and the rows below it never wait.
 //
 // Positions: row 0 .. recordCount()-1 is a record; before the first is BOF, past the last is EOF;
 // both hold on an empty table. After deleteCurrent() no record is current and the position stays:
@@ -33,9 +40,15 @@ public:
 
     const TableSchema& table() const { return table_; }
 
-    int recordCount() const { return static_cast<int>(ids_.size()); }
+    // The exact number of records; waits for the whole snapshot.
+    int recordCount() const;
+    // The records read so far, every one of them readable at once; for grids.
+    int loadedCount() const { return static_cast<int>(ids_.size()); }
+    bool isLoaded() const { return !loader_ && !loadFailure_; }
+    // Waits until the whole snapshot is there. Throws DataError when the read failed.
+    void waitUntilLoaded();
     bool bof() const { return ids_.empty() || position_ < 0; }
-    bool eof() const { return ids_.empty() || position_ >= recordCount(); }
+    bool eof() const;
     bool hasCurrent() const { return !bof() && !eof() && !currentDeleted_; }
     // The current row, or -1 when no record is current.
     int currentRow() const { return hasCurrent() ? position_ : -1; }
@@ -88,6 +101,8 @@ public:
     std::size_t memoryUsed() const;
 
 Q_SIGNALS:
+    // The rows from `first` on came with the rest of the snapshot.
+    void recordsLoaded(int first);
     // Before the current record is left: bound editors hand over what was typed.
     void aboutToMove();
     void currentChanged(int row);
@@ -102,7 +117,8 @@ private:
         StoredValue value;
     };
 
-    void readSnapshot();
+    void startReading();
+    void adoptWholeSnapshot();
     void leaveCurrent();
     void setPosition(int position);
     void setPending(int field, bool null, const QByteArray& bytes);
@@ -125,4 +141,6 @@ private:
     bool currentDeleted_ = false;
     Mode mode_ = Mode::None;
     std::vector<Pending> pending_;
+    std::optional<DataError> loadFailure_;
+    std::unique_ptr<SnapshotLoader> loader_;
 };

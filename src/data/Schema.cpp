@@ -60,6 +60,12 @@ const std::vector<const TableSchema*>& tables() {
     return all;
 }
 
+const std::vector<IndexSchema>& indexes() {
+    static const std::vector<IndexSchema> all{{.name = "Tdnp_NIP", .table = &tdnp(), .field = Tdnp::NIP},
+                                              {.name = "Tspp_NIP", .table = &tspp(), .field = Tspp::NIP}};
+    return all;
+}
+
 const TableSchema* table(const QString& name) {
     for (const auto* t : tables()) {
         if (name == QLatin1String(t->name))

@@ -39,6 +39,15 @@ const std::vector<const TableSchema*>& tables();
 // The table with this exact name, or nullptr.
 const TableSchema* table(const QString& name);
 
+// An index over one field: finding a participant or a result by its NIP (the proof, the checks of
+// the entry dialogs) is then a lookup. It changes neither the fields nor the order of the records.
+struct IndexSchema {
+    const char* name;
+    const TableSchema* table;
+    int field;
+};
+const std::vector<IndexSchema>& indexes();
+
 inline constexpr const char* databaseFileName = "DIKLAT.mdb";
 } // namespace Schema
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace {
 QString shown(const QString& path) {
@@ -88,6 +89,93 @@ StoredValues valuesOf(const SqliteStatement& statement, int first, int count) {
     return values;
 }
 
+// A stored boolean as the program reads it (FieldText::parseStoredBoolean), for values that are not
+// the integers the program writes: text that another tool left in the file. NULL is false.
+void storedBooleanFunction(sqlite3_context* context, int, sqlite3_value** values) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const bool value = text && FieldText::parseStoredBoolean(QString::fromUtf8(text, sqlite3_value_bytes(values[0])));
+    sqlite3_result_int(context, value ? 1 : 0);
+}
+constexpr const char* storedBooleanName = "diklat_stored_boolean";
+
+// The SQL of a read's WHERE clause, with its values bound as numbered parameters.
+class SqlWhere {
+public:
+    explicit SqlWhere(const TableSchema& table) : table_(table) {}
+
+    // The conditions of a read, joined by AND; "1" when there are none.
+    QByteArray of(const TableRead& read) {
+        QByteArray sql = condition(read.where);
+        if (read.after)
+            sql += " AND rowid > " + integer(*read.after);
+        if (read.upTo)
+            sql += " AND rowid <= " + integer(*read.upTo);
+        return sql;
+    }
+    QByteArray integer(std::int64_t value) {
+        integers_.emplace_back(next(), value);
+        return "?" + QByteArray::number(integers_.back().first);
+    }
+    void bind(SqliteStatement& statement) const {
+        for (const auto& [index, text] : texts_)
+            statement.bindText(index, text);
+        for (const auto& [index, value] : integers_)
+            statement.bindInt(index, value);
+    }
+
+private:
+    int next() { return ++count_; }
+    QByteArray text(const QByteArray& value) {
+        texts_.emplace_back(next(), value);
+        return "?" + QByteArray::number(texts_.back().first);
+    }
+    QByteArray field(int position) const { return quoted(table_.fields[static_cast<size_t>(position)].name); }
+    QByteArray join(const std::vector<RowCondition>& parts, const char* op, const char* none) {
+        if (parts.empty())
+            return none;
+        QByteArray sql = "(";
+        for (size_t i = 0; i < parts.size(); ++i)
+            sql += (i > 0 ? op : "") + condition(parts[i]);
+        return sql + ")";
+    }
+    // Each part is true or false, never NULL, so NOT and OR give what the program's own test gives.
+    QByteArray condition(const RowCondition& c) {
+        switch (c.kind) {
+        case RowCondition::Kind::Always:
+            return "1";
+        case RowCondition::Kind::Never:
+            return "0";
+        case RowCondition::Kind::TextEquals:
+            // TEXT with SQLite's BINARY collation compares bytes; `field = ?` alone lets the index find it.
+            if (c.text.isEmpty())
+                return "(" + field(c.field) + " = " + text(c.text) + " OR " + field(c.field) + " IS NULL)";
+            return "(" + field(c.field) + " = " + text(c.text) + " AND " + field(c.field) + " IS NOT NULL)";
+        case RowCondition::Kind::TextDiffers:
+            if (c.text.isEmpty())
+                return "(" + field(c.field) + " <> " + text(c.text) + " AND " + field(c.field) + " IS NOT NULL)";
+            return "(" + field(c.field) + " <> " + text(c.text) + " OR " + field(c.field) + " IS NULL)";
+        case RowCondition::Kind::BooleanIs: {
+            // The integers the program writes are read at once; any other value as the program reads it.
+            const QByteArray stored = "(CASE WHEN typeof(" + field(c.field) + ") = 'integer' THEN " + field(c.field) +
+                                      " <> 0 ELSE " + storedBooleanName + "(" + field(c.field) + ") END)";
+            return c.boolean ? stored : "(NOT " + stored + ")";
+        }
+        case RowCondition::Kind::Not:
+            return "(NOT " + condition(c.parts.at(0)) + ")";
+        case RowCondition::Kind::All:
+            return join(c.parts, " AND ", "1");
+        case RowCondition::Kind::Any:
+            return join(c.parts, " OR ", "0");
+        }
+        return "1";
+    }
+
+    const TableSchema& table_;
+    int count_ = 0;
+    std::vector<std::pair<int, QByteArray>> texts_;
+    std::vector<std::pair<int, std::int64_t>> integers_;
+};
+
 // The statement's current row, its columns after the first (the rowid).
 class StatementRow : public StoredRow {
 public:
@@ -168,6 +256,7 @@ SqliteDatabase openFile(const DataSource& source) {
     SqliteDatabase db(path, SqliteDatabase::Mode::ReadWrite, source.lockTimeoutMs);
     // Every write is durable once the call returns.
     db.exec("PRAGMA synchronous = FULL");
+    db.addFunction(storedBooleanName, storedBooleanFunction);
     return db;
 }
 } // namespace
@@ -205,9 +294,42 @@ void SqliteConnection::requireTable(const TableSchema& table) {
         throw wrongFields(QLatin1String(table.name), table.fieldNames(), found);
 }
 
-qint64 SqliteConnection::count(const TableSchema& table) {
-    SqliteStatement count(db_, ("SELECT count(*) FROM " + quoted(table.name)).toStdString());
+qint64 SqliteConnection::count(const TableRead& read) {
+    SqlWhere where(read.table);
+    QByteArray sql = "SELECT count(*) FROM " + quoted(read.table.name);
+    // Without a condition SQLite counts the table's pages instead of stepping through its records.
+    if (!read.where.selectsEverything() || read.after || read.upTo)
+        sql += " WHERE " + where.of(read);
+    SqliteStatement count(db_, view(sql));
+    where.bind(count);
     return count.step() ? count.integer(0) : 0;
+}
+
+ReadExtent SqliteConnection::extent(const TableRead& read) {
+    SqliteTransaction moment(db_, SqliteTransaction::Kind::Reading);
+    SqliteStatement last(db_, ("SELECT max(rowid) FROM " + quoted(read.table.name)).toStdString());
+    ReadExtent extent;
+    if (last.step() && !last.isNull(0))
+        extent.last = last.integer(0);
+    extent.count = count(read);
+    moment.commit();
+    return extent;
+}
+
+void SqliteConnection::prepareIndexes() {
+    for (const Schema::IndexSchema& index : Schema::indexes()) {
+        SqliteStatement exists(db_, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
+        exists.bindText(1, QByteArray(index.name));
+        if (exists.step())
+            continue;
+        try {
+            db_.exec(("CREATE INDEX IF NOT EXISTS " + quoted(index.name) + " ON " + quoted(index.table->name) + " (" +
+                      quoted(index.table->fields[static_cast<size_t>(index.field)].name) + ")")
+                         .constData());
+        } catch (const DataError&) {
+            // A read-only or busy file works without it; the next open with write access tries again.
+        }
+    }
 }
 
 void SqliteConnection::createTables() {
@@ -222,19 +344,43 @@ void SqliteConnection::createTables() {
         }
         db_.exec(createSql(*table).constData());
     }
+    prepareIndexes();
     transaction.commit();
 }
 
 void SqliteConnection::read(const TableRead& read, const RowHandler& handle) {
     // Field names come from the fixed schema, never from outside; rowid order is the order of entry.
+    SqlWhere where(read.table);
     QByteArray sql = "SELECT rowid";
     if (!read.fields.empty())
         sql += ", " + fieldList(read.table, read.fields);
-    sql += " FROM " + quoted(read.table.name) + " ORDER BY rowid";
+    sql += " FROM " + quoted(read.table.name) + " WHERE " + where.of(read) + " ORDER BY rowid";
+    if (read.limit >= 0 || read.skip > 0)
+        sql += " LIMIT " + where.integer(read.limit) + " OFFSET " + where.integer(read.skip);
     SqliteStatement select(db_, view(sql));
+    where.bind(select);
     const StatementRow row(select);
     while (select.step())
         handle(select.integer(0), row);
+}
+
+void SqliteConnection::readRecords(const TableSchema& table, const std::vector<int>& fields,
+                                   const std::vector<RecordId>& ids, const RowHandler& handle) {
+    QByteArray sql = "SELECT rowid";
+    if (!fields.empty())
+        sql += ", " + fieldList(table, fields);
+    sql += " FROM " + quoted(table.name) + " WHERE rowid = ?1";
+    // One read: the records are those of one moment, however many lookups it takes.
+    SqliteTransaction moment(db_, SqliteTransaction::Kind::Reading);
+    SqliteStatement select(db_, view(sql));
+    const StatementRow row(select);
+    for (const RecordId id : ids) {
+        select.bindInt(1, id);
+        if (select.step())
+            handle(id, row);
+        select.reset();
+    }
+    moment.commit();
 }
 
 StoredValues SqliteConnection::current(const TableSchema& table, RecordId id) {

@@ -14,10 +14,16 @@ public:
     // A new file with the four tables, made beside its name and moved into place whole.
     static void createFile(const DataSource& source);
 
+    using Connection::count;
+
     void requireTable(const TableSchema& table) override;
-    qint64 count(const TableSchema& table) override;
+    qint64 count(const TableRead& read) override;
+    ReadExtent extent(const TableRead& read) override;
     void createTables() override;
     void read(const TableRead& read, const RowHandler& handle) override;
+    void readRecords(const TableSchema& table, const std::vector<int>& fields, const std::vector<RecordId>& ids,
+                     const RowHandler& handle) override;
+    void prepareIndexes() override;
     StoredRecord insert(const TableSchema& table, const StoredValues& values) override;
     StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                         const StoredValues& values) override;

@@ -61,6 +61,13 @@ void SqliteDatabase::exec(const char* sql) {
         fail(rc, QStringLiteral("menjalankan perintah basis data"));
 }
 
+void SqliteDatabase::addFunction(const char* name, ScalarFunction function) {
+    const int rc = sqlite3_create_function_v2(db_, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                              nullptr, function, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, QStringLiteral("menyiapkan basis data"));
+}
+
 int SqliteDatabase::changes() const {
     return sqlite3_changes(db_);
 }
@@ -168,8 +175,8 @@ QString SqliteStatement::qtext(int column) const {
     return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
 }
 
-SqliteTransaction::SqliteTransaction(SqliteDatabase& db) : db_(db) {
-    db_.exec("BEGIN IMMEDIATE");
+SqliteTransaction::SqliteTransaction(SqliteDatabase& db, Kind kind) : db_(db) {
+    db_.exec(kind == Kind::Writing ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 SqliteTransaction::~SqliteTransaction() {

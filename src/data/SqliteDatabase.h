@@ -8,7 +8,9 @@
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // The SQLite engine's small interface over the SQLite C API. Values are always bound as parameters;
 // no caller ever splices a value into SQL text. Tests and benchmarks use it to write fixture rows
@@ -29,6 +31,10 @@ public:
 
     void exec(const char* sql);
     int changes() const;
+
+    // A deterministic SQL function of one argument, for the engine's own conditions.
+    using ScalarFunction = void (*)(sqlite3_context* context, int count, sqlite3_value** values);
+    void addFunction(const char* name, ScalarFunction function);
 
     // Throws a DataError worded for the clerk from an SQLite result code; `action` says what was being done.
     [[noreturn]] void fail(int rc, const QString& action) const;
@@ -70,10 +76,12 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// BEGIN IMMEDIATE ... COMMIT; rolls back when left without commit().
+// BEGIN IMMEDIATE ... COMMIT, or for Reading a plain BEGIN: the reads inside see one moment of the
+// file and keep nobody from writing until the first of them. Rolls back when left without commit().
 class SqliteTransaction {
 public:
-    explicit SqliteTransaction(SqliteDatabase& db);
+    enum class Kind { Writing, Reading };
+    explicit SqliteTransaction(SqliteDatabase& db, Kind kind = Kind::Writing);
     ~SqliteTransaction();
     SqliteTransaction(const SqliteTransaction&) = delete;
     SqliteTransaction& operator=(const SqliteTransaction&) = delete;

@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "EngineError.h"
 #include "LongWork.h"
 #include "MessageService.h"
 #include "PagePainter.h"
@@ -138,8 +139,15 @@ QImage ReportPreview::renderPage(int index) const {
 }
 
 void ReportPreview::showPage(int index) {
-    page_ = std::clamp(index, 0, document_->pageCount() - 1);
-    pageView_->setPixmap(QPixmap::fromImage(renderPage(page_)));
+    const int page = std::clamp(index, 0, document_->pageCount() - 1);
+    try {
+        // A page's records are read from the database as it is shown.
+        pageView_->setPixmap(QPixmap::fromImage(renderPage(page)));
+    } catch (const EngineError& error) {
+        messages_.reportError(error.text());
+        return;
+    }
+    page_ = page;
     pageView_->adjustSize();
     pageLabel_->setText(QStringLiteral("Halaman %1 dari %2").arg(page_ + 1).arg(document_->pageCount()));
     updateButtons();

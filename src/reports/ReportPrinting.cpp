@@ -1,5 +1,6 @@
 #include "ReportPrinting.h"
 
+#include "EngineError.h"
 #include "PagePainter.h"
 #include "ReportComponent.h"
 #include "ReportDocument.h"
@@ -29,14 +30,21 @@ void print(const ReportDocument& document, QPrinter& printer, int copies, const 
     }
     const int repeats = systemCopies ? 1 : copies;
     const int pages = document.pageCount();
-    for (int copy = 0; copy < repeats; ++copy) {
-        if (copy > 0)
-            printer.newPage();
-        PagePainter::paintDocument(painter, printer, document, [&](int done, int) {
-            if (progress)
-                progress(copy * pages + done, repeats * pages);
-            return true;
-        });
+    try {
+        for (int copy = 0; copy < repeats; ++copy) {
+            if (copy > 0)
+                printer.newPage();
+            PagePainter::paintDocument(painter, printer, document, [&](int done, int) {
+                if (progress)
+                    progress(copy * pages + done, repeats * pages);
+                return true;
+            });
+        }
+    } catch (const EngineError& error) {
+        // The pages are read as they print: a database gone meanwhile sends nothing half-made.
+        printer.abort();
+        painter.end();
+        throw ReportError(error.text());
     }
     painter.end();
     if (printer.printerState() == QPrinter::Error) {

@@ -10,7 +10,6 @@ public:
     explicit ListRow(QVariantList values) : values_(std::move(values)) {}
     bool isNull(int field) const override { return values_.value(field).isNull(); }
     QString text(int field) const override { return values_.value(field).toString(); }
-    qint64 integer(int field) const override { return values_.value(field).toLongLong(); }
 
 private:
     QVariantList values_;

@@ -12,6 +12,7 @@
 #include "XlsxCells.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void excelIsSavedBesidePdfFromTheSameFolder();
     void ringkasanInTheResultsGridShowsTheSummary();
     void aMissingSummaryLayoutIsReported();
+    void aPageThatCannotBeReadIsToldAndTheWindowStays();
 
 private:
     ReportPreview* shownPreview() const;
@@ -118,6 +120,26 @@ void TestReportPreview::aMissingSummaryLayoutIsReported() {
     QVERIFY(!shownPreview());
     QVERIFY(results->isVisible());
     windows.closeAll();
+}
+
+void TestReportPreview::aPageThatCannotBeReadIsToldAndTheWindowStays() {
+    QList<QVariantList> many;
+    for (int i = 0; i < 600; ++i)
+        many << QVariantList{QString::number(20000 + i), QStringLiteral("Peserta %1").arg(i), "", "", "", "", true};
+    data_->insert(QStringLiteral("Tspp"), many);
+    auto document = std::make_shared<const ReportDocument>(
+        buildReport(data_->filePath(QStringLiteral("spp.rpt")), {}, data_->source()));
+    ReportPreview preview(document, *messages_, data_->settings());
+    QCOMPARE(preview.currentPage(), 0);
+    // Later pages are read as they are shown; meanwhile another program took the table away.
+    data_->exec(QStringLiteral("DROP TABLE \"Tspp\""));
+    preview.showPage(document->pageCount() - 1);
+    QCOMPARE(messages_->messages.size(), 1);
+    QVERIFY2(messages_->last().text.startsWith(QStringLiteral("Data laporan tidak dapat dibaca.")),
+             qPrintable(messages_->last().text));
+    QCOMPARE(preview.currentPage(), 0);
+    QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("lblhalaman"))->text(),
+             QStringLiteral("Halaman 1 dari %1").arg(document->pageCount()));
 }
 
 QTEST_MAIN(TestReportPreview)

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void bdpListsEveryParticipant();
     void pagesCarryHeadersNumbersAndTheCountAtTheEnd();
     void emptySelectionStillPrintsTheForm();
+    void aLongReportDrawnInPartsIsTheSameAsDrawnInOne();
     void aPdfStoppedHalfWayLeavesNoFile();
     void failuresNameTheFile_data();
     void failuresNameTheFile();
@@ -292,6 +295,32 @@ void TestReportRender::emptySelectionStillPrintsTheForm() {
     QVERIFY2(text.contains("Jumlah peserta: 0 orang") && text.contains("Halaman 1 dari 1") &&
                  text.contains("Keterangan"),
              qPrintable(text));
+}
+
+void TestReportRender::aLongReportDrawnInPartsIsTheSameAsDrawnInOne() {
+    QList<QVariantList> many;
+    for (int i = 0; i < 4000; ++i)
+        many << result(QString::number(20000 + i), QStringLiteral("Peserta %1").arg(i), i % 3 != 0);
+    data_->insert(QStringLiteral("Tspp"), many);
+    const ReportDocument document =
+        buildReport(data_->filePath(QStringLiteral("spp.rpt")),
+                    ReportJobs::resultFormula(ReportJobs::ResultChoice::Passed), data_->source(), printedAt);
+    QVERIFY(document.pageCount() > 96); // long enough to be drawn by several threads where there are cores
+    const QString parts = data_->filePath(QStringLiteral("bagian.pdf"));
+    PagePainter::writePdf(document, parts);
+    const QString whole = data_->filePath(QStringLiteral("utuh.pdf"));
+    {
+        QPdfWriter writer(whole);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(document.pageSize(), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        PagePainter::paintDocument(painter, writer, document);
+    }
+    const QString text = pdfText(parts);
+    QCOMPARE(text.count(QLatin1Char('\f')), document.pageCount());
+    QCOMPARE(text, pdfText(whole));
+    QVERIFY(text.contains(QStringLiteral("Peserta 3998")));
 }
 
 void TestReportRender::failuresNameTheFile_data() {

@@ -3,6 +3,7 @@
 #include "FieldText.h"
 
 #include <algorithm>
+#include <optional>
 
 FormulaError::FormulaError(int position, const QString& what)
     : EngineError(QStringLiteral("Rumus pemilihan salah pada posisi %1: %2").arg(position).arg(what)),
@@ -185,7 +186,8 @@ struct SelectionFormula::Node {
                 v.date = row.isNull(field) ? QDate() : FieldText::parseStoredDate(row.text(field));
                 break;
             case FieldKind::Boolean:
-                v.boolean = !row.isNull(field) && row.integer(field) != 0;
+                // As the grid and the entry dialogs read it: 1, -1 and "True" are true alike.
+                v.boolean = !row.isNull(field) && FieldText::parseStoredBoolean(row.text(field));
                 break;
             }
             return v;
@@ -208,24 +210,27 @@ struct SelectionFormula::Node {
             return v;
         }
         case Kind::Compare: {
-            const int c = compareValues(left->evaluate(row), right->evaluate(row));
             Value v;
-            if (op == QLatin1String("="))
-                v.boolean = c == 0;
-            else if (op == QLatin1String("<>"))
-                v.boolean = c != 0;
-            else if (op == QLatin1String("<"))
-                v.boolean = c < 0;
-            else if (op == QLatin1String(">"))
-                v.boolean = c > 0;
-            else if (op == QLatin1String("<="))
-                v.boolean = c <= 0;
-            else
-                v.boolean = c >= 0;
+            v.boolean = holds(compareValues(left->evaluate(row), right->evaluate(row)));
             return v;
         }
         }
         return {};
+    }
+
+    // Whether this comparison holds for `c`, the -1, 0 or 1 of comparing its two sides.
+    bool holds(int c) const {
+        if (op == QLatin1String("="))
+            return c == 0;
+        if (op == QLatin1String("<>"))
+            return c != 0;
+        if (op == QLatin1String("<"))
+            return c < 0;
+        if (op == QLatin1String(">"))
+            return c > 0;
+        if (op == QLatin1String("<="))
+            return c <= 0;
+        return c >= 0;
     }
 };
 
@@ -436,6 +441,115 @@ SelectionFormula SelectionFormula::compile(const QString& text, const TableSchem
     formula.fields_ = std::move(parser.fields);
     std::sort(formula.fields_.begin(), formula.fields_.end());
     return formula;
+}
+
+namespace {
+
+class NoRow : public FormulaRow {
+public:
+    bool isNull(int) const override { return true; }
+    QString text(int) const override { return {}; }
+};
+
+// The condition a boolean node stands for, when the database can answer it exactly.
+std::optional<RowCondition> conditionOf(const Node& node);
+
+// A comparison of a boolean with True or False is one of four things for each record: never,
+// always, the boolean itself or its opposite, by what it gives for a false and for a true boolean.
+std::optional<RowCondition> booleanComparison(const Node& compare, const Node& side, bool constant,
+                                              bool constantOnLeft) {
+    auto holdsFor = [&](bool value) {
+        const int c = constantOnLeft ? int(constant) - int(value) : int(value) - int(constant);
+        return compare.holds(c);
+    };
+    const bool whenFalse = holdsFor(false);
+    const bool whenTrue = holdsFor(true);
+    if (whenFalse == whenTrue)
+        return whenTrue ? RowCondition::always() : RowCondition::never();
+    std::optional<RowCondition> value = conditionOf(side);
+    if (!value)
+        return std::nullopt;
+    return whenTrue ? std::move(*value) : RowCondition::negation(std::move(*value));
+}
+
+std::optional<RowCondition> comparisonOf(const Node& node) {
+    const Node& left = *node.left;
+    const Node& right = *node.right;
+    using Kind = Node::Kind;
+    if (left.kind == Kind::Constant && right.kind == Kind::Constant)
+        return node.evaluate(NoRow()).boolean ? RowCondition::always() : RowCondition::never();
+    const bool constantOnLeft = left.kind == Kind::Constant;
+    const Node& constant = constantOnLeft ? left : right;
+    const Node& other = constantOnLeft ? right : left;
+    if (constant.kind != Kind::Constant)
+        return std::nullopt;
+    if (constant.type == Type::Boolean)
+        return booleanComparison(node, other, constant.constant.boolean, constantOnLeft);
+    // Text fields compare as their stored bytes in the database; only equality is the same there,
+    // since the order of texts differs between UTF-16 and UTF-8 outside the common characters.
+    if (constant.type != Type::Text || other.kind != Kind::Field || other.fieldKind != FieldKind::Text)
+        return std::nullopt;
+    const QByteArray text = constant.constant.text.toUtf8();
+    if (node.op == QLatin1String("="))
+        return RowCondition::textEquals(other.field, text);
+    if (node.op == QLatin1String("<>"))
+        return RowCondition::textDiffers(other.field, text);
+    return std::nullopt;
+}
+
+std::optional<RowCondition> conditionOf(const Node& node) {
+    switch (node.kind) {
+    case Node::Kind::Constant:
+        return node.constant.boolean ? RowCondition::always() : RowCondition::never();
+    case Node::Kind::Field:
+        if (node.fieldKind == FieldKind::Boolean)
+            return RowCondition::booleanIs(node.field, true);
+        return std::nullopt;
+    case Node::Kind::Not: {
+        std::optional<RowCondition> operand = conditionOf(*node.left);
+        if (!operand)
+            return std::nullopt;
+        return RowCondition::negation(std::move(*operand));
+    }
+    case Node::Kind::And:
+    case Node::Kind::Or: {
+        std::optional<RowCondition> left = conditionOf(*node.left);
+        std::optional<RowCondition> right = conditionOf(*node.right);
+        if (!left || !right)
+            return std::nullopt;
+        std::vector<RowCondition> parts;
+        parts.push_back(std::move(*left));
+        parts.push_back(std::move(*right));
+        return node.kind == Node::Kind::And ? RowCondition::all(std::move(parts)) : RowCondition::any(std::move(parts));
+    }
+    case Node::Kind::Compare:
+        return comparisonOf(node);
+    }
+    return std::nullopt;
+}
+
+// The parts of the outermost "and", each answered by the database where it can be.
+void pushDownParts(const Node& node, std::vector<RowCondition>& parts) {
+    if (node.kind == Node::Kind::And) {
+        pushDownParts(*node.left, parts);
+        pushDownParts(*node.right, parts);
+    } else if (std::optional<RowCondition> part = conditionOf(node)) {
+        parts.push_back(std::move(*part));
+    }
+}
+
+} // namespace
+
+SelectionFormula::PushDown SelectionFormula::pushDown() const {
+    if (!root_)
+        return {RowCondition::always(), true};
+    if (std::optional<RowCondition> whole = conditionOf(*root_))
+        return {std::move(*whole), true};
+    std::vector<RowCondition> parts;
+    pushDownParts(*root_, parts);
+    if (parts.empty())
+        return {RowCondition::always(), false};
+    return {parts.size() == 1 ? std::move(parts.front()) : RowCondition::all(std::move(parts)), false};
 }
 
 SelectionFormula::SelectionFormula(SelectionFormula&&) noexcept = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineError.h"
+#include "RowCondition.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -14,7 +15,6 @@ public:
     virtual ~FormulaRow() = default;
     virtual bool isNull(int field) const = 0;
     virtual QString text(int field) const = 0;
-    virtual qint64 integer(int field) const = 0;
 };
 
 // A failure of a selection formula: the message names the 1-based character position.
@@ -49,6 +49,17 @@ public:
 
     bool selectsEverything() const { return root_ == nullptr; }
     bool selects(const FormulaRow& row) const;
+
+    // The part of the formula the database can answer itself: a text field equal or not equal to a
+    // text, a boolean field compared with True or False, and not, and, or over those. When the whole
+    // formula is of that kind the condition selects exactly the same records (`exact`); otherwise it
+    // holds the parts joined by the formula's outermost "and" that are, so it selects every record
+    // the formula selects and some more, and each of them must still be tested with selects().
+    struct PushDown {
+        RowCondition condition;
+        bool exact = false;
+    };
+    PushDown pushDown() const;
     // Positions of the fields the formula reads, ascending, without repeats.
     const std::vector<int>& fields() const { return fields_; }
 

@@ -1,6 +1,7 @@
 #include "PagePainter.h"
 
 #include "EngineError.h"
+#include "PdfParts.h"
 #include "ReportDocument.h"
 
 #include <QDir>
@@ -14,9 +15,15 @@
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QSaveFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace PagePainter {
 
@@ -215,6 +222,24 @@ void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCache
     }
 }
 
+// Paints the pages [first, end) onto a paged device begun in `painter`, one device page each, their
+// records read through `reader`; `painted` is called after each page and stops the pages when it
+// returns false. Returns whether every page was painted.
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document, int first, int end,
+                const ReportRows::Reader& reader, const std::function<bool(int page)>& painted) {
+    // One set of glyph caches for all pages: the device and so the sizes stay the same throughout.
+    GlyphCaches caches;
+    const double dotsPerMm = device.logicalDpiX() / 25.4;
+    for (int i = first; i < end; ++i) {
+        if (i > first)
+            device.newPage();
+        paintWith(painter, document.page(i, reader), dotsPerMm, caches);
+        if (painted && !painted(i))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void paint(QPainter& painter, const Page& page, double dotsPerMm) {
@@ -224,46 +249,126 @@ void paint(QPainter& painter, const Page& page, double dotsPerMm) {
 
 bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& document,
                    const ReportProgress& progress) {
-    // One set of glyph caches for all pages: the device and so the sizes stay the same throughout.
-    GlyphCaches caches;
-    const double dotsPerMm = device.logicalDpiX() / 25.4;
-    for (int i = 0; i < document.pageCount(); ++i) {
-        if (i > 0)
-            device.newPage();
-        paintWith(painter, document.page(i), dotsPerMm, caches);
-        if (progress && !progress(i + 1, document.pageCount()))
-            return false;
+    const int pages = document.pageCount();
+    return paintPages(painter, device, document, 0, pages, document.rows().reader(),
+                      [&](int page) { return !progress || progress(page + 1, pages); });
+}
+
+namespace {
+// Pages a part of a long PDF holds at least; a shorter report is drawn by one writer alone.
+constexpr int pagesPerPart = 48;
+
+// The pages [first, end) of the document as a PDF on `device`. Returns false when `painted` stopped it.
+bool writePages(QIODevice& device, const ReportDocument& document, int first, int end, const ReportRows::Reader& reader,
+                const std::function<bool(int page)>& painted) {
+    QPdfWriter writer(&device);
+    writer.setResolution(600);
+    writer.setTitle(document.title());
+    writer.setCreator(QStringLiteral("DIKLAT"));
+    writer.setPageSize(QPageSize(document.pageSize(), QPageSize::Millimeter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw EngineError(QStringLiteral("PDF tidak dapat dibuat."));
+    const bool finished = paintPages(painter, writer, document, first, end, reader, painted);
+    painter.end();
+    return finished;
+}
+
+QString unwritable(const QString& shown, const QString& reason) {
+    return QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2. Pilih folder atau nama lain.").arg(shown, reason);
+}
+
+// A long report is drawn by several threads at once, each a run of pages into a PDF of its own,
+// and the parts are then joined page by page. Most of a PDF's time goes into laying out and
+// compressing each page's contents, which one thread would do for every page in turn. `progress`
+// is told on this thread how many pages are done. Returns false when it asked to stop.
+bool writeInParts(QIODevice& output, const ReportDocument& document, int parts, const QString& shown,
+                  const ReportProgress& progress) {
+    const QTemporaryDir folder;
+    if (!folder.isValid())
+        throw EngineError(unwritable(shown, QStringLiteral("folder sementara tidak tersedia")));
+    const int pages = document.pageCount();
+    std::vector<QString> paths;
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    std::atomic<int> painted = 0;
+    std::atomic<int> running = parts;
+    std::atomic<bool> stop = false;
+    {
+        std::vector<std::jthread> workers;
+        for (int part = 0; part < parts; ++part) {
+            const int first = int(qint64(pages) * part / parts);
+            const int end = int(qint64(pages) * (part + 1) / parts);
+            paths.push_back(folder.filePath(QStringLiteral("bagian-%1.pdf").arg(part)));
+            workers.emplace_back([&, part, first, end, path = paths.back()] {
+                try {
+                    // Each thread reads its records through a connection of its own.
+                    const std::unique_ptr<ReportRows::Reader> reader = document.rows().newReader();
+                    QFile file(path);
+                    if (!file.open(QIODevice::WriteOnly))
+                        throw EngineError(unwritable(shown, file.errorString()));
+                    writePages(file, document, first, end, *reader, [&](int) {
+                        ++painted;
+                        return !stop;
+                    });
+                    if (!file.flush())
+                        throw EngineError(unwritable(shown, file.errorString()));
+                } catch (...) {
+                    failures[size_t(part)] = std::current_exception();
+                    stop = true;
+                }
+                --running;
+            });
+        }
+        while (running > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (progress && !stop && !progress(painted, pages))
+                stop = true;
+        }
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    if (stop)
+        return false;
+    try {
+        PdfParts::join(paths, output);
+    } catch (const std::exception& error) {
+        throw EngineError(unwritable(shown, QString::fromLocal8Bit(error.what())));
     }
     return true;
 }
+} // namespace
 
 bool writePdf(const ReportDocument& document, const QString& path, const ReportProgress& progress) {
     const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     // Written beside its final name and moved into place, so a failed run leaves no half-made PDF.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2. Pilih folder atau nama lain.")
-                              .arg(shown, file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(600);
-        writer.setTitle(document.title());
-        writer.setCreator(QStringLiteral("DIKLAT"));
-        writer.setPageSize(QPageSize(document.pageSize(), QPageSize::Millimeter));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat dibuat.").arg(shown));
-        const bool finished = paintDocument(painter, writer, document, progress);
-        painter.end();
-        if (!finished) {
-            file.cancelWriting();
-            return false;
+        throw EngineError(unwritable(shown, file.errorString()));
+    // Each part's writer holds a few megabytes while it works; more than eight parts gain little.
+    const int parts = std::min({QThread::idealThreadCount(), 8, document.pageCount() / pagesPerPart});
+    bool finished = false;
+    if (parts > 1) {
+        finished = writeInParts(file, document, parts, shown, progress);
+    } else {
+        try {
+            const int pages = document.pageCount();
+            finished = writePages(file, document, 0, pages, document.rows().reader(),
+                                  [&](int page) { return !progress || progress(page + 1, pages); });
+        } catch (const EngineError& error) {
+            if (error.text() == QLatin1String("PDF tidak dapat dibuat."))
+                throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat dibuat.").arg(shown));
+            throw;
         }
     }
+    if (!finished) {
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit())
-        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2. Pilih folder atau nama lain.")
-                              .arg(shown, file.errorString()));
+        throw EngineError(unwritable(shown, file.errorString()));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 QStringList Page::texts() const {
     std::vector<const PageItem*> texts;
@@ -27,23 +28,6 @@ QStringList Page::texts() const {
     return result;
 }
 
-QStringView ReportRows::value(int row, int field) const {
-    const auto column = std::find(fields_.begin(), fields_.end(), field);
-    if (column == fields_.end())
-        return {};
-    const qsizetype cell = qsizetype(row) * columns() + (column - fields_.begin());
-    const qsizetype begin = cell == 0 ? 0 : ends_[cell - 1];
-    return QStringView(chars_).mid(begin, ends_[cell] - begin);
-}
-
-void ReportRows::append(const std::vector<QStringView>& values) {
-    for (const auto& value : values) {
-        chars_ += value;
-        ends_.push_back(chars_.size());
-    }
-    ++count_;
-}
-
 namespace {
 
 QString fromView(std::string_view text) {
@@ -57,7 +41,6 @@ public:
     const StoredRow* row = nullptr;
     bool isNull(int field) const override { return row->isNull(columnOfField_[field]); }
     QString text(int field) const override { return fromView(row->text(columnOfField_[field])); }
-    qint64 integer(int field) const override { return text(field).toLongLong(); }
 
 private:
     const std::vector<int>& columnOfField_;
@@ -87,59 +70,211 @@ QString indonesianDate(const QDate& date) {
 
 } // namespace
 
+namespace {
+// How many records a page read asks for: a few pages' worth, so that paging through the preview
+// or writing a PDF reads the database a few hundred times for a hundred thousand records.
+constexpr int readChunk = 256;
+
+EngineError unreadable(const DataError& error) {
+    return EngineError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
+}
+} // namespace
+
+// What the readers share: where the records are and which of them the report selected.
+struct ReportRows::Selection {
+    DataSource source;
+    const TableSchema* table = nullptr;
+    std::vector<int> fields;
+    int count = 0;
+    // Either the identities of the selected records, or the condition that selects exactly them
+    // among the records up to `last`.
+    bool byIdentity = false;
+    std::vector<RecordId> ids;
+    RowCondition condition;
+    RecordId last = 0;
+};
+
+ReportRows::ReportRows() = default;
+ReportRows::ReportRows(ReportRows&&) noexcept = default;
+ReportRows& ReportRows::operator=(ReportRows&&) noexcept = default;
+ReportRows::~ReportRows() = default;
+
+int ReportRows::count() const {
+    return selection_->count;
+}
+
+const std::vector<int>& ReportRows::fields() const {
+    return selection_->fields;
+}
+
+std::unique_ptr<ReportRows::Reader> ReportRows::newReader() const {
+    try {
+        return std::make_unique<Reader>(selection_, Connection::open(selection_->source));
+    } catch (const DataError& error) {
+        throw unreadable(error);
+    }
+}
+
+ReportRows::Reader::Reader(std::shared_ptr<const Selection> selection, std::unique_ptr<Connection> connection)
+    : selection_(std::move(selection)), connection_(std::move(connection)) {}
+
+ReportRows::Reader::~Reader() = default;
+
+QStringView ReportRows::Reader::value(int row, int field) const {
+    const std::vector<int>& fields = selection_->fields;
+    const auto column = std::find(fields.begin(), fields.end(), field);
+    if (column == fields.end() || row < 0 || row >= selection_->count)
+        return {};
+    if (row < first_ || row >= first_ + loaded_)
+        load(row);
+    const qsizetype cell = qsizetype(row - first_) * qsizetype(fields.size()) + (column - fields.begin());
+    const qsizetype begin = cell == 0 ? 0 : ends_[size_t(cell - 1)];
+    return QStringView(chars_).mid(begin, ends_[size_t(cell)] - begin);
+}
+
+void ReportRows::Reader::load(int row) const {
+    const int rows = std::min(readChunk, selection_->count - row);
+    first_ = row;
+    loaded_ = 0;
+    chars_.clear();
+    ends_.clear();
+    try {
+        if (selection_->byIdentity)
+            loadByIdentity(row, rows);
+        else
+            loadByCondition(row, rows);
+    } catch (const DataError& error) {
+        first_ = loaded_ = 0;
+        throw unreadable(error);
+    } catch (const std::bad_alloc&) {
+        first_ = loaded_ = 0;
+        throw EngineError(QStringLiteral("Memori komputer tidak cukup untuk membaca halaman laporan. Tutup jendela "
+                                         "atau program lain, lalu coba lagi."));
+    }
+    // A record deleted since the run leaves its line empty, so every page keeps its place.
+    while (loaded_ < rows)
+        appendEmpty();
+}
+
+void ReportRows::Reader::loadByIdentity(int first, int rows) const {
+    const auto from = selection_->ids.begin() + first;
+    const std::vector<RecordId> wanted(from, from + rows);
+    auto next = wanted.begin();
+    connection_->readRecords(*selection_->table, selection_->fields, wanted, [&](RecordId id, const StoredRow& row) {
+        for (; next != wanted.end() && *next < id; ++next)
+            appendEmpty();
+        append(row);
+        ++next;
+    });
+}
+
+void ReportRows::Reader::loadByCondition(int first, int rows) const {
+    // From the nearest row before `first` whose identity an earlier read found, or from the start.
+    TableRead read{*selection_->table, selection_->fields, selection_->condition};
+    read.upTo = selection_->last;
+    read.skip = first;
+    read.limit = rows;
+    auto known = known_.lower_bound(first);
+    if (known != known_.begin()) {
+        --known;
+        read.after = known->second;
+        read.skip = first - known->first - 1;
+    }
+    RecordId lastId = 0;
+    connection_->read(read, [&](RecordId id, const StoredRow& row) {
+        append(row);
+        lastId = id;
+    });
+    if (loaded_ > 0)
+        known_[first + loaded_ - 1] = lastId;
+}
+
+void ReportRows::Reader::append(const StoredRow& row) const {
+    for (int c = 0; c < int(selection_->fields.size()); ++c) {
+        if (!row.isNull(c)) {
+            const std::string_view text = row.text(c);
+            chars_ += QString::fromUtf8(text.data(), qsizetype(text.size()));
+        }
+        ends_.push_back(chars_.size());
+    }
+    ++loaded_;
+}
+
+void ReportRows::Reader::appendEmpty() const {
+    for (size_t c = 0; c < selection_->fields.size(); ++c)
+        ends_.push_back(chars_.size());
+    ++loaded_;
+}
+
 ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data,
                     const ReportProgress& progress) {
     constexpr int progressEvery = 4096;
     const TableSchema& table = *layout.table;
-    std::vector<int> read = layout.printedFields();
-    for (const std::vector<int>& more : {formula.fields(), layout.summaryFields()}) {
-        for (int field : more) {
-            if (std::find(read.begin(), read.end(), field) == read.end())
-                read.push_back(field);
-        }
+    SelectionFormula::PushDown pushDown = formula.pushDown();
+    // The fields a first pass over the selection reads: those the formula still needs tested here,
+    // and those the summaries count by.
+    std::vector<int> passFields = pushDown.exact ? std::vector<int>{} : formula.fields();
+    for (int field : layout.summaryFields()) {
+        if (std::find(passFields.begin(), passFields.end(), field) == passFields.end())
+            passFields.push_back(field);
     }
     std::vector<int> columnOfField(table.fieldCount(), -1);
-    for (size_t i = 0; i < read.size(); ++i)
-        columnOfField[read[i]] = int(i);
+    for (size_t i = 0; i < passFields.size(); ++i)
+        columnOfField[passFields[i]] = int(i);
 
-    ReportRows rows(layout.printedFields());
+    auto selection = std::make_shared<ReportRows::Selection>();
+    selection->source = data;
+    selection->table = &table;
+    selection->fields = layout.printedFields();
     std::vector<SummaryCounter> counters;
     for (const SummarySection& section : layout.summaries)
         counters.emplace_back(section);
+    std::unique_ptr<Connection> connection;
     try {
-        const std::unique_ptr<Connection> connection = Connection::open(data);
+        connection = Connection::open(data);
         connection->requireTable(table);
-        ReadRow formulaRow(columnOfField);
-        std::vector<QString> texts(rows.columns());
-        std::vector<QStringView> views(rows.columns());
-        int seen = 0;
-        connection->read({table, read}, [&](RecordId, const StoredRow& row) {
-            if (progress && ++seen % progressEvery == 0)
-                progress(seen, 0);
-            formulaRow.row = &row;
-            if (!formula.selects(formulaRow))
-                return;
-            for (int c = 0; c < rows.columns(); ++c) {
-                const int column = columnOfField[rows.fields()[c]];
-                texts[c] = row.isNull(column) ? QString() : fromView(row.text(column));
-                views[c] = texts[c];
-            }
-            rows.append(views);
-            for (SummaryCounter& counter : counters)
-                counter.add(formulaRow);
-        });
+        if (pushDown.exact && counters.empty()) {
+            // The database selects exactly these records: their number is all that pagination needs.
+            const ReadExtent extent = connection->extent({table, {}, pushDown.condition});
+            selection->count = int(std::min<qint64>(extent.count, std::numeric_limits<int>::max()));
+            selection->condition = std::move(pushDown.condition);
+            selection->last = extent.last;
+        } else {
+            // A layout without detail bands prints no record, so only the count and the figures are kept.
+            const bool keepIds = layout.band(LayoutBand::Detail).present;
+            selection->byIdentity = true;
+            ReadRow formulaRow(columnOfField);
+            int seen = 0;
+            connection->read({table, passFields, pushDown.condition}, [&](RecordId id, const StoredRow& row) {
+                if (progress && ++seen % progressEvery == 0)
+                    progress(seen, 0);
+                formulaRow.row = &row;
+                if (!pushDown.exact && !formula.selects(formulaRow))
+                    return;
+                if (keepIds)
+                    selection->ids.push_back(id);
+                ++selection->count;
+                for (SummaryCounter& counter : counters)
+                    counter.add(formulaRow);
+            });
+            selection->ids.shrink_to_fit();
+        }
     } catch (const DataError& error) {
-        throw EngineError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
+        throw unreadable(error);
     } catch (const std::bad_alloc&) {
         throw EngineError(QStringLiteral("Memori komputer tidak cukup untuk data laporan \"%1\" (%2 data terbaca). "
                                          "Tutup jendela atau program lain, lalu cetak lagi.")
-                              .arg(layout.title, QLocale(QLocale::Indonesian).toString(rows.count())));
+                              .arg(layout.title, QLocale(QLocale::Indonesian).toString(selection->count)));
     }
-    std::vector<SummaryFigures> summaries;
-    summaries.reserve(counters.size());
+    ReportRows rows;
+    rows.selection_ = selection;
+    rows.reader_ = std::make_unique<ReportRows::Reader>(selection, std::move(connection));
+    // The first page's records are read now, so that a failure shows as the run's.
+    if (selection->count > 0 && !selection->fields.empty())
+        rows.reader_->value(0, selection->fields.front());
+    rows.summaries_.reserve(counters.size());
     for (const SummaryCounter& counter : counters)
-        summaries.push_back(counter.figures());
-    rows.setSummaries(std::move(summaries));
+        rows.summaries_.push_back(counter.figures());
     return rows;
 }
 
@@ -220,10 +355,10 @@ double ReportDocument::slotHeight(const SummarySlot& slot) const {
     return layout_.summaries[size_t(slot.section)].band(slot.part).height;
 }
 
-QString ReportDocument::fieldText(const LayoutElement& element, int row) const {
+QString ReportDocument::fieldText(const LayoutElement& element, int row, const ReportRows::Reader& reader) const {
     if (row < 0)
         return {};
-    return formatted(element.format, rows_.value(row, element.field));
+    return formatted(element.format, reader.value(row, element.field));
 }
 
 QString ReportDocument::summaryText(const LayoutElement& element, const SummarySlot& slot) const {
@@ -265,7 +400,8 @@ QString ReportDocument::formatted(LayoutElement::Format format, QStringView stor
         return displayDate(stored);
     case LayoutElement::Format::Verdict:
     case LayoutElement::Format::YesNo: {
-        const bool value = !stored.isEmpty() && stored.toLongLong() != 0;
+        // As the grid and the formula read it: 1, -1 and "True" alike.
+        const bool value = FieldText::parseStoredBoolean(stored.toString());
         if (format == LayoutElement::Format::Verdict)
             return FieldText::verdictText(value);
         return value ? QStringLiteral("Ya") : QStringLiteral("Tidak");
@@ -288,22 +424,23 @@ QString ReportDocument::fillIn(const QString& text, int row, int pageIndex) cons
 }
 
 void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, int row, int pageIndex,
-                               const SummarySlot* slot) const {
+                               const ReportRows::Reader& reader, const SummarySlot* slot) const {
     const QPointF origin(layout_.margins.left(), layout_.margins.top() + top);
     for (const auto& e : band.elements) {
         PageItem item;
         item.font = e.font;
         item.align = e.align;
-        item.fit = e.fit;
         item.color = e.color;
         item.fill = e.fill;
         item.penWidth = e.penWidth;
+        item.fit = e.fit;
         switch (e.kind) {
         case LayoutElement::Kind::Text:
         case LayoutElement::Kind::Field:
             item.kind = PageItem::Kind::Text;
             item.rect = e.rect.translated(origin);
-            item.text = e.kind == LayoutElement::Kind::Text ? fillIn(e.text, row, pageIndex) : fieldText(e, row);
+            item.text =
+                e.kind == LayoutElement::Kind::Text ? fillIn(e.text, row, pageIndex) : fieldText(e, row, reader);
             break;
         case LayoutElement::Kind::Line:
             item.kind = PageItem::Kind::Line;
@@ -334,7 +471,7 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
     }
 }
 
-Page ReportDocument::page(int index) const {
+Page ReportDocument::page(int index, const ReportRows::Reader& reader) const {
     Page page;
     page.size = layout_.pageSize;
     if (index < 0 || index >= pageCount())
@@ -346,25 +483,25 @@ Page ReportDocument::page(int index) const {
     const int firstRow = span.rowCount > 0 ? span.firstRow : -1;
     const int lastRow = span.firstRow + span.rowCount - 1;
     if (span.reportHeader) {
-        placeBand(page, band(LayoutBand::ReportHeader), y, firstRow, index);
+        placeBand(page, band(LayoutBand::ReportHeader), y, firstRow, index, reader);
         y += band(LayoutBand::ReportHeader).height;
     }
-    placeBand(page, band(LayoutBand::PageHeader), y, firstRow, index);
+    placeBand(page, band(LayoutBand::PageHeader), y, firstRow, index, reader);
     y += band(LayoutBand::PageHeader).height;
     for (int r = span.firstRow; r <= lastRow; ++r) {
-        placeBand(page, band(LayoutBand::Detail), y, r, index);
+        placeBand(page, band(LayoutBand::Detail), y, r, index, reader);
         y += band(LayoutBand::Detail).height;
     }
     for (const SummarySlot& slot : span.summary) {
         const LayoutBand& summaryBand = layout_.summaries[size_t(slot.section)].band(slot.part);
         // %ROW% in a group's row is the group's running number.
-        placeBand(page, summaryBand, y, slot.group, index, &slot);
+        placeBand(page, summaryBand, y, slot.group, index, reader, &slot);
         y += summaryBand.height;
     }
     if (span.reportFooter)
-        placeBand(page, band(LayoutBand::ReportFooter), y, lastRow, index);
+        placeBand(page, band(LayoutBand::ReportFooter), y, lastRow, index, reader);
     placeBand(page, band(LayoutBand::PageFooter), layout_.bodySize().height() - band(LayoutBand::PageFooter).height,
-              lastRow, index);
+              lastRow, index, reader);
     return page;
 }
 

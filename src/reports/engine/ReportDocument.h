@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Connection.h"
 #include "DataSource.h"
 #include "Formula.h"
 #include "PageModel.h"
@@ -10,38 +11,81 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
-// The selected records of a report, holding only the fields the layout prints, as their stored
-// text, packed into one buffer: 100,000 results take a few megabytes, not a QVariant per value.
+// The selected records of a report. Only what pagination needs is held: their number and, where
+// the database cannot select them itself, their identities. The fields the layout prints are read
+// from the database when a page needs them, a few hundred records at a time, so a report of a
+// million records takes the memory of one of a thousand and shows its first page at once. Pages
+// keep the records selected when the report was run: records entered afterwards never appear.
 class ReportRows {
 public:
-    explicit ReportRows(std::vector<int> fields = {}) : fields_(std::move(fields)) {}
+    struct Selection;
 
-    int count() const { return count_; }
-    int columns() const { return int(fields_.size()); }
-    const std::vector<int>& fields() const { return fields_; }
-    // The stored text of a field (by its position in the table) of a row; empty for NULL.
-    QStringView value(int row, int field) const;
+    // Reads the printed fields of the selected records a chunk at a time and keeps the last chunk.
+    // One reader serves one thread at a time; reader() makes another, with a connection of its own.
+    class Reader {
+    public:
+        Reader(std::shared_ptr<const Selection> selection, std::unique_ptr<Connection> connection);
+        ~Reader();
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
 
-    void append(const std::vector<QStringView>& values);
+        // The stored text of a field (by its position in the table) of a row; empty for NULL and
+        // for a record deleted since the report was run. Valid until the next call. Throws
+        // EngineError when the database can no longer be read.
+        QStringView value(int row, int field) const;
+
+    private:
+        void load(int row) const;
+        void loadByIdentity(int first, int rows) const;
+        void loadByCondition(int first, int rows) const;
+        void append(const StoredRow& row) const;
+        void appendEmpty() const;
+
+        std::shared_ptr<const Selection> selection_;
+        std::unique_ptr<Connection> connection_;
+        // Where reads by condition ended: the identity of a row, so the next chunk goes on from there.
+        mutable std::map<int, RecordId> known_;
+        // The rows read last, from `first_` on.
+        mutable int first_ = 0;
+        mutable int loaded_ = 0;
+        mutable QString chars_;
+        mutable std::vector<qsizetype> ends_;
+    };
+
+    ReportRows();
+    ReportRows(ReportRows&&) noexcept;
+    ReportRows& operator=(ReportRows&&) noexcept;
+    ~ReportRows();
+
+    int count() const;
+    const std::vector<int>& fields() const;
+    // Through the rows' own reader: for the thread that runs the report.
+    QStringView value(int row, int field) const { return reader_->value(row, field); }
+    const Reader& reader() const { return *reader_; }
+    // A reader for another thread, connected anew. Throws EngineError.
+    std::unique_ptr<Reader> newReader() const;
 
     // The figures of the layout's summary sections, in their order.
     const std::vector<SummaryFigures>& summaries() const { return summaries_; }
-    void setSummaries(std::vector<SummaryFigures> summaries) { summaries_ = std::move(summaries); }
 
 private:
-    std::vector<int> fields_;
+    friend ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data,
+                               const ReportProgress& progress);
+
+    std::shared_ptr<Selection> selection_;
+    std::unique_ptr<Reader> reader_;
     std::vector<SummaryFigures> summaries_;
-    QString chars_;
-    std::vector<qsizetype> ends_;
-    int count_ = 0;
 };
 
-// Reads the records of the layout's table from the training database, in the table's order, keeping
-// those the formula selects. Streams through the table, telling `progress` the records read now and
-// then (reading is not stopped). Throws EngineError.
+// Finds the records of the layout's table in the training database, in the table's order, that
+// the formula selects, and counts the summaries' figures over them. The database itself selects
+// what it can of the formula (see SelectionFormula::pushDown). Where records must be read one by
+// one, `progress` is told the records read now and then (reading is not stopped). Throws EngineError.
 ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data,
                     const ReportProgress& progress = {});
 
@@ -58,7 +102,9 @@ public:
     QSizeF pageSize() const { return layout_.pageSize; }
     const QDateTime& printedAt() const { return printedAt_; }
     const ReportRows& rows() const { return rows_; }
-    Page page(int index) const;
+    Page page(int index) const { return page(index, rows_.reader()); }
+    // The same page with its records read through `reader`, for painting pages in several threads.
+    Page page(int index, const ReportRows::Reader& reader) const;
 
     // A stored value as an element of this format prints it.
     static QString formatted(LayoutElement::Format format, QStringView stored);
@@ -81,9 +127,9 @@ private:
     std::vector<SummarySlot> summarySequence() const;
     double slotHeight(const SummarySlot& slot) const;
     void placeBand(Page& page, const LayoutBand& band, double top, int row, int pageIndex,
-                   const SummarySlot* slot = nullptr) const;
+                   const ReportRows::Reader& reader, const SummarySlot* slot = nullptr) const;
     QString fillIn(const QString& text, int row, int pageIndex) const;
-    QString fieldText(const LayoutElement& element, int row) const;
+    QString fieldText(const LayoutElement& element, int row, const ReportRows::Reader& reader) const;
     QString summaryText(const LayoutElement& element, const SummarySlot& slot) const;
     void placeBar(PageItem& item, const LayoutElement& element, const SummarySlot& slot) const;
 

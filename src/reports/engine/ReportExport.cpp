@@ -1,5 +1,6 @@
 #include "ReportExport.h"
 
+#include "ExportError.h"
 #include "ReportDocument.h"
 
 #include <algorithm>
@@ -56,7 +57,11 @@ public:
     qint64 rowCount() const override { return columns_.empty() ? 0 : document_.rows().count(); }
     std::optional<std::string_view> value(qint64 row, int column) const override {
         // The report keeps NULL as the empty text, and shows it so: an empty date, a verdict TIDAK LULUS.
-        scratch_ = document_.rows().value(int(row), fields_[size_t(column)]).toString().toStdString();
+        try {
+            scratch_ = document_.rows().value(int(row), fields_[size_t(column)]).toString().toStdString();
+        } catch (const EngineError& error) {
+            throw ExportError(error.text());
+        }
         return scratch_;
     }
 
