@@ -29,6 +29,8 @@ int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io) {
     }
     bar.finish();
 
+    for (const QString& leftover : report.leftovers)
+        io.out << "Sisa impor yang terhenti dihapus: " << QDir::toNativeSeparators(leftover) << '\n';
     for (const QString& warning : report.warnings)
         io.err << "diklat-admin: peringatan: " << warning << '\n';
     io.err.flush();

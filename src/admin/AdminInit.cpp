@@ -59,9 +59,8 @@ int runInit(const QStringList& args, Settings& settings, AdminIo& io) {
         io.out << "Basis data sudah ada: " << source.described() << '\n';
         return 0;
     }
-    Connection::create(source);
-    if (demo)
-        DemoData::insert(*Connection::open(source));
+    // The demo set goes in before a new file takes its name, so a failed init leaves no half-filled database.
+    Connection::create(source, demo ? std::function<void(Connection&)>(&DemoData::insert) : nullptr);
     io.out << "Basis data dibuat: " << source.described() << (demo ? " (dengan data contoh)" : "") << '\n';
     if (source.isServer()) {
         io.out << "Agar program memakai server ini:\n"

@@ -17,9 +17,18 @@ void installReportLayouts(Settings& settings, AdminIo& io) {
             QStringLiteral("folder data %1 tidak dapat dibuat.").arg(QDir::toNativeSeparators(settings.dataFolder())));
     try {
         for (const auto& layout : ReportLayouts::install(settings.dataFolder())) {
-            io.out << (layout.written ? "Tata letak laporan dipasang: "
-                                      : "Tata letak laporan sudah ada, tidak diubah: ")
-                   << QDir::toNativeSeparators(layout.path) << '\n';
+            switch (layout.what) {
+            case ReportLayouts::Installed::What::Written:
+                io.out << "Tata letak laporan dipasang: ";
+                break;
+            case ReportLayouts::Installed::What::Repaired:
+                io.out << "Tata letak laporan kosong atau tidak terbaca, dipasang ulang: ";
+                break;
+            case ReportLayouts::Installed::What::Kept:
+                io.out << "Tata letak laporan sudah ada, tidak diubah: ";
+                break;
+            }
+            io.out << QDir::toNativeSeparators(layout.path) << '\n';
         }
     } catch (const EngineError& error) {
         throw AdminError(error.text());

@@ -3,6 +3,8 @@
 #include "DataError.h"
 #include "Settings.h"
 
+#include <new>
+
 namespace {
 void printHelp(QTextStream& out) {
     out << "Pemakaian: diklat-admin PERINTAH [PILIHAN]\n\n"
@@ -64,6 +66,8 @@ int runAdmin(const QStringList& args, Settings& settings, AdminIo& io) {
             io.err << "diklat-admin: " << error.text() << '\n';
         } catch (const DataError& error) {
             io.err << "diklat-admin: " << error.text() << '\n';
+        } catch (const std::bad_alloc&) {
+            io.err << "diklat-admin: memori komputer tidak cukup untuk perintah " << command.name << ".\n";
         }
         return 1;
     }

@@ -1,12 +1,14 @@
 #include "ImportMdb.h"
 
 #include "AdminTool.h"
+#include "ChildProcess.h"
 #include "Connection.h"
 #include "FieldText.h"
 #include "JetFile.h"
 #include "Schema.h"
 #include "TrainingDatabase.h"
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -14,8 +16,10 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace ImportMdb {
@@ -27,30 +31,21 @@ QString shown(const QString& path) {
 
 const QString nothingChanged = QStringLiteral(" Tidak ada berkas yang diubah.");
 
-// The new database while it is being built; removed with its journal unless it was moved into place.
+// The new database while it is being built, under a name of its own beside the target; removed with
+// its journal unless it was moved into place. The name is chosen before the source is read, the file
+// made only once the source has been opened and its tables found.
 class TemporaryDatabase {
 public:
     explicit TemporaryDatabase(const QString& folder) {
-        // Created like any new file of the user (mode 0666 less the umask), as `init` makes DIKLAT.mdb,
-        // and exclusively, so no file of that name is ever taken over.
         for (int attempt = 0; attempt < 100 && path_.isEmpty(); ++attempt) {
             const QString candidate =
                 folder + QStringLiteral("DIKLAT-impor-%1.tmp")
                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-            const int fd =
-                ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
+            if (!QFileInfo::exists(candidate))
                 path_ = candidate;
-            } else if (errno != EEXIST) {
-                break;
-            }
         }
-        if (path_.isEmpty()) {
-            throw AdminError(
-                QStringLiteral("berkas sementara di folder data %1 tidak dapat dibuat.").arg(shown(folder)) +
-                nothingChanged);
-        }
+        if (path_.isEmpty())
+            fail(folder);
     }
     ~TemporaryDatabase() {
         if (path_.isEmpty())
@@ -64,9 +59,85 @@ public:
     const QString& path() const { return path_; }
     void release() { path_.clear(); }
 
+    // Makes the file, like any new file of the user (mode 0666 less the umask), as `init` makes
+    // DIKLAT.mdb, and exclusively, so no file of that name is ever taken over.
+    void create() const {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            fail(QFileInfo(path_).absolutePath());
+        ::close(fd);
+    }
+
 private:
+    [[noreturn]] static void fail(const QString& folder) {
+        throw AdminError(QStringLiteral("berkas sementara di folder data %1 tidak dapat dibuat.").arg(shown(folder)) +
+                         nothingChanged);
+    }
+
     QString path_;
 };
+
+// Only one import into a data folder at a time: the second one would take the first one's new
+// database for the old Access file. The lock is the folder's own (flock), so nothing is left behind
+// when an import is killed.
+class ImportLock {
+public:
+    explicit ImportLock(const QString& folder) {
+        fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            held_ = true;
+            return;
+        }
+        if (fd_ >= 0 && errno == EWOULDBLOCK) {
+            ::close(fd_);
+            throw AdminError(QStringLiteral("impor lain ke folder data %1 sedang berjalan. Tunggu sampai impor "
+                                            "itu selesai; impor ini tidak dijalankan.")
+                                 .arg(shown(folder)) +
+                             nothingChanged);
+        }
+        // A file system without locks: the import goes on, guarded by the checks before its renames.
+    }
+    ~ImportLock() { release(); }
+    ImportLock(const ImportLock&) = delete;
+    ImportLock& operator=(const ImportLock&) = delete;
+
+    bool held() const { return held_; }
+    // Closes this process's hold (also in the child, whose copy would outlive a killed parent).
+    void release() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// What an import that was killed left in the folder; only called while the lock is held, so none of
+// it belongs to an import still running.
+QStringList removeLeftovers(const QString& folder) {
+    QStringList removed;
+    QDir dir(folder);
+    const QStringList names =
+        dir.entryList({QStringLiteral("DIKLAT-impor-*.tmp"), QStringLiteral("DIKLAT-impor-*.tmp-*")},
+                      QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (dir.remove(name))
+            removed << dir.absoluteFilePath(name);
+    }
+    return removed;
+}
+
+// rename() that never replaces a file at `to`: between the last check and the move another program
+// may have made one there.
+bool renameWithoutReplacing(const QString& from, const QString& to) {
+    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+                    RENAME_NOREPLACE) == 0)
+        return true;
+    // File systems without RENAME_NOREPLACE: QFile::rename also refuses an existing target.
+    return (errno == EINVAL || errno == ENOSYS) && QFile::rename(from, to);
+}
 
 // Where each field of a table comes from in the source.
 struct TablePlan {
@@ -196,6 +267,160 @@ void copyTables(std::vector<TablePlan>& plans, Connection& target, const Options
         options.progress(QString(), done, total);
     load->commit();
 }
+
+// An SQLite file at the target is never replaced, nor a file of another kind.
+void refuseAnyButJet(const QString& target) {
+    switch (TrainingDatabase::detectFormat(target)) {
+    case TrainingDatabase::FileFormat::Sqlite:
+        throw AdminError(
+            QStringLiteral("%1 sudah berisi basis data SQLite; impor hanya dilakukan sekali dan berkas itu "
+                           "tidak ditimpa. Pindahkan berkas itu dulu bila memang ingin mengimpor lagi.")
+                .arg(shown(target)) +
+            nothingChanged);
+    case TrainingDatabase::FileFormat::Other:
+        throw AdminError(
+            QStringLiteral("%1 sudah ada tetapi bukan basis data Access maupun SQLite; berkas itu tidak ditimpa.")
+                .arg(shown(target)) +
+            nothingChanged);
+    case TrainingDatabase::FileFormat::Missing:
+    case TrainingDatabase::FileFormat::Jet:
+        break;
+    }
+}
+
+// Messages from the child that reads the source to the admin tool.
+enum class Said : quint8 { Reading, Progress, Finished, Failed };
+
+QByteArray progressMessage(const QString& table, qint64 done, qint64 total) {
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out << quint8(Said::Progress) << table << done << total;
+    return message;
+}
+
+QByteArray finishedMessage(const Report& report) {
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out << quint8(Said::Finished) << report.warnings << qint32(report.rows.size());
+    for (const auto& [table, rows] : report.rows)
+        out << table << rows;
+    return message;
+}
+
+QByteArray failedMessage(const QString& text) {
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out << quint8(Said::Failed) << text;
+    return message;
+}
+
+// Writes the records of the planned tables into the new database.
+using Writer = std::function<void(std::vector<TablePlan>& plans, const Options& options, Report& report)>;
+
+// The child's part: open the source and find its tables, and only then make and fill the new database.
+int build(const QString& source, const Writer& write, ChildProcess::Channel& channel) {
+    Report report;
+    Options options;
+    options.progress = [&channel](const QString& table, qint64 done, qint64 total) {
+        channel.send(progressMessage(table, done, total));
+    };
+    try {
+        JetFile jet(source);
+        std::vector<TablePlan> plans = plan(jet, report);
+        channel.send(QByteArray(1, char(Said::Reading)));
+        write(plans, options, report);
+    } catch (const AdminError& error) {
+        channel.send(failedMessage(error.text()));
+        return 1;
+    } catch (const DataError& error) {
+        channel.send(failedMessage(error.text() + nothingChanged));
+        return 1;
+    } catch (const std::bad_alloc&) {
+        channel.send(
+            failedMessage(QStringLiteral("memori komputer tidak cukup untuk membaca berkas %1.").arg(shown(source)) +
+                          nothingChanged));
+        return 1;
+    }
+    channel.send(finishedMessage(report));
+    return 0;
+}
+
+// What libmdb wrote before it stopped, a few lines at most, for the message.
+QString libraryOutput(const QByteArray& output) {
+    QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return {};
+    while (lines.size() > 3)
+        lines.removeLast();
+    for (QString& line : lines)
+        line = line.trimmed().left(200);
+    return QStringLiteral(" Pesan pembaca berkas Access: ") + lines.join(QStringLiteral(" / "));
+}
+
+// Reads the source and builds the new file in a child process: a damaged file can make libmdb hang,
+// crash or write without end, and none of that may reach the admin tool.
+void buildInChild(const QString& source, const Writer& write, ImportLock* lock, const Options& options,
+                  Report& report) {
+    QString failure;
+    bool finished = false;
+    auto onMessage = [&](const QByteArray& message) {
+        QDataStream in(message);
+        quint8 said = 0;
+        in >> said;
+        if (said == quint8(Said::Progress)) {
+            QString table;
+            qint64 done = 0;
+            qint64 total = 0;
+            in >> table >> done >> total;
+            if (options.progress)
+                options.progress(table, done, total);
+        } else if (said == quint8(Said::Finished)) {
+            qint32 tables = 0;
+            in >> report.warnings >> tables;
+            for (qint32 i = 0; i < tables; ++i) {
+                QString table;
+                qint64 rows = 0;
+                in >> table >> rows;
+                report.rows.emplace_back(table, rows);
+            }
+            finished = true;
+        } else if (said == quint8(Said::Failed)) {
+            in >> failure;
+        }
+    };
+    const ChildProcess::Outcome outcome = ChildProcess::run(
+        [&](ChildProcess::Channel& channel) {
+            if (lock)
+                lock->release();
+            return build(source, write, channel);
+        },
+        onMessage, {.stall = options.stallLimit, .output = 4096});
+    if (!failure.isEmpty())
+        throw AdminError(failure);
+    if (finished && outcome.end == ChildProcess::Outcome::End::Exited && outcome.code == 0)
+        return;
+    const QString output = libraryOutput(outcome.output);
+    if (outcome.end == ChildProcess::Outcome::End::Stalled) {
+        throw AdminError(QStringLiteral("berkas %1 tidak dapat dibaca: pembacaannya macet, tanpa kemajuan selama %2 "
+                                        "detik, dan dihentikan; berkas itu rusak.%3")
+                             .arg(shown(source))
+                             .arg(std::chrono::duration_cast<std::chrono::seconds>(options.stallLimit).count())
+                             .arg(output) +
+                         nothingChanged);
+    }
+    if (outcome.end == ChildProcess::Outcome::End::Signalled) {
+        throw AdminError(QStringLiteral("pembacaan berkas %1 berhenti mendadak (sinyal %2); berkas itu rusak.%3")
+                             .arg(shown(source))
+                             .arg(outcome.code)
+                             .arg(output) +
+                         nothingChanged);
+    }
+    throw AdminError(QStringLiteral("pembacaan berkas %1 berhenti tanpa hasil (kode %2).%3")
+                         .arg(shown(source))
+                         .arg(outcome.code)
+                         .arg(output) +
+                     nothingChanged);
+}
 } // namespace
 
 std::vector<int> mapColumns(const TableSchema& table, const std::vector<JetColumn>& columns, QStringList& warnings) {
@@ -257,11 +482,15 @@ Report runToServer(const QString& source, const DataSource& server, const Option
     Report report;
     report.target = server.location;
     requireJet(source);
-    JetFile jet(source);
-    std::vector<TablePlan> plans = plan(jet, report);
-    const std::unique_ptr<Connection> db = Connection::open(server);
-    db->prepareEmptyTarget();
-    copyTables(plans, *db, options, report);
+    // The child makes a connection of its own; should it be stopped, the server rolls its transaction back.
+    buildInChild(
+        source,
+        [&server](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {
+            const std::unique_ptr<Connection> db = Connection::open(server);
+            db->prepareEmptyTarget();
+            copyTables(plans, *db, childOptions, childReport);
+        },
+        nullptr, options, report);
     return report;
 }
 
@@ -269,45 +498,39 @@ Report run(const QString& source, const QString& target, const Options& options)
     Report report;
     report.target = target;
     requireJet(source);
-    const TrainingDatabase::FileFormat existing = TrainingDatabase::detectFormat(target);
-    if (existing == TrainingDatabase::FileFormat::Sqlite) {
-        throw AdminError(
-            QStringLiteral("%1 sudah berisi basis data SQLite; impor hanya dilakukan sekali dan berkas itu "
-                           "tidak ditimpa. Pindahkan berkas itu dulu bila memang ingin mengimpor lagi.")
-                .arg(shown(target)) +
-            nothingChanged);
-    }
-    if (existing == TrainingDatabase::FileFormat::Other) {
-        throw AdminError(
-            QStringLiteral("%1 sudah ada tetapi bukan basis data Access maupun SQLite; berkas itu tidak ditimpa.")
-                .arg(shown(target)) +
-            nothingChanged);
-    }
+    refuseAnyButJet(target);
     const QString folder = QFileInfo(target).absolutePath() + QLatin1Char('/');
     if (!QDir().mkpath(folder))
         throw AdminError(QStringLiteral("folder data %1 tidak dapat dibuat.").arg(QDir::toNativeSeparators(folder)));
 
+    ImportLock lock(folder);
+    if (lock.held())
+        report.leftovers = removeLeftovers(folder);
     TemporaryDatabase temporary(folder);
-    {
-        JetFile jet(source);
-        std::vector<TablePlan> plans = plan(jet, report);
-        const std::unique_ptr<Connection> db = Connection::open(DataSource::sqliteFile(temporary.path()));
-        db->createTables();
-        copyTables(plans, *db, options, report);
-        db->requireTables();
-    }
+    buildInChild(
+        source,
+        [&temporary](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {
+            temporary.create();
+            const std::unique_ptr<Connection> db = Connection::open(DataSource::sqliteFile(temporary.path()));
+            db->createTables();
+            copyTables(plans, *db, childOptions, childReport);
+            db->requireTables();
+        },
+        &lock, options, report);
 
-    // Only now, with the new file complete and the source closed, is anything in the data folder moved.
-    if (existing == TrainingDatabase::FileFormat::Jet) {
+    // Only now, with the new file complete and the source closed, is anything in the data folder
+    // moved, after a last look at the target: another program may have put a database there meanwhile.
+    refuseAnyButJet(target);
+    if (TrainingDatabase::detectFormat(target) == TrainingDatabase::FileFormat::Jet) {
         report.backup = backupPath(target, QDateTime::currentDateTime());
-        if (!QFile::rename(target, report.backup)) {
+        if (!renameWithoutReplacing(target, report.backup)) {
             throw AdminError(
                 QStringLiteral("berkas %1 tidak dapat dipindahkan ke %2.").arg(shown(target), shown(report.backup)) +
                 nothingChanged);
         }
     }
-    if (!QFile::rename(temporary.path(), target)) {
-        if (!report.backup.isEmpty() && !QFile::rename(report.backup, target)) {
+    if (!renameWithoutReplacing(temporary.path(), target)) {
+        if (!report.backup.isEmpty() && !renameWithoutReplacing(report.backup, target)) {
             throw AdminError(
                 QStringLiteral("berkas baru tidak dapat dipindahkan ke %1, dan berkas lama tetap tersimpan "
                                "sebagai %2.")

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -13,16 +14,22 @@ struct TableSchema;
 
 // Bringing an office's records across, once, from the old program's Access DIKLAT.mdb (Jet 3 or
 // Jet 4) into a new SQLite DIKLAT.mdb: the four tables, every record in the source's order, every
-// field converted to its kind. The new file is built under a temporary name beside the target and
-// moved into place only when complete; a Jet file already at the target is first moved aside as a
-// dated backup, and an SQLite file there is refused. On any failure nothing is changed and an
-// AdminError or DataError says why.
+// field converted to its kind. The source is read, and the new file built under a temporary name
+// beside the target, in a child process with a stall limit, so a damaged source ends the import
+// with a message in bounded time. One import runs in a data folder at a time; files that a killed
+// import left there are removed by the next one. The new file is moved into place only when
+// complete; a Jet file at the target is first moved aside as a dated backup, and an SQLite file
+// there is refused, also one that appeared while the import ran. On any failure nothing is changed
+// and an AdminError or DataError says why.
 namespace ImportMdb {
 
 struct Options {
     // Called now and then while records are copied: the table being read, records copied so far
-    // over all tables, and the total the tables declare.
+    // over all tables, and the total the tables declare; at the end once with an empty table.
     std::function<void(const QString& table, qint64 done, qint64 total)> progress;
+    // The source is read in a child process; a read that makes no progress for this long (libmdb
+    // hanging on a damaged file) is stopped, and the import fails.
+    std::chrono::milliseconds stallLimit{30000};
 };
 
 struct Report {
@@ -30,6 +37,7 @@ struct Report {
     QString backup;                               // where a Jet file found at the target was moved, or empty
     std::vector<std::pair<QString, qint64>> rows; // records per table, in the order of the tables
     QStringList warnings;                         // columns and tables in the source that were skipped
+    QStringList leftovers;                        // files of an import that was killed, now removed
 };
 
 Report run(const QString& source, const QString& target, const Options& options = {});

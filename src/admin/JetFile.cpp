@@ -80,11 +80,9 @@ struct JetFileHandle {
     QString path;
     MdbHandle* mdb = nullptr;
     // Jet 3 texts are in the file's code page; Jet 4 texts are Unicode and decoded without iconv.
-    iconv_t jet3Decoder = noDecoder;
+    std::unique_ptr<Jet::Jet3Text> jet3Text;
 
     ~JetFileHandle() {
-        if (jet3Decoder != noDecoder)
-            iconv_close(jet3Decoder);
         if (mdb)
             mdb_close(mdb);
     }
@@ -95,32 +93,8 @@ struct JetFileHandle {
         throw AdminError(QStringLiteral("berkas %1 rusak atau terpotong: %2.").arg(shown(path), what));
     }
 
-    QString jet3Text(const char* data, size_t size) const {
-        QByteArray out(int(size * 4 + 4), Qt::Uninitialized);
-        char* in = const_cast<char*>(data);
-        size_t inLeft = size;
-        char* dest = out.data();
-        size_t destLeft = size_t(out.size());
-        iconv(jet3Decoder, nullptr, nullptr, nullptr, nullptr);
-        while (inLeft > 0) {
-            if (iconv(jet3Decoder, &in, &inLeft, &dest, &destLeft) != size_t(-1))
-                break;
-            // A byte the code page does not define: keep going with the replacement character.
-            if (errno != EILSEQ && errno != EINVAL)
-                break;
-            if (destLeft < 3)
-                break;
-            std::memcpy(dest, "\xEF\xBF\xBD", 3); // NOLINT(bugprone-not-null-terminated-result): bytes, not a string
-            dest += 3;
-            destLeft -= 3;
-            ++in;
-            --inLeft;
-        }
-        return QString::fromUtf8(out.constData(), qsizetype(out.size() - qsizetype(destLeft)));
-    }
-
-    QString text(const char* data, size_t size) const {
-        return jet3() ? jet3Text(data, size) : Jet::jet4Text(data, int(size));
+    QString text(const char* data, int size) const {
+        return jet3() ? (*jet3Text)(data, size) : Jet::jet4Text(data, size);
     }
 };
 
@@ -172,6 +146,118 @@ QString jet4Text(const char* data, int size) {
     return out;
 }
 
+std::optional<JetValue> fixedValue(JetType type, bool isNull, const unsigned char* p, int size,
+                                   const std::function<QString(const char*, int)>& text) {
+    JetValue value;
+    // A Yes/No value lives in the record's NULL mask: a set bit is Yes.
+    if (type == JetType::Boolean) {
+        value.kind = JetValue::Kind::Boolean;
+        value.boolean = !isNull;
+        return value;
+    }
+    if (isNull)
+        return value;
+    const auto need = [size](int bytes) { return size >= bytes; };
+    switch (type) {
+    case JetType::Byte:
+        if (!need(1))
+            return std::nullopt;
+        value.kind = JetValue::Kind::Integer;
+        value.integer = p[0];
+        break;
+    case JetType::Integer:
+        if (!need(2))
+            return std::nullopt;
+        value.kind = JetValue::Kind::Integer;
+        value.integer = qint16(quint16(p[0] | p[1] << 8));
+        break;
+    case JetType::LongInteger:
+        if (!need(4))
+            return std::nullopt;
+        value.kind = JetValue::Kind::Integer;
+        value.integer = qint32(le32(p));
+        break;
+    case JetType::Money:
+        if (!need(8))
+            return std::nullopt;
+        value.kind = JetValue::Kind::Real;
+        value.real = double(qint64(le64(p))) / 10000.0;
+        break;
+    case JetType::Single:
+        if (!need(4))
+            return std::nullopt;
+        value.kind = JetValue::Kind::Real;
+        value.real = leFloat(p);
+        break;
+    case JetType::Double:
+        if (!need(8))
+            return std::nullopt;
+        value.kind = JetValue::Kind::Real;
+        value.real = leDouble(p);
+        break;
+    case JetType::DateTime:
+        if (!need(8))
+            return std::nullopt;
+        value.kind = JetValue::Kind::DateTime;
+        value.real = leDouble(p);
+        value.dateTime = dateTimeFromDays(value.real);
+        break;
+    case JetType::Text:
+        value.kind = JetValue::Kind::Text;
+        value.text = text(reinterpret_cast<const char*>(p), size);
+        break;
+    default:
+        value.kind = JetValue::Kind::Binary;
+        value.bytes = QByteArray(reinterpret_cast<const char*>(p), size);
+        break;
+    }
+    return value;
+}
+
+Jet3Text::Jet3Text(int codePage) {
+    const QByteArray name = "CP" + QByteArray::number(codePage ? codePage : 1252);
+    iconv_t decoder = iconv_open("UTF-8", name.constData());
+    if (decoder == noDecoder)
+        decoder = iconv_open("UTF-8", "CP1252");
+    decoder_ = decoder;
+}
+
+Jet3Text::~Jet3Text() {
+    if (isValid())
+        iconv_close(static_cast<iconv_t>(decoder_));
+}
+
+bool Jet3Text::isValid() const {
+    return static_cast<iconv_t>(decoder_) != noDecoder;
+}
+
+QString Jet3Text::operator()(const char* data, int size) const {
+    if (size <= 0 || !isValid())
+        return {};
+    auto* decoder = static_cast<iconv_t>(decoder_);
+    QByteArray out(qsizetype(size) * 4 + 4, Qt::Uninitialized);
+    char* in = const_cast<char*>(data);
+    size_t inLeft = size_t(size);
+    char* dest = out.data();
+    size_t destLeft = size_t(out.size());
+    iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+    while (inLeft > 0) {
+        if (iconv(decoder, &in, &inLeft, &dest, &destLeft) != size_t(-1))
+            break;
+        // A byte the code page does not define: keep going with the replacement character.
+        if (errno != EILSEQ && errno != EINVAL)
+            break;
+        if (destLeft < 3)
+            break;
+        std::memcpy(dest, "\xEF\xBF\xBD", 3); // NOLINT(bugprone-not-null-terminated-result): bytes, not a string
+        dest += 3;
+        destLeft -= 3;
+        ++in;
+        --inLeft;
+    }
+    return QString::fromUtf8(out.constData(), qsizetype(out.size() - qsizetype(destLeft)));
+}
+
 QString typeName(JetType type) {
     switch (type) {
     case JetType::Boolean:
@@ -218,11 +304,8 @@ JetFile::JetFile(const QString& path) : path_(path), handle_(std::make_unique<Je
     if (mdb->fmt->pg_size <= 0 || info.size() % mdb->fmt->pg_size != 0)
         handle_->damaged(QStringLiteral("ukurannya bukan kelipatan halaman %1 byte").arg(mdb->fmt->pg_size));
     if (handle_->jet3()) {
-        const QByteArray codePage = "CP" + QByteArray::number(mdb->f->code_page ? mdb->f->code_page : 1252);
-        handle_->jet3Decoder = iconv_open("UTF-8", codePage.constData());
-        if (handle_->jet3Decoder == noDecoder)
-            handle_->jet3Decoder = iconv_open("UTF-8", "CP1252");
-        if (handle_->jet3Decoder == noDecoder)
+        handle_->jet3Text = std::make_unique<Jet::Jet3Text>(mdb->f->code_page);
+        if (!handle_->jet3Text->isValid())
             throw AdminError(QStringLiteral("pengubah huruf untuk berkas Access lama tidak tersedia."));
     }
     GPtrArray* catalog = mdb_read_catalog(mdb, MDB_TABLE);
@@ -305,80 +388,24 @@ bool JetTable::next(std::vector<JetValue>& row) {
 
 JetValue JetTable::decode(int column, bool isNull, int start, int size) {
     const JetColumn& col = columns_[column];
-    JetValue value;
-    // A Yes/No value lives in the record's NULL mask: a set bit is Yes.
-    if (col.type == JetType::Boolean) {
-        value.kind = JetValue::Kind::Boolean;
-        value.boolean = !isNull;
-        return value;
-    }
-    if (isNull)
-        return value;
     MdbHandle* mdb = static_cast<MdbTableDef*>(table_)->entry->mdb;
-    if (start < 0 || size < 0 || start + size > mdb->fmt->pg_size)
+    if (!isNull && col.type != JetType::Boolean && (start < 0 || size < 0 || start + size > mdb->fmt->pg_size))
         file_.damaged(QStringLiteral("nilai %1 baris %2 tabel %3 di luar halamannya")
                           .arg(col.name)
                           .arg(rowsRead_ + 1)
                           .arg(name_));
-    const unsigned char* p = mdb->pg_buf + start;
-    auto need = [&](int bytes) {
-        if (size < bytes)
-            file_.damaged(QStringLiteral("nilai %1 baris %2 tabel %3 terlalu pendek")
-                              .arg(col.name)
-                              .arg(rowsRead_ + 1)
-                              .arg(name_));
-    };
-    switch (col.type) {
-    case JetType::Byte:
-        need(1);
-        value.kind = JetValue::Kind::Integer;
-        value.integer = p[0];
-        break;
-    case JetType::Integer:
-        need(2);
-        value.kind = JetValue::Kind::Integer;
-        value.integer = qint16(quint16(p[0] | p[1] << 8));
-        break;
-    case JetType::LongInteger:
-        need(4);
-        value.kind = JetValue::Kind::Integer;
-        value.integer = qint32(le32(p));
-        break;
-    case JetType::Money:
-        need(8);
-        value.kind = JetValue::Kind::Real;
-        value.real = double(qint64(le64(p))) / 10000.0;
-        break;
-    case JetType::Single:
-        need(4);
-        value.kind = JetValue::Kind::Real;
-        value.real = leFloat(p);
-        break;
-    case JetType::Double:
-        need(8);
-        value.kind = JetValue::Kind::Real;
-        value.real = leDouble(p);
-        break;
-    case JetType::DateTime:
-        need(8);
-        value.kind = JetValue::Kind::DateTime;
-        value.real = leDouble(p);
-        value.dateTime = Jet::dateTimeFromDays(value.real);
-        break;
-    case JetType::Text:
-        value.kind = JetValue::Kind::Text;
-        value.text = file_.text(reinterpret_cast<const char*>(p), size_t(size));
-        break;
-    case JetType::Memo:
+    if (!isNull && col.type == JetType::Memo) {
+        JetValue value;
         value.kind = JetValue::Kind::Text;
         value.text = memoText(start, size, col);
-        break;
-    default:
-        value.kind = JetValue::Kind::Binary;
-        value.bytes = QByteArray(reinterpret_cast<const char*>(p), size);
-        break;
+        return value;
     }
-    return value;
+    const auto text = [this](const char* data, int length) { return file_.text(data, length); };
+    std::optional<JetValue> value = Jet::fixedValue(col.type, isNull, mdb->pg_buf + (isNull ? 0 : start), size, text);
+    if (!value)
+        file_.damaged(
+            QStringLiteral("nilai %1 baris %2 tabel %3 terlalu pendek").arg(col.name).arg(rowsRead_ + 1).arg(name_));
+    return *std::move(value);
 }
 
 QString JetTable::memoText(int start, int size, const JetColumn& column) {
@@ -421,5 +448,5 @@ QString JetTable::memoText(int start, int size, const JetColumn& column) {
     }
     if (raw.size() < length)
         broken(QStringLiteral("terpotong"));
-    return file_.text(raw.constData(), size_t(length));
+    return file_.text(raw.constData(), length);
 }

@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Reading an Access (Jet 3 / Jet 4) file through libmdb. libmdb walks the catalog, the table
@@ -56,6 +58,27 @@ QDateTime dateTimeFromDays(double days);
 // A Jet 4 text as stored: UTF-16LE, or, after the marker FF FE, "compressed" runs of one byte per
 // character that a zero byte switches to and from UTF-16LE.
 QString jet4Text(const char* data, int size);
+// A value of a column of `type` from the bytes the record holds for it, with `text` turning stored
+// text into a QString; NULL when `isNull` (for Yes/No, the flag is the value). Memo values, which
+// lie on other pages, are the caller's. Empty when the bytes are too few for the type.
+std::optional<JetValue> fixedValue(JetType type, bool isNull, const unsigned char* bytes, int size,
+                                   const std::function<QString(const char*, int)>& text);
+
+// Jet 3 texts, in the file's code page; a byte the code page does not define becomes U+FFFD.
+class Jet3Text {
+public:
+    // Falls back to CP1252 when there is no converter for `codePage`.
+    explicit Jet3Text(int codePage);
+    ~Jet3Text();
+    Jet3Text(const Jet3Text&) = delete;
+    Jet3Text& operator=(const Jet3Text&) = delete;
+
+    bool isValid() const;
+    QString operator()(const char* data, int size) const;
+
+private:
+    void* decoder_; // iconv_t
+};
 // A human-readable name of a column kind, for messages.
 QString typeName(JetType type);
 } // namespace Jet

@@ -2,6 +2,7 @@
 
 #include "Credentials.h"
 #include "DataError.h"
+#include "EntryControls.h"
 #include "MessageService.h"
 #include "PictureButton.h"
 #include "Twips.h"
@@ -19,8 +20,7 @@ QLabel* addLabel(QWidget* parent, const QString& caption, int left, int top) {
 }
 
 QLineEdit* addBox(QWidget* parent, const char* name, int left, int top) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
+    auto* box = textBox(QString::fromLatin1(name), parent);
     box->setGeometry(Twips::rect(left, top, 2040, 315));
     return box;
 }

@@ -4,6 +4,7 @@
 #include "BoundGrid.h"
 #include "DataError.h"
 #include "DataSession.h"
+#include "EntryControls.h"
 #include "LongWork.h"
 #include "MessageService.h"
 #include "NavigationBar.h"
@@ -130,8 +131,8 @@ QWidget* BrowseWindow::buildParticipantTabs() {
         const QString caption = QString::fromLatin1(entry.caption);
         auto* label = new QLabel(caption, page);
         label->setObjectName(QStringLiteral("Label%1").arg(line + 1));
-        auto* box = new QLineEdit(page);
-        box->setObjectName(QString::fromLatin1(entry.name));
+        // Without a limit: a longer stored value cut to fit would be written back cut at the next move.
+        auto* box = textBox(QString::fromLatin1(entry.name), page);
         box->setAccessibleName(caption.trimmed());
         label->setBuddy(box);
         form->addWidget(label, line, 0);

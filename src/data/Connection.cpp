@@ -10,11 +10,15 @@ std::unique_ptr<Connection> Connection::open(const DataSource& source) {
     return std::make_unique<SqliteConnection>(source);
 }
 
-void Connection::create(const DataSource& source) {
-    if (source.isServer())
-        open(source)->createTables();
-    else
-        SqliteConnection::createFile(source);
+void Connection::create(const DataSource& source, const std::function<void(Connection&)>& fill) {
+    if (!source.isServer()) {
+        SqliteConnection::createFile(source, fill);
+        return;
+    }
+    const std::unique_ptr<Connection> server = open(source);
+    server->createTables();
+    if (fill)
+        fill(*server);
 }
 
 void Connection::check(const DataSource& source) {

@@ -96,9 +96,11 @@ class Connection {
 public:
     // Connects to an existing database. The program never creates one; the admin tool does.
     static std::unique_ptr<Connection> open(const DataSource& source);
-    // Makes a new, empty database with the four tables: a new SQLite file (refusing an existing
-    // one), or the tables on a server (refusing when one is there already). Admin tool and tests only.
-    static void create(const DataSource& source);
+    // Makes a new database with the four tables, filled by `fill` when one is given: a new SQLite
+    // file (refusing an existing one), or the tables on a server (refusing when one is there
+    // already). A new file appears only when all of it was written: on any failure (a full disk)
+    // no file is left behind. Admin tool and tests only.
+    static void create(const DataSource& source, const std::function<void(Connection&)>& fill = {});
     // Throws DataError when `source` can never be connected to as given (a password in a server's URI).
     static void check(const DataSource& source);
 

@@ -263,7 +263,7 @@ SqliteDatabase openFile(const DataSource& source) {
 
 SqliteConnection::SqliteConnection(const DataSource& source) : Connection(source), db_(openFile(source)) {}
 
-void SqliteConnection::createFile(const DataSource& source) {
+void SqliteConnection::createFile(const DataSource& source, const std::function<void(Connection&)>& fill) {
     const QString& path = source.location;
     if (QFileInfo::exists(path)) {
         throw DataError(DataError::Kind::Other,
@@ -271,13 +271,25 @@ void SqliteConnection::createFile(const DataSource& source) {
     }
     // Build the file beside its final name and move it into place, so no half-made database is ever left.
     const QString temporary = path + QStringLiteral(".baru");
-    QFile::remove(temporary);
-    { const SqliteDatabase empty(temporary, SqliteDatabase::Mode::Create); }
-    DataSource made = source;
-    made.location = temporary;
-    SqliteConnection(made).createTables();
+    auto removeTemporary = [&temporary] {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(temporary + QLatin1String(suffix));
+    };
+    removeTemporary();
+    try {
+        { const SqliteDatabase empty(temporary, SqliteDatabase::Mode::Create); }
+        DataSource made = source;
+        made.location = temporary;
+        SqliteConnection connection(made);
+        connection.createTables();
+        if (fill)
+            fill(connection);
+    } catch (...) {
+        removeTemporary();
+        throw;
+    }
     if (!QFile::rename(temporary, path)) {
-        QFile::remove(temporary);
+        removeTemporary();
         throw DataError(DataError::Kind::Other, QStringLiteral("Berkas %1 tidak dapat dibuat.").arg(shown(path)));
     }
 }

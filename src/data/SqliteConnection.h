@@ -12,7 +12,7 @@ public:
     // file is each told apart.
     explicit SqliteConnection(const DataSource& source);
     // A new file with the four tables, made beside its name and moved into place whole.
-    static void createFile(const DataSource& source);
+    static void createFile(const DataSource& source, const std::function<void(Connection&)>& fill = {});
 
     using Connection::count;
 

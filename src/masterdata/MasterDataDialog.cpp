@@ -43,16 +43,14 @@ void MasterDataDialog::buildControls() {
     auto* codeLabel = new QLabel(member_.codeLabel, this);
     codeLabel->setObjectName(QStringLiteral("lblkode"));
     codeLabel->setGeometry(Twips::rect(margin, codeTop, labelWidth, rowHeight));
-    codeBox_ = new QLineEdit(this);
-    codeBox_->setObjectName(member_.codeBox);
+    codeBox_ = textBox(member_.codeBox, this);
     codeBox_->setGeometry(Twips::rect(boxLeft, codeTop, codeWidth, rowHeight));
     codeLabel->setBuddy(codeBox_);
 
     auto* nameLabel = new QLabel(member_.nameLabel, this);
     nameLabel->setObjectName(QStringLiteral("lblnama"));
     nameLabel->setGeometry(Twips::rect(margin, nameTop, labelWidth, rowHeight));
-    nameBox_ = new QLineEdit(this);
-    nameBox_->setObjectName(member_.nameBox);
+    nameBox_ = textBox(member_.nameBox, this);
     nameBox_->setGeometry(Twips::rect(boxLeft, nameTop, nameWidth, rowHeight));
     nameLabel->setBuddy(nameBox_);
 
@@ -184,6 +182,7 @@ bool MasterDataEditDialog::choiceHolds(RecordSource& source) {
 void MasterDataEditDialog::lookUp() {
     RecordSource& source = records();
     remember(source);
+    writtenSinceLookup_ = false;
     if (source.recordCount() <= 0)
         return;
     source.moveFirst();
@@ -200,7 +199,7 @@ void MasterDataEditDialog::lookUp() {
 
 void MasterDataEditDialog::writeBack() {
     RecordSource& source = records();
-    if (!source.hasCurrent()) {
+    if (!source.hasCurrent() || writtenSinceLookup_) {
         context_.messages.inform(noCurrentRecordText(), MessageIcon::Information, QStringLiteral("PERHATIAN"));
         return;
     }
@@ -209,5 +208,6 @@ void MasterDataEditDialog::writeBack() {
         return;
     }
     writeBoxes(source, [] {});
+    writtenSinceLookup_ = true;
     askForMore();
 }

@@ -111,4 +111,7 @@ private:
     // Only compared, never used to reach the record source: it turns null when that source closes.
     QPointer<RecordSource> chosenIn_;
     bool sourceSeen_ = false;
+    // Set once OK has written the boxes and emptied them: the record current then is the one just
+    // written, and a second OK would overwrite it with the empty boxes. A lookup chooses again.
+    bool writtenSinceLookup_ = false;
 };

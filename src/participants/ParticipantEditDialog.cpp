@@ -117,15 +117,10 @@ void ParticipantEditDialog::save() {
 
 bool ParticipantEditDialog::storeChanges(RecordSource& participants, const Shown& shown) {
     const ParticipantForm& f = form_;
-    const FoundParticipant& found = shown.participant;
     try {
+        // A stored NIP or NPP longer than the boxes take is shown whole, so it is written back whole.
         participants.setText(Tdnp::NIP, f.txtnip->text());
-        // A longer NPP than the box can hold, left as the lookup showed it, keeps its stored value
-        // rather than being cut to five characters.
-        const QString storedNpp = found.text(Tdnp::NPP);
-        const bool nppCut =
-            storedNpp.size() > f.txtnpp->maxLength() && f.txtnpp->text() == storedNpp.left(f.txtnpp->maxLength());
-        participants.setText(Tdnp::NPP, nppCut ? storedNpp : f.txtnpp->text());
+        participants.setText(Tdnp::NPP, f.txtnpp->text());
         participants.setText(Tdnp::Nama_Peserta, f.txtnama->text());
         participants.setText(Tdnp::Tempat_Lahir, f.txttl->text());
         // An untouched picker leaves the date of birth as stored: empty stays empty, a time of day stays.

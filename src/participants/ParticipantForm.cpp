@@ -15,12 +15,8 @@ namespace {
 // NIP and NPP are employee numbers of at most five characters.
 constexpr int employeeNumberLength = 5;
 
-QLineEdit* textBox(QWidget* parent, const char* name, int maxLength = 0) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    if (maxLength > 0)
-        box->setMaxLength(maxLength);
-    return box;
+QLineEdit* textBox(QWidget* parent, const char* name, int characterLimit = 0) {
+    return ::textBox(QString::fromLatin1(name), parent, characterLimit);
 }
 
 QDateEdit* datePicker(QWidget* parent, const char* name) {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinterInfo>
+#include <new>
 
 SystemReportOutput::SystemReportOutput(MessageService& messages, Settings* settings)
     : messages_(messages), ownSettings_(settings ? nullptr : std::make_unique<Settings>()),
@@ -67,20 +68,28 @@ void BandedReportComponent::printReport() {
                          MessageIcon::Information);
         return;
     }
-    std::shared_ptr<const ReportDocument> document;
     try {
-        LongWork work(nullptr, QStringLiteral("Menyiapkan laporan..."), false);
-        document = std::make_shared<const ReportDocument>(buildReport(
-            reportFile_, formula_, DataSource::fromSettings(settings_), QDateTime::currentDateTime(), work.callback()));
+        std::shared_ptr<const ReportDocument> document;
+        {
+            LongWork work(nullptr, QStringLiteral("Menyiapkan laporan..."), false);
+            document = std::make_shared<const ReportDocument>(
+                buildReport(reportFile_, formula_, DataSource::fromSettings(settings_), QDateTime::currentDateTime(),
+                            work.callback()));
+        }
+        if (destination_ == Printer)
+            output_->print(*document, copies_);
+        else
+            output_->preview(std::move(document), windowState_ == Maximized);
     } catch (const EngineError& error) {
         throw ReportError(error.text());
     } catch (const DataError& error) {
         throw ReportError(QStringLiteral("Data laporan tidak dapat dibaca. %1").arg(error.text()));
+    } catch (const std::bad_alloc&) {
+        // A report too big for the memory left ends this run only; the windows and what they hold stay.
+        throw ReportError(QStringLiteral("Memori komputer tidak cukup untuk membuat laporan %1. Tutup program "
+                                         "lain atau pilih lebih sedikit data, lalu cetak lagi.")
+                              .arg(QDir::toNativeSeparators(reportFile_)));
     }
-    if (destination_ == Printer)
-        output_->print(*document, copies_);
-    else
-        output_->preview(std::move(document), windowState_ == Maximized);
 }
 
 ReportComponentFactory bandedReportComponents(Settings& settings, MessageService& messages) {

@@ -32,13 +32,14 @@ TrainingResult fromResult(const RecordSource& results) {
     return result;
 }
 
-void write(RecordSource& results, const TrainingResult& result) {
+void write(RecordSource& results, const TrainingResult& result, CompletionDate date) {
     results.setText(Tspp::NIP, result.nip);
     results.setText(Tspp::Nama, result.nama);
     results.setText(Tspp::Unit, result.unit);
     results.setText(Tspp::Materi, result.materi);
     results.setText(Tspp::Tanggal_Pelatihan, result.tanggalPelatihan);
-    results.setDate(Tspp::Selesai_Pelatihan, result.selesaiPelatihan);
+    if (date == CompletionDate::Write)
+        results.setDate(Tspp::Selesai_Pelatihan, result.selesaiPelatihan);
     results.setBoolean(Tspp::Keterangan, result.lulus);
 }
 

@@ -32,7 +32,10 @@ TrainingResult fromParticipant(const RecordSource& participants);
 // The current result of `results` (over Tspp), field by field.
 TrainingResult fromResult(const RecordSource& results);
 
-// Sets the fields 0 to 6 of the pending record or change of `results`, in that order.
-void write(RecordSource& results, const TrainingResult& result);
+enum class CompletionDate { Write, Keep };
+
+// Sets the fields 0 to 6 of the pending record or change of `results`, in that order; with Keep,
+// a change leaves field 5 as it is stored.
+void write(RecordSource& results, const TrainingResult& result, CompletionDate date = CompletionDate::Write);
 
 } // namespace ResultFields

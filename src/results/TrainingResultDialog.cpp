@@ -18,23 +18,19 @@
 #include <QLineEdit>
 
 namespace {
-// Both dialogs open with the completion date they were designed with.
-const QDate designDate(2004, 8, 11);
 constexpr int keyLength = 5;
 
-QLineEdit* lineEdit(const char* name, QWidget* parent) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
+QLineEdit* lineEdit(const char* name, QWidget* parent, int characterLimit = 0) {
+    return textBox(QString::fromLatin1(name), parent, characterLimit);
 }
 } // namespace
 
 TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString& name, const QString& caption,
                                            QWidget* parent)
     : DiklatWindow(name, caption, 6255, 5055, parent), context_(context),
-      adodc1_(context.data.source(), Schema::tspp(), this), txtnip_(lineEdit("txtnip", this)),
+      adodc1_(context.data.source(), Schema::tspp(), this), txtnip_(lineEdit("txtnip", this, keyLength)),
       txtnama_(lineEdit("txtnama", this)), txtunit_(lineEdit("txtunit", this)), txtmateri_(lineEdit("txtmateri", this)),
-      txttgl_(lineEdit("txttgl", this)), dt1_(new DatePicker(QStringLiteral("dt1"), designDate, this)),
+      txttgl_(lineEdit("txttgl", this)), dt1_(new DatePicker(QStringLiteral("dt1"), designDate(), this)),
       cbo1_(new EditableCombo(QStringLiteral("cbo1"), this)),
       cmdok_(new PictureButton(QStringLiteral("cmdok"), QStringLiteral("OK"), Pictures::ok(), this)),
       cmdtutup_(new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this)) {
@@ -47,8 +43,6 @@ TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString&
 }
 
 void TrainingResultDialog::buildControls() {
-    txtnip_->setMaxLength(keyLength);
-
     cbo1_->addItem(FieldText::verdictText(true));
     cbo1_->addItem(FieldText::verdictText(false));
     cbo1_->setCurrentIndex(-1);
@@ -103,6 +97,11 @@ bool TrainingResultDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtnip_ && event->type() == QEvent::KeyPress)
         keyInNip(static_cast<const QKeyEvent&>(*event));
     return DiklatWindow::eventFilter(watched, event);
+}
+
+QDate TrainingResultDialog::designDate() {
+    // Both dialogs open with the completion date they were designed with.
+    return {2004, 8, 11};
 }
 
 bool TrainingResultDialog::isEnter(const QKeyEvent& key) {

@@ -36,6 +36,8 @@ protected:
     void chainTabOrder(std::initializer_list<QWidget*> order);
 
     static bool isEnter(const QKeyEvent& key);
+    // The date dt1 opens with: 11 August 2004.
+    static QDate designDate();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

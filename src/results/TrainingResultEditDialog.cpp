@@ -52,9 +52,10 @@ void TrainingResultEditDialog::showFound() {
     txtunit_->setText(found.unit);
     txtmateri_->setText(found.materi);
     txttgl_->setText(found.tanggalPelatihan);
-    // A result without a readable completion date leaves dt1 on the date it shows.
-    if (found.selesaiPelatihan.isValid())
-        dt1_->setDate(found.selesaiPelatihan);
+    // A result without a completion date (or with one that is not a date) shows the window's own
+    // starting date, never the previous result's.
+    dt1_->setDate(found.selesaiPelatihan.isValid() ? found.selesaiPelatihan : designDate());
+    shownDate_ = dt1_->date();
     showVerdict(found.lulus);
 }
 
@@ -76,6 +77,8 @@ void TrainingResultEditDialog::confirm() {
         context_.messages.reportError(error.text());
         return;
     }
+    // The boxes are emptied next: from now on they show no result, so OK needs a new lookup.
+    foundRow_ = -1;
     offerAnother();
 }
 
@@ -84,6 +87,8 @@ void TrainingResultEditDialog::storeChange() {
     // The record source is the dialog's own, so only the dialog moves it; going to the found row first
     // makes sure the change lands in the found result and no other.
     adodc1_.moveTo(foundRow_);
-    ResultFields::write(adodc1_, result);
+    ResultFields::write(adodc1_, result,
+                        dt1_->date() == shownDate_ ? ResultFields::CompletionDate::Keep
+                                                   : ResultFields::CompletionDate::Write);
     adodc1_.update();
 }

@@ -2,6 +2,8 @@
 
 #include "TrainingResultDialog.h"
 
+#include <QDate>
+
 // frmeditspp, "EDIT SPP": corrects a training result. Enter in txtnip finds the result of that NIP in
 // the dialog's own record source and shows it; OK writes the boxes back into that result.
 class TrainingResultEditDialog : public TrainingResultDialog {
@@ -10,7 +12,8 @@ public:
     explicit TrainingResultEditDialog(WindowContext context, QWidget* parent = nullptr);
 
     // The row, in the dialog's record source, of the result the last successful lookup found; -1
-    // when none was found (at opening, or after a lookup that found nothing).
+    // when none was found (at opening, or after a lookup that found nothing), and once OK has written
+    // it and emptied the boxes: a second OK would otherwise write the empty boxes over it.
     int foundRow() const { return foundRow_; }
 
 protected:
@@ -24,4 +27,7 @@ private:
     void storeChange();
 
     int foundRow_ = -1;
+    // The date dt1 was set to by the lookup: while it still shows that, OK leaves the stored
+    // completion date as it is (an empty one stays empty, a time of day stays).
+    QDate shownDate_;
 };

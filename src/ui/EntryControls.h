@@ -3,10 +3,15 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QString>
+
+class QLineEdit;
 
 // The date picker of the entry dialogs: a calendar popup, dates shown as dd/MM/yyyy, and Tab leaves
 // it at once, as it leaves any other box, rather than walking through day, month and year first
-// (the arrow keys still move between them).
+// (the arrow keys still move between them). It takes every date from 1 January 100 to
+// 31 December 9999, as an Access date field does; QDateEdit alone snaps any date before
+// 14 September 1752 to that day without a word.
 class DatePicker : public QDateEdit {
     Q_OBJECT
 public:
@@ -16,6 +21,23 @@ protected:
     bool focusNextPrevChild(bool next) override;
 };
 
+// The number of characters of `text` as the clerk sees them: grapheme clusters, so an emoji, a
+// letter with its accent or a flag counts one, however many UTF-16 units or code points it takes.
+// (Qt 6.4 counts a flag that follows an emoji as two: a limit may then refuse a little early, and
+// still never cuts.)
+int visibleCharacters(const QString& text);
+
+// A single-line text box of the entry dialogs. With a `characterLimit`, it holds at most that many
+// characters as the clerk sees them (visibleCharacters) and never cuts one in two: a typed or pasted
+// text that would go over is refused whole, and a hint at the box says why. A longer text that the
+// program shows (a stored value) is shown whole and can be corrected. Without a limit the box takes
+// a text of any length.
+QLineEdit* textBox(const QString& objectName, QWidget* parent, int characterLimit = 0);
+
+// Lets a box made elsewhere (that of a combo box or an input box) take a text of any length:
+// QLineEdit alone cuts every text at 32,767 UTF-16 units, typed, pasted or shown, without a word.
+void takeAnyLength(QLineEdit* box);
+
 class MessageService;
 
 // The question every entry dialog asks after it has written its record: "Masih ada data baru?"
@@ -24,7 +46,7 @@ class MessageService;
 void offerNextEntry(MessageService& messages, QWidget* dialog, QWidget* keyBox);
 
 // An editable combo box that stores what it shows: typed text is neither added to the list nor
-// completed from it ("L" left in the box stays "L", "Keu" stays "Keu").
+// completed from it ("L" left in the box stays "L", "Keu" stays "Keu"), and has no length limit.
 class EditableCombo : public QComboBox {
     Q_OBJECT
 public:

@@ -1,6 +1,10 @@
+#include "AdminProgram.h"
 #include "AdminTool.h"
+#include "FullDisk.h"
 #include "ReportLayouts.h"
 #include "TestDataFolder.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QProcess>
@@ -42,6 +46,11 @@ private Q_SLOTS:
     void reportRendersToPdf();
     void reportRefusesBadInput_data();
     void reportRefusesBadInput();
+    void aLayoutHoldingNothingCountsAsMissing_data();
+    void aLayoutHoldingNothingCountsAsMissing();
+    void aFullDiskLeavesNothingHalfWritten_data();
+    void aFullDiskLeavesNothingHalfWritten();
+    void aPdfThatDoesNotFitIsNotReportedWritten();
 };
 
 void TestAdminReports::reportsInstallsTheLayoutsAndKeepsEditedOnes() {
@@ -131,6 +140,74 @@ void TestAdminReports::reportRefusesBadInput() {
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!QFile::exists(QStringLiteral("x.pdf")));
+}
+
+void TestAdminReports::aLayoutHoldingNothingCountsAsMissing_data() {
+    QTest::addColumn<QByteArray>("found"); // what spp.rpt holds before `reports`
+    QTest::addColumn<bool>("repaired");
+    QTest::newRow("no byte") << QByteArray() << true;
+    QTest::newRow("blanks and line ends") << QByteArray(" \n\t\r\n") << true;
+    QTest::newRow("zero bytes, as a crash leaves a file") << QByteArray(4096, '\0') << true;
+    QTest::newRow("one comment line is an edited copy") << QByteArray("#\n") << false;
+    QTest::newRow("a broken layout is still the office's") << QByteArray("band detail nan\n") << false;
+}
+
+void TestAdminReports::aLayoutHoldingNothingCountsAsMissing() {
+    QFETCH(QByteArray, found);
+    QFETCH(bool, repaired);
+    TestDataFolder data;
+    const QString path = data.filePath(QStringLiteral("spp.rpt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(found);
+    file.close();
+    const Run run = admin(data.settings(), {QStringLiteral("reports")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(contents(path), repaired ? ReportLayouts::shipped(QStringLiteral("spp.rpt")) : found);
+    const QString told = repaired ? QStringLiteral("kosong atau tidak terbaca, dipasang ulang: ")
+                                  : QStringLiteral("sudah ada, tidak diubah: ");
+    QVERIFY2(run.out.contains(told + path), qPrintable(run.out));
+}
+
+void TestAdminReports::aFullDiskLeavesNothingHalfWritten_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("reports") << QStringList{"reports"};
+    QTest::newRow("init --demo") << QStringList{"init", "--demo"};
+    QTest::newRow("init") << QStringList{"init"};
+}
+
+void TestAdminReports::aFullDiskLeavesNothingHalfWritten() {
+    QFETCH(QStringList, args);
+    FullDisk disk;
+    qInfo("full disk through %s", qPrintable(disk.how()));
+    const QString folder = disk.folder() + QStringLiteral("/data/");
+    const AdminProgram tool(folder);
+    const AdminProgram::Run full = tool.run(args, &disk);
+    QVERIFY2(full.finished && !full.crashed && full.code == 1, qPrintable(full.err));
+    QVERIFY2(full.err.contains(QStringLiteral("tidak dapat ditulis")), qPrintable(full.err));
+    QVERIFY2(!full.out.contains(QStringLiteral("dipasang")) && !full.out.contains(QStringLiteral("dibuat")),
+             qPrintable(full.out));
+    // Nothing half-made is left: no empty layout that would count as installed, no database, no temporary file.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    disk.makeRoom();
+    const AdminProgram::Run again = tool.run(args);
+    QVERIFY2(again.code == 0, qPrintable(again.err));
+    for (const QString& name : ReportLayouts::names())
+        QCOMPARE(contents(folder + name), ReportLayouts::shipped(name));
+}
+
+void TestAdminReports::aPdfThatDoesNotFitIsNotReportedWritten() {
+    TestDataFolder data;
+    QCOMPARE(admin(data.settings(), {QStringLiteral("reports")}).code, 0);
+    FullDisk disk;
+    const QString pdf = disk.folder() + QStringLiteral("/spp.pdf");
+    const AdminProgram::Run run =
+        AdminProgram(data.folder())
+            .run({QStringLiteral("report"), QStringLiteral("spp"), QStringLiteral("--pdf"), pdf}, &disk);
+    QVERIFY2(run.finished && !run.crashed && run.code == 1, qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Berkas PDF %1 tidak dapat ditulis").arg(pdf)), qPrintable(run.err));
+    QCOMPARE(QDir(disk.folder()).entryList(QDir::Files), QStringList());
 }
 
 QTEST_MAIN(TestAdminReports)

@@ -166,6 +166,7 @@ private Q_SLOTS:
     void closedBrowseWindowIsLoadedAfresh_data();
     void closedBrowseWindowIsLoadedAfresh();
     void editAfterBrowseWindowClosedNeedsNewLookup();
+    void aSecondOkOnTheEmptiedBoxesWritesNothing();
     void refusedWritesAreReported_data();
     void refusedWritesAreReported();
 
@@ -207,7 +208,12 @@ void TestMasterDataDialogs::controlsLayoutAndFocus() {
     QCOMPARE(code->size(), Twips::size(1335, 285));
     QCOMPARE(name->size(), Twips::size(2175, 285));
     QVERIFY(code->text().isEmpty() && name->text().isEmpty());
-    QCOMPARE(code->maxLength(), QLineEdit().maxLength());
+    // No length limit, not even QLineEdit's own of 32,767.
+    for (QLineEdit* box : {code, name}) {
+        box->setText(QString(40000, QLatin1Char('k')));
+        QCOMPARE(box->text().size(), 40000);
+        box->clear();
+    }
     QVERIFY(code->y() < name->y());
 
     QStringList labels;
@@ -584,6 +590,38 @@ void TestMasterDataDialogs::editAfterBrowseWindowClosedNeedsNewLookup() {
     desk.clickOk();
     Rows expected = asRows(standardRows);
     expected[1] = QStringList{"B2", "Dua baru"};
+    QCOMPARE(desk.fileRows(), expected);
+}
+
+void TestMasterDataDialogs::aSecondOkOnTheEmptiedBoxesWritesNothing() {
+    Desk desk(current(), standardRows);
+    desk.source();
+    desk.openEdit();
+    desk.enter(QStringLiteral("B2"));
+    desk.type(desk.name(), QStringLiteral("Dua baru"));
+    desk.clickOk();
+    Rows expected = asRows(standardRows);
+    expected[1] = QStringList{"B2", "Dua baru"};
+    QCOMPARE(desk.fileRows(), expected);
+    QVERIFY(desk.dialogOpen());
+
+    // Yes left the boxes empty; OK on them would turn the record just written into ('', '').
+    desk.messages.clear();
+    desk.clickOk();
+    QCOMPARE(desk.fileRows(), expected);
+    QCOMPARE(desk.messages.messages.size(), 1);
+    verifyNotice(desk.messages.last(), MasterDataEditDialog::noCurrentRecordText(), QStringLiteral("PERHATIAN"));
+    // Typed boxes are refused the same way until a lookup chooses a record again.
+    desk.type(desk.code(), QStringLiteral("B2"));
+    desk.type(desk.name(), QStringLiteral("Dua lagi"));
+    desk.clickOk();
+    QCOMPARE(desk.fileRows(), expected);
+    QCOMPARE(desk.name()->text(), QStringLiteral("Dua lagi"));
+
+    desk.enter(QStringLiteral("A1"));
+    desk.type(desk.name(), QStringLiteral("Satu baru"));
+    desk.clickOk();
+    expected[0] = QStringList{"A1", "Satu baru"};
     QCOMPARE(desk.fileRows(), expected);
 }
 

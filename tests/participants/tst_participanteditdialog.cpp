@@ -104,8 +104,11 @@ void TestParticipantEditDialog::opensWithItsControls() {
         lastTop = box->geometry().top();
     }
     QVERIFY(!dialog_->findChild<QDateEdit*>(QStringLiteral("dt2")));
-    QCOMPARE(text(QStringLiteral("txtnip"))->maxLength(), 5);
-    QCOMPARE(text(QStringLiteral("txtnpp"))->maxLength(), 5);
+    for (const QString& name : {QStringLiteral("txtnip"), QStringLiteral("txtnpp")}) {
+        QTest::keyClicks(text(name), QStringLiteral("1234567"));
+        QCOMPARE(text(name)->text(), QStringLiteral("12345"));
+        text(name)->clear();
+    }
     for (const QString& name : textBoxes)
         QCOMPARE(text(name)->text(), QString());
     QCOMPARE(combo("cbunit")->currentText(), QStringLiteral("Combo1"));
@@ -363,7 +366,8 @@ void TestParticipantEditDialog::refusedSaveLeavesNothingPendingAndKeepsTheTexts(
 
 void TestParticipantEditDialog::untouchedBoxesKeepWhatTheyCannotShow() {
     fx_->data.insert(QStringLiteral("Tdnp"), threeParticipants());
-    // Written by another program: a time of day with the date of birth, an NPP longer than the box.
+    // Written by another program: a time of day with the date of birth, an NPP longer than the box
+    // takes, which it shows whole.
     fx_->data.exec(QStringLiteral("UPDATE Tdnp SET Tanggal_Lahir = '1980-02-03 07:30:00', NPP = 'P000123' "
                                   "WHERE NIP = '10001'"));
     QVERIFY(open());
@@ -377,7 +381,7 @@ void TestParticipantEditDialog::untouchedBoxesKeepWhatTheyCannotShow() {
              (QStringList{"10002", "P0002", "Budi", "Garut", "<NULL>", "2004-09-02", "", "022-2", "D3", "Umum", "K3"}));
 
     lookUp(QStringLiteral("10001"));
-    QCOMPARE(text(QStringLiteral("txtnpp"))->text(), QStringLiteral("P0001"));
+    QCOMPARE(text(QStringLiteral("txtnpp"))->text(), QStringLiteral("P000123"));
     QCOMPARE(child<QDateEdit>(QStringLiteral("dt1"))->date(), QDate(1980, 2, 3));
     fx_->messages.answerNext(MessageAnswer::Yes);
     clickSimpan();

@@ -112,6 +112,23 @@ void TestFormula::selects_data() {
                                     << "";
     QTest::newRow("booleans compare") << "{Tspp.Keterangan} <> False"
                                       << "0,3";
+    const int deepest = SelectionFormula::maxNesting;
+    QTest::newRow("parentheses at the nesting limit")
+        << QString(deepest, QLatin1Char('(')) + "{Tspp.Keterangan}" + QString(deepest, QLatin1Char(')')) << "0,3";
+    QTest::newRow("not at the nesting limit") << QString("not ").repeated(deepest) + "{Tspp.Keterangan}"
+                                              << "0,3";
+    // Chains far longer than any stack could recurse through.
+    const int terms = 100000;
+    QTest::newRow("long and chain, all true")
+        << QStringList(terms, "{Tspp.Materi} <> \"Lain\"").join(" and ") << "0,1,2,3,4";
+    QTest::newRow("long and chain, last one decides")
+        << QStringList(terms - 1, "{Tspp.Materi} <> \"Lain\"").join(" and ") + " and {Tspp.Keterangan}"
+        << "0,3";
+    QTest::newRow("long or chain, last one decides")
+        << QStringList(terms - 1, "{Tspp.NIP} = \"tidak ada\"").join(" or ") + " or {Tspp.NIP} = \"a1\""
+        << "4";
+    QTest::newRow("long chain of parenthesised chains")
+        << QStringList(terms / 2, "({Tspp.NIP} = \"x\" or not {Tspp.Keterangan})").join(" and ") << "1,2,4";
 }
 
 void TestFormula::selects() {
@@ -149,6 +166,16 @@ void TestFormula::failsNamingThePosition_data() {
     QTest::newRow("date needs whole numbers")
         << "{Tspp.Selesai_Pelatihan} = Date(2004, 2.5, 1)" << 39 << "bilangan bulat";
     QTest::newRow("date needs three parts") << "{Tspp.Selesai_Pelatihan} = Date(2004, 2)" << 40 << "diharapkan ','";
+    // Nesting is refused at the first level past the limit, however deep the formula goes on.
+    const int deepest = SelectionFormula::maxNesting;
+    QTest::newRow("20,000 nested parentheses")
+        << QString(20000, QLatin1Char('(')) + "True" + QString(20000, QLatin1Char(')')) << deepest + 1
+        << "bersarang terlalu dalam: lebih dari 100 tingkat";
+    QTest::newRow("20,000 nested not") << QString("not ").repeated(20000) + "True" << 4 * deepest + 1
+                                       << "bersarang terlalu dalam";
+    QTest::newRow("nested not inside parentheses")
+        << QString("(not ").repeated(deepest / 2) + "(True" + QString(deepest / 2 + 1, QLatin1Char(')'))
+        << 5 * (deepest / 2) + 1 << "bersarang terlalu dalam";
 }
 
 void TestFormula::failsNamingThePosition() {

@@ -328,27 +328,73 @@ void TestReportRender::failuresNameTheFile_data() {
     QTest::addColumn<bool>("removeDatabase");
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<int>("moreResults"); // results added to the four of init()
     const QString shipped = QString::fromUtf8(ReportLayouts::shipped(QStringLiteral("spp.rpt")));
-    QTest::newRow("missing layout") << "-" << false << "" << QStringList{"spp.rpt", "tidak ditemukan"};
+    // The shipped layout with one line replaced, and the message's "baris N" for that line.
+    auto changed = [&shipped](const QString& line, const QString& by) { return QString(shipped).replace(line, by); };
+    auto lineOf = [&shipped](const QString& line) {
+        return QStringLiteral("baris %1").arg(shipped.left(shipped.indexOf(line)).count(QLatin1Char('\n')) + 1);
+    };
+    QTest::newRow("missing layout") << "-" << false << "" << QStringList{"spp.rpt", "tidak ditemukan"} << 0;
     QTest::newRow("not a text layout") << QStringLiteral("\x01\x02") + QChar(0) << false << ""
-                                       << QStringList{"spp.rpt", "bukan berkas tata letak"};
+                                       << QStringList{"spp.rpt", "bukan berkas tata letak"} << 0;
     QTest::newRow("unknown element") << shipped + "\ncircle 1 2 3\n"
                                      << false << ""
                                      << QStringList{"spp.rpt", QStringLiteral("baris %1").arg(shipped.count('\n') + 2),
-                                                    "unsur 'circle' tidak dikenal"};
+                                                    "unsur 'circle' tidak dikenal"}
+                                     << 0;
     QTest::newRow("unknown fit") << QString(shipped).replace("Tspp.Nama\n", "Tspp.Nama fit=stretch\n") << false << ""
-                                 << QStringList{"spp.rpt", "baris", "fit 'stretch' tidak dikenal"};
+                                 << QStringList{"spp.rpt", "baris", "fit 'stretch' tidak dikenal"} << 0;
     QTest::newRow("field of another table") << QString(shipped).replace("Tspp.Nama\n", "Tdnp.Nama_Peserta\n") << false
-                                            << "" << QStringList{"spp.rpt", "baris", "field 'Tdnp.Nama_Peserta'"};
-    QTest::newRow("no detail band") << "table Tspp\n" << false << "" << QStringList{"spp.rpt", "tidak ada band detail"};
+                                            << "" << QStringList{"spp.rpt", "baris", "field 'Tdnp.Nama_Peserta'"} << 0;
+    QTest::newRow("no detail band") << "table Tspp\n"
+                                    << false << "" << QStringList{"spp.rpt", "tidak ada band detail"} << 0;
     QTest::newRow("bands taller than the page") << QString(shipped).replace("band detail 6", "band detail 600") << false
-                                                << "" << QStringList{"spp.rpt", "tidak muat"};
+                                                << "" << QStringList{"spp.rpt", "tidak muat"} << 0;
     QTest::newRow("malformed default formula")
         << QString(shipped).replace("selection \"\"", "selection \"{Tspp.NIP} =\"") << false << ""
-        << QStringList{"posisi 13", "spp.rpt"};
-    QTest::newRow("malformed job formula")
-        << shipped << false << "{Tspp.Keterangan} = 1" << QStringList{"posisi 19", "spp.rpt", "{Tspp.Keterangan} = 1"};
-    QTest::newRow("no database") << shipped << true << "" << QStringList{"DIKLAT.mdb", "tidak ditemukan"};
+        << QStringList{"posisi 13", "spp.rpt"} << 0;
+    QTest::newRow("malformed job formula") << shipped << false << "{Tspp.Keterangan} = 1"
+                                           << QStringList{"posisi 19", "spp.rpt", "{Tspp.Keterangan} = 1"} << 0;
+    QTest::newRow("no database") << shipped << true << "" << QStringList{"DIKLAT.mdb", "tidak ditemukan"} << 0;
+    // Numbers that would make pagination run for ever, or paint nothing sensible, are refused where they stand.
+    const QString detail = QStringLiteral("band detail 6");
+    const QString margins = QStringLiteral("margins 15 12 15 12");
+    const QString size = QStringLiteral("size=15 bold");
+    const QString width = QStringLiteral("line 0 14 267 14 width=0.7");
+    const struct {
+        const char* name;
+        QString line;
+        QString by;
+        QString problem;
+    } numbers[] = {
+        {"band height nan", detail, "band detail nan", "tinggi band harus berupa angka dari 0 sampai 2000 mm"},
+        {"band height inf", detail, "band detail inf", "ternyata 'inf'"},
+        {"band height 1e308", detail, "band detail 1e308", "ternyata '1e308'"},
+        {"detail band of 1e-9 mm", detail, "band detail 1e-9", "band detail harus setinggi 1 mm atau lebih"},
+        {"page of 1e308 mm", "page A4 landscape", "page 1e308 210", "lebar kertas harus berupa angka dari 10"},
+        {"margin nan", margins, "margins 15 nan 15 12", "margin atas"},
+        {"font size 0", size, "size=0 bold", "size harus berupa angka dari 1 sampai 200 poin"},
+        {"font size 1e308", size, "size=1e308 bold", "size harus berupa angka"},
+        {"pen width inf", width, "line 0 14 267 14 width=inf", "width harus berupa angka dari 0 sampai 20 mm"},
+        {"position -inf", width, "line 0 -inf 267 14", "y1 harus berupa angka"},
+    };
+    for (const auto& number : numbers) {
+        QTest::newRow(number.name) << changed(number.line, number.by) << false << ""
+                                   << QStringList{"spp.rpt", lineOf(number.line), number.problem} << 0;
+    }
+    QTest::newRow("more pages than a report may have")
+        << changed(detail, detail + " newpage") << false << ""
+        << QStringList{"lebih dari 100.000 halaman (100.001 data terpilih)", "spp.rpt"}
+        << ReportDocument::maxPages + 1 - 4;
+    // A summary row repeats for every group as a detail band does for every record.
+    const QString summary = QString::fromUtf8(ReportLayouts::shipped(QStringLiteral("ringkasan.rpt")));
+    QTest::newRow("summary row of 1e-9 mm")
+        << QString(summary).replace("band summaryrow 6", "band summaryrow 1e-9") << false << ""
+        << QStringList{QStringLiteral("baris %1")
+                           .arg(summary.left(summary.indexOf("band summaryrow 6")).count('\n') + 1),
+                       "band summaryrow harus setinggi 1 mm"}
+        << 0;
 }
 
 void TestReportRender::failuresNameTheFile() {
@@ -356,6 +402,13 @@ void TestReportRender::failuresNameTheFile() {
     QFETCH(bool, removeDatabase);
     QFETCH(QString, formula);
     QFETCH(QStringList, parts);
+    QFETCH(int, moreResults);
+    if (moreResults > 0) {
+        data_->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                                   "INSERT INTO Tspp SELECT i, 'Nama', 'Unit', 'Materi', '02/08/2004', "
+                                   "'2004-08-06', 1 FROM n"),
+                    {moreResults});
+    }
     const QString path = data_->filePath(QStringLiteral("spp.rpt"));
     QFile::remove(path);
     if (layout != QLatin1String("-")) {

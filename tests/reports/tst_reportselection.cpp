@@ -166,6 +166,13 @@ void TestReportSelection::databaseAndEngineSelectTheSameRecords_data() {
     QTest::newRow("a date or a NIP") << "{Tspp.Selesai_Pelatihan} = Date(2004, 10, 8) or {Tspp.NIP} = \"a1\""
                                      << Where::Engine << "r1 r4 r5";
     QTest::newRow("field against field, NULL as empty") << "{Tspp.NIP} = {Tspp.Materi}" << Where::Engine << "r4";
+    // Longer than a query takes (SQLite refuses an expression 1000 deep): the database answers the
+    // first comparisons of an and chain, the engine the rest; an or chain is the engine's alone.
+    QTest::newRow("an and chain of 2,000 terms")
+        << QStringList(1999, "{Tspp.NIP} <> \"zzz\"").join(" and ") + " and {Tspp.NIP} = \"A1\"" << Where::Partly
+        << "r0 r8";
+    QTest::newRow("an or chain of 2,000 terms")
+        << QStringList(1999, "{Tspp.NIP} = \"zzz\"").join(" or ") + " or {Tspp.NIP} = \"a1\"" << Where::Engine << "r1";
 }
 
 void TestReportSelection::databaseAndEngineSelectTheSameRecords() {

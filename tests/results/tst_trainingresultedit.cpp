@@ -15,7 +15,9 @@ private Q_SLOTS:
     void okWithoutTouchingTheVerdictKeepsIt_data();
     void okWithoutTouchingTheVerdictKeepsIt();
     void okWritesEveryFieldAndANipTypedOverTheFoundOne();
-    void afterYesTheFoundResultStays();
+    void afterYesNothingIsFoundUntilTheNextLookup();
+    void aResultWithoutACompletionDateKeepsItsOwn_data();
+    void aResultWithoutACompletionDateKeepsItsOwn();
     void okWithoutAFoundResultWritesNothing_data();
     void okWithoutAFoundResultWritesNothing();
     void resultChangedElsewhereIsNotOverwritten_data();
@@ -140,7 +142,7 @@ void TestTrainingResultEdit::okWritesEveryFieldAndANipTypedOverTheFoundOne() {
     QCOMPARE(rows[2], (QStringList{"C3", "Cici", "Unit C3", "Materi C3", "01/07/2004", "2004-09-30", "1"}));
 }
 
-void TestTrainingResultEdit::afterYesTheFoundResultStays() {
+void TestTrainingResultEdit::afterYesNothingIsFoundUntilTheNextLookup() {
     ResultDialogFixture f;
     f.addResult(QStringLiteral("A1"), QStringLiteral("Ani"), true);
     f.addResult(QStringLiteral("B2"), QStringLiteral("Budi"), true);
@@ -153,13 +155,55 @@ void TestTrainingResultEdit::afterYesTheFoundResultStays() {
     QCOMPARE(ResultDialogFixture::verdictBox(dialog)->currentText(), QString());
     QCOMPARE(ResultDialogFixture::dateBox(dialog)->date(), QDate(2004, 9, 30));
     QCOMPARE(ResultDialogFixture::focused(), QStringLiteral("txtnip"));
-    QCOMPARE(dialog->foundRow(), 1);
+    QCOMPARE(dialog->foundRow(), -1);
 
-    // A second OK writes the emptied boxes into the same result.
+    // A second OK on the emptied boxes writes nothing over the result just changed, and says why.
+    const QList<QStringList> before = f.data.rows(QStringLiteral("Tspp"));
+    f.messages.clear();
     ResultDialogFixture::click(dialog, "cmdok");
-    const QList<QStringList> rows = f.data.rows(QStringLiteral("Tspp"));
-    QCOMPARE(rows[0].value(Tspp::Nama), QStringLiteral("Ani"));
-    QCOMPARE(rows[1], (QStringList{"", "", "", "", "", "2004-09-30", "0"}));
+    QCOMPARE(f.data.rows(QStringLiteral("Tspp")), before);
+    QCOMPARE(f.messages.texts(), QStringList{noFoundResult});
+    QVERIFY(f.isOpen(QStringLiteral("frmeditspp")));
+
+    // The next lookup finds again, and OK writes into what it found.
+    ResultDialogFixture::enterNip(dialog, QStringLiteral("A1"));
+    QCOMPARE(dialog->foundRow(), 0);
+    ResultDialogFixture::box(dialog, "txtnama")->setText(QStringLiteral("Ani Lestari"));
+    ResultDialogFixture::click(dialog, "cmdok");
+    QCOMPARE(f.data.rows(QStringLiteral("Tspp")).value(0).value(Tspp::Nama), QStringLiteral("Ani Lestari"));
+}
+
+void TestTrainingResultEdit::aResultWithoutACompletionDateKeepsItsOwn_data() {
+    QTest::addColumn<QVariant>("stored"); // Selesai_Pelatihan of the second result
+    QTest::addColumn<QDate>("shown");
+    QTest::newRow("empty") << QVariant() << QDate(2004, 8, 11);
+    QTest::newRow("not a date, left by another tool") << QVariant(QStringLiteral("belum")) << QDate(2004, 8, 11);
+    QTest::newRow("with a time of day") << QVariant(QStringLiteral("2004-10-05 14:30:00")) << QDate(2004, 10, 5);
+}
+
+void TestTrainingResultEdit::aResultWithoutACompletionDateKeepsItsOwn() {
+    QFETCH(QVariant, stored);
+    QFETCH(QDate, shown);
+    ResultDialogFixture f;
+    f.addResult(QStringLiteral("A1"), QStringLiteral("Ani"), true);
+    f.data.insert(QStringLiteral("Tspp"), {{"B2", "Budi", "Unit B2", "Materi B2", "01/07/2004", stored, true}});
+    TrainingResultEditDialog* dialog = f.openEdit();
+    QDateEdit* dt1 = ResultDialogFixture::dateBox(dialog);
+    // The result looked up before has a date of its own, which must not be carried over.
+    ResultDialogFixture::enterNip(dialog, QStringLiteral("A1"));
+    QCOMPARE(dt1->date(), QDate(2004, 9, 30));
+    ResultDialogFixture::enterNip(dialog, QStringLiteral("B2"));
+    QCOMPARE(dt1->date(), shown);
+    f.messages.answerNext(MessageAnswer::Yes);
+    ResultDialogFixture::click(dialog, "cmdok");
+    const QString asStored = stored.isNull() ? QStringLiteral("<NULL>") : stored.toString();
+    QCOMPARE(f.data.rows(QStringLiteral("Tspp")).value(1).value(Tspp::Selesai_Pelatihan), asStored);
+
+    // A date the clerk picks is stored.
+    ResultDialogFixture::enterNip(dialog, QStringLiteral("B2"));
+    dt1->setDate(QDate(2004, 12, 1));
+    ResultDialogFixture::click(dialog, "cmdok");
+    QCOMPARE(f.data.rows(QStringLiteral("Tspp")).value(1).value(Tspp::Selesai_Pelatihan), QStringLiteral("2004-12-01"));
 }
 
 void TestTrainingResultEdit::okWithoutAFoundResultWritesNothing_data() {

@@ -170,6 +170,9 @@ struct SelectionFormula::Node {
     FieldKind fieldKind = FieldKind::Text;
     QString op;
     std::unique_ptr<Node> left, right;
+    // And, Or: every term of one chain, so a chain of any length is evaluated in a loop and freed
+    // without a deep recursion.
+    std::vector<std::unique_ptr<Node>> terms;
 
     Value evaluate(const FormulaRow& row) const {
         switch (kind) {
@@ -197,16 +200,18 @@ struct SelectionFormula::Node {
             v.boolean = !v.boolean;
             return v;
         }
-        case Kind::And: {
-            Value v = left->evaluate(row);
-            if (v.boolean)
-                v = right->evaluate(row);
-            return v;
-        }
+        case Kind::And:
         case Kind::Or: {
-            Value v = left->evaluate(row);
-            if (!v.boolean)
-                v = right->evaluate(row);
+            // Stops at the first term that decides the chain: false for and, true for or.
+            const bool decisive = kind == Kind::Or;
+            Value v;
+            v.boolean = !decisive;
+            for (const auto& term : terms) {
+                if (term->evaluate(row).boolean == decisive) {
+                    v.boolean = decisive;
+                    break;
+                }
+            }
             return v;
         }
         case Kind::Compare: {
@@ -264,34 +269,53 @@ private:
             fail(at, QStringLiteral("%1 memerlukan nilai benar/salah, bukan %2").arg(keyword, typeName(node.type)));
     }
 
-    std::unique_ptr<Node> binary(Node::Kind kind, const char* keyword, std::unique_ptr<Node> (Parser::*operand)()) {
+    std::unique_ptr<Node> chain(Node::Kind kind, const char* keyword, std::unique_ptr<Node> (Parser::*operand)()) {
         const Token& first = peek();
-        auto left = (this->*operand)();
+        auto term = (this->*operand)();
         if (!isKeyword(peek(), keyword))
-            return left;
-        requireBoolean(*left, first, QLatin1String(keyword));
+            return term;
+        requireBoolean(*term, first, QLatin1String(keyword));
+        auto node = std::make_unique<Node>();
+        node->kind = kind;
+        node->type = Type::Boolean;
+        node->terms.push_back(std::move(term));
         while (isKeyword(peek(), keyword)) {
             next();
             const Token& at = peek();
-            auto right = (this->*operand)();
-            requireBoolean(*right, at, QLatin1String(keyword));
-            auto node = std::make_unique<Node>();
-            node->kind = kind;
-            node->type = Type::Boolean;
-            node->left = std::move(left);
-            node->right = std::move(right);
-            left = std::move(node);
+            term = (this->*operand)();
+            requireBoolean(*term, at, QLatin1String(keyword));
+            node->terms.push_back(std::move(term));
         }
-        return left;
+        return node;
     }
 
-    std::unique_ptr<Node> parseOr() { return binary(Node::Kind::Or, "or", &Parser::parseAnd); }
-    std::unique_ptr<Node> parseAnd() { return binary(Node::Kind::And, "and", &Parser::parseNot); }
+    // Parentheses and not nest by recursion; a limit far beyond any formula a person writes keeps an
+    // edited or generated formula from exhausting the stack.
+    class Nesting {
+    public:
+        Nesting(Parser& parser, const Token& at) : parser_(parser) {
+            if (parser_.depth_ >= SelectionFormula::maxNesting) {
+                fail(at, QStringLiteral("rumus bersarang terlalu dalam: lebih dari %1 tingkat tanda kurung "
+                                        "atau not")
+                             .arg(SelectionFormula::maxNesting));
+            }
+            ++parser_.depth_;
+        }
+        ~Nesting() { --parser_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& parser_;
+    };
+
+    std::unique_ptr<Node> parseOr() { return chain(Node::Kind::Or, "or", &Parser::parseAnd); }
+    std::unique_ptr<Node> parseAnd() { return chain(Node::Kind::And, "and", &Parser::parseNot); }
 
     std::unique_ptr<Node> parseNot() {
         if (!isKeyword(peek(), "not"))
             return parseComparison();
-        next();
+        const Nesting nesting(*this, next());
         const Token& at = peek();
         auto operand = parseNot();
         requireBoolean(*operand, at, QStringLiteral("not"));
@@ -402,6 +426,7 @@ private:
             return constant(value);
         }
         case Tok::LParen: {
+            const Nesting nesting(*this, token);
             auto inner = parseOr();
             expect(Tok::RParen, QStringLiteral("')'"));
             return inner;
@@ -428,6 +453,7 @@ private:
     std::vector<Token> tokens_;
     const TableSchema& table_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 } // namespace
@@ -451,13 +477,19 @@ public:
     QString text(int) const override { return {}; }
 };
 
-// The condition a boolean node stands for, when the database can answer it exactly.
-std::optional<RowCondition> conditionOf(const Node& node);
+// How many comparisons one query may hand the database. A formula may chain any number of them,
+// but SQLite refuses an expression more than 1000 deep, and a query that long gains nothing; past
+// this the rest of the formula is tested here on the records the database returns.
+constexpr int pushedComparisonLimit = 64;
+
+// The condition a boolean node stands for, when the database can answer it exactly, drawing on a
+// budget of comparisons; empty when it cannot, or when the budget runs out.
+std::optional<RowCondition> conditionOf(const Node& node, int& budget);
 
 // A comparison of a boolean with True or False is one of four things for each record: never,
 // always, the boolean itself or its opposite, by what it gives for a false and for a true boolean.
 std::optional<RowCondition> booleanComparison(const Node& compare, const Node& side, bool constant,
-                                              bool constantOnLeft) {
+                                              bool constantOnLeft, int& budget) {
     auto holdsFor = [&](bool value) {
         const int c = constantOnLeft ? int(constant) - int(value) : int(value) - int(constant);
         return compare.holds(c);
@@ -466,13 +498,13 @@ std::optional<RowCondition> booleanComparison(const Node& compare, const Node& s
     const bool whenTrue = holdsFor(true);
     if (whenFalse == whenTrue)
         return whenTrue ? RowCondition::always() : RowCondition::never();
-    std::optional<RowCondition> value = conditionOf(side);
+    std::optional<RowCondition> value = conditionOf(side, budget);
     if (!value)
         return std::nullopt;
     return whenTrue ? std::move(*value) : RowCondition::negation(std::move(*value));
 }
 
-std::optional<RowCondition> comparisonOf(const Node& node) {
+std::optional<RowCondition> comparisonOf(const Node& node, int& budget) {
     const Node& left = *node.left;
     const Node& right = *node.right;
     using Kind = Node::Kind;
@@ -484,7 +516,7 @@ std::optional<RowCondition> comparisonOf(const Node& node) {
     if (constant.kind != Kind::Constant)
         return std::nullopt;
     if (constant.type == Type::Boolean)
-        return booleanComparison(node, other, constant.constant.boolean, constantOnLeft);
+        return booleanComparison(node, other, constant.constant.boolean, constantOnLeft, budget);
     // Text fields compare as their stored bytes in the database; only equality is the same there,
     // since the order of texts differs between UTF-16 and UTF-8 outside the common characters.
     if (constant.type != Type::Text || other.kind != Kind::Field || other.fieldKind != FieldKind::Text)
@@ -497,44 +529,51 @@ std::optional<RowCondition> comparisonOf(const Node& node) {
     return std::nullopt;
 }
 
-std::optional<RowCondition> conditionOf(const Node& node) {
+std::optional<RowCondition> conditionOf(const Node& node, int& budget) {
     switch (node.kind) {
     case Node::Kind::Constant:
         return node.constant.boolean ? RowCondition::always() : RowCondition::never();
     case Node::Kind::Field:
-        if (node.fieldKind == FieldKind::Boolean)
-            return RowCondition::booleanIs(node.field, true);
-        return std::nullopt;
+        if (node.fieldKind != FieldKind::Boolean || --budget < 0)
+            return std::nullopt;
+        return RowCondition::booleanIs(node.field, true);
     case Node::Kind::Not: {
-        std::optional<RowCondition> operand = conditionOf(*node.left);
+        std::optional<RowCondition> operand = conditionOf(*node.left, budget);
         if (!operand)
             return std::nullopt;
         return RowCondition::negation(std::move(*operand));
     }
     case Node::Kind::And:
     case Node::Kind::Or: {
-        std::optional<RowCondition> left = conditionOf(*node.left);
-        std::optional<RowCondition> right = conditionOf(*node.right);
-        if (!left || !right)
-            return std::nullopt;
         std::vector<RowCondition> parts;
-        parts.push_back(std::move(*left));
-        parts.push_back(std::move(*right));
+        for (const auto& term : node.terms) {
+            std::optional<RowCondition> part = conditionOf(*term, budget);
+            if (!part)
+                return std::nullopt;
+            parts.push_back(std::move(*part));
+        }
         return node.kind == Node::Kind::And ? RowCondition::all(std::move(parts)) : RowCondition::any(std::move(parts));
     }
     case Node::Kind::Compare:
-        return comparisonOf(node);
+        if (--budget < 0)
+            return std::nullopt;
+        return comparisonOf(node, budget);
     }
     return std::nullopt;
 }
 
-// The parts of the outermost "and", each answered by the database where it can be.
-void pushDownParts(const Node& node, std::vector<RowCondition>& parts) {
+// The parts of the outermost "and", each answered by the database where it can be, as many as the
+// budget holds.
+void pushDownParts(const Node& node, std::vector<RowCondition>& parts, int& budget) {
     if (node.kind == Node::Kind::And) {
-        pushDownParts(*node.left, parts);
-        pushDownParts(*node.right, parts);
-    } else if (std::optional<RowCondition> part = conditionOf(node)) {
+        for (const auto& term : node.terms)
+            pushDownParts(*term, parts, budget);
+        return;
+    }
+    int left = budget;
+    if (std::optional<RowCondition> part = conditionOf(node, left)) {
         parts.push_back(std::move(*part));
+        budget = left;
     }
 }
 
@@ -543,10 +582,12 @@ void pushDownParts(const Node& node, std::vector<RowCondition>& parts) {
 SelectionFormula::PushDown SelectionFormula::pushDown() const {
     if (!root_)
         return {RowCondition::always(), true};
-    if (std::optional<RowCondition> whole = conditionOf(*root_))
+    int budget = pushedComparisonLimit;
+    if (std::optional<RowCondition> whole = conditionOf(*root_, budget))
         return {std::move(*whole), true};
     std::vector<RowCondition> parts;
-    pushDownParts(*root_, parts);
+    budget = pushedComparisonLimit;
+    pushDownParts(*root_, parts, budget);
     if (parts.empty())
         return {RowCondition::always(), false};
     return {parts.size() == 1 ? std::move(parts.front()) : RowCondition::all(std::move(parts)), false};

@@ -35,10 +35,12 @@ private:
 // Operators, tightest first: comparison (= <> < > <= >=), not, and, or; parentheses group.
 // Keywords in any letter case; text compares with letter case. The empty formula selects everything.
 // Compiling checks syntax, field names (of the report's own table) and types, so a formula that
-// compiles cannot fail on a record.
+// compiles cannot fail on a record. Chains of and / or may be of any length; parentheses and not
+// nest at most maxNesting deep.
 class SelectionFormula {
 public:
     struct Node;
+    static constexpr int maxNesting = 100;
 
     // Throws FormulaError.
     static SelectionFormula compile(const QString& text, const TableSchema& table);

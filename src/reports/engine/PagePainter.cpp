@@ -3,6 +3,7 @@
 #include "EngineError.h"
 #include "PdfParts.h"
 #include "ReportDocument.h"
+#include "WrittenFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -367,8 +368,9 @@ bool writePdf(const ReportDocument& document, const QString& path, const ReportP
         file.cancelWriting();
         return false;
     }
-    if (!file.commit())
-        throw EngineError(unwritable(shown, file.errorString()));
+    QString why;
+    if (!WrittenFile::commit(file, why))
+        throw EngineError(unwritable(shown, why));
     return true;
 }
 

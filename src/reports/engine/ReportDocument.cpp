@@ -296,11 +296,18 @@ void ReportDocument::paginate() {
     int row = 0;
     bool first = true;
     for (;;) {
+        if (pageCount() >= maxPages) {
+            throw EngineError(QStringLiteral("Laporan \"%1\" akan lebih dari %2 halaman (%3 data terpilih), jadi "
+                                             "tidak dibuat. Pilih lebih sedikit data, atau perbesar band detail.")
+                                  .arg(title(), QLocale(QLocale::Indonesian).toString(maxPages),
+                                       QLocale(QLocale::Indonesian).toString(total)));
+        }
         PageSpan span;
         span.firstRow = row;
         span.reportHeader = first;
         double used = frame + (first ? height(LayoutBand::ReportHeader) : 0);
-        const int fit = detail > 0 ? int(std::floor((body - used) / detail)) : 0;
+        // A detail band is at least 1 mm and lengths are bounded, so this is a small whole number.
+        const int fit = detail > 0 ? std::max(1, int(std::floor((body - used) / detail))) : 0;
         span.rowCount = std::min(total - row, newPage ? 1 : fit);
         row += span.rowCount;
         used += span.rowCount * detail;
@@ -513,10 +520,21 @@ ReportDocument buildReport(const QString& layoutPath, const std::optional<QStrin
         try {
             return SelectionFormula::compile(text, *layout.table);
         } catch (const FormulaError& error) {
+            // A formula too long for a message box is shown by its start; the position points into it.
+            constexpr qsizetype shownLength = 200;
+            const QString shown =
+                text.size() <= shownLength
+                    ? text
+                    : QStringLiteral("%1… (%2 karakter)")
+                          .arg(text.left(shownLength), QLocale(QLocale::Indonesian).toString(text.size()));
             throw EngineError(QStringLiteral("%1\nRumus: %2\nLaporan: %3")
-                                  .arg(error.text(), text, QDir::toNativeSeparators(layoutPath)));
+                                  .arg(error.text(), shown, QDir::toNativeSeparators(layoutPath)));
         }
     }();
     ReportRows rows = readRows(layout, selection, data, progress);
-    return ReportDocument(std::move(layout), std::move(rows), printedAt);
+    try {
+        return ReportDocument(std::move(layout), std::move(rows), printedAt);
+    } catch (const EngineError& error) {
+        throw EngineError(QStringLiteral("%1\nLaporan: %2").arg(error.text(), QDir::toNativeSeparators(layoutPath)));
+    }
 }

@@ -93,6 +93,11 @@ ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula,
 // are laid out on demand, so the first page is ready at once however many there are.
 class ReportDocument {
 public:
+    // Far more than an office prints at once; a selection or layout that would make more is refused
+    // before anything is drawn.
+    static constexpr int maxPages = 100000;
+
+    // Throws EngineError when the report would have more than maxPages pages.
     ReportDocument(ReportLayout layout, ReportRows rows, QDateTime printedAt);
 
     const ReportLayout& layout() const { return layout_; }

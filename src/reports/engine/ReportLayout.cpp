@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -58,12 +59,25 @@ std::vector<Word> splitWords(const QString& line) {
     return words;
 }
 
-double number(const QString& text, const QString& what) {
+// The range a number of the layout may take; "nan", "inf" and the like are refused with the rest.
+struct Range {
+    double least;
+    double most;
+    const char* unit;
+};
+constexpr Range lengthRange{0, LayoutLimits::maxLength, "mm"};
+constexpr Range paperRange{LayoutLimits::minPaper, LayoutLimits::maxLength, "mm"};
+constexpr Range fontRange{LayoutLimits::minFontSize, LayoutLimits::maxFontSize, "poin"};
+constexpr Range penRange{0, LayoutLimits::maxPenWidth, "mm"};
+
+double number(const QString& text, const QString& what, const Range& range = lengthRange) {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok || value < 0)
+    if (!ok || !std::isfinite(value) || value < range.least || value > range.most) {
         throw LineError(
-            QStringLiteral("%1 harus berupa angka tidak negatif (milimeter), ternyata '%2'").arg(what, text));
+            QStringLiteral("%1 harus berupa angka dari %2 sampai %3 %4, ternyata '%5'")
+                .arg(what, QString::number(range.least), QString::number(range.most), QLatin1String(range.unit), text));
+    }
     return value;
 }
 
@@ -134,8 +148,6 @@ public:
             throw LineError(QStringLiteral("margin lebih besar daripada kertas"));
         auto height = [&](LayoutBand::Kind kind) { return layout_.band(kind).height; };
         const double pageFrame = height(LayoutBand::PageHeader) + height(LayoutBand::PageFooter);
-        if (detail && height(LayoutBand::Detail) <= 0)
-            throw LineError(QStringLiteral("band detail harus lebih tinggi dari 0 mm"));
         const auto tooTall = [&] {
             return LineError(QStringLiteral("band-band laporan tidak muat dalam satu halaman (tinggi isi %1 mm)")
                                  .arg(body.height()));
@@ -188,7 +200,7 @@ private:
         } else if (keyword == QLatin1String("font")) {
             expectCount(words, 3, QStringLiteral("font \"Nama huruf\" ukuran"));
             layout_.font.family = words[1].text;
-            layout_.font.size = number(words[2].text, QStringLiteral("ukuran huruf"));
+            layout_.font.size = number(words[2].text, QStringLiteral("ukuran huruf"), fontRange);
         } else {
             throw LineError(QStringLiteral("kata '%1' tidak dikenal di bagian awal berkas").arg(words[0].text));
         }
@@ -201,8 +213,8 @@ private:
         words[1].text.toDouble(&isNumber);
         if (isNumber) {
             expectCount(words, 3, QStringLiteral("page lebar tinggi"));
-            layout_.pageSize = {number(words[1].text, QStringLiteral("lebar kertas")),
-                                number(words[2].text, QStringLiteral("tinggi kertas"))};
+            layout_.pageSize = {number(words[1].text, QStringLiteral("lebar kertas"), paperRange),
+                                number(words[2].text, QStringLiteral("tinggi kertas"), paperRange)};
             return;
         }
         QSizeF size = paperSize(words[1].text);
@@ -233,6 +245,11 @@ private:
             throw LineError(QStringLiteral("band %1 sudah ada").arg(words[1].text));
         band.present = true;
         band.height = number(words[2].text, QStringLiteral("tinggi band"));
+        if (*kind == LayoutBand::Detail && band.height < LayoutLimits::minDetailHeight) {
+            throw LineError(QStringLiteral("band detail harus setinggi %1 mm atau lebih, ternyata '%2'")
+                                .arg(LayoutLimits::minDetailHeight)
+                                .arg(words[2].text));
+        }
         if (words.size() == 4) {
             if (words[3].text.compare(QLatin1String("newpage"), Qt::CaseInsensitive) != 0 ||
                 *kind != LayoutBand::Detail)
@@ -267,6 +284,12 @@ private:
             throw LineError(QStringLiteral("band %1 sudah ada untuk summary ini").arg(words[1].text));
         band.present = true;
         band.height = number(words[2].text, QStringLiteral("tinggi band"));
+        // A summary row repeats for every group, as a detail band for every record.
+        if (part == SummarySection::Row && band.height < LayoutLimits::minDetailHeight) {
+            throw LineError(QStringLiteral("band summaryrow harus setinggi %1 mm atau lebih, ternyata '%2'")
+                                .arg(LayoutLimits::minDetailHeight)
+                                .arg(words[2].text));
+        }
         current_ = &band;
         section_ = &section;
         part_ = part;
@@ -429,7 +452,7 @@ private:
         } else if (textual && key == QLatin1String("italic") && eq < 0) {
             e.font.italic = true;
         } else if (textual && key == QLatin1String("size")) {
-            e.font.size = number(value, QStringLiteral("size"));
+            e.font.size = number(value, QStringLiteral("size"), fontRange);
         } else if (textual && key == QLatin1String("font")) {
             e.font.family = value;
         } else if (textual && key == QLatin1String("align")) {
@@ -474,7 +497,7 @@ private:
         } else if (filled && key == QLatin1String("fill")) {
             e.fill = colour(value);
         } else if (!textual && key == QLatin1String("width")) {
-            e.penWidth = number(value, QStringLiteral("width"));
+            e.penWidth = number(value, QStringLiteral("width"), penRange);
         } else {
             throw LineError(QStringLiteral("pilihan '%1' tidak dikenal untuk unsur ini").arg(word));
         }

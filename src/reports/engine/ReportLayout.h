@@ -14,6 +14,17 @@
 #include <memory>
 #include <vector>
 
+// What the numbers of a layout may be. Far beyond any paper, they keep the arithmetic of a layout
+// finite and the pages of a report few.
+namespace LayoutLimits {
+inline constexpr double maxLength = 2000;    // mm: every position, size, margin and band height
+inline constexpr double minPaper = 10;       // mm: the paper's width and height
+inline constexpr double minDetailHeight = 1; // mm
+inline constexpr double minFontSize = 1;     // points
+inline constexpr double maxFontSize = 200;   // points
+inline constexpr double maxPenWidth = 20;    // mm
+} // namespace LayoutLimits
+
 // A report layout file (*.rpt) as read into memory; the format is described in docs/report-layout.md.
 // All lengths are millimetres; element positions are relative to the top left corner of their band,
 // and bands stand inside the page margins.

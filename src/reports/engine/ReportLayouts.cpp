@@ -1,6 +1,7 @@
 #include "ReportLayouts.h"
 
 #include "EngineError.h"
+#include "WrittenFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,24 +40,57 @@ QByteArray shipped(const QString& name, const QString& installed) {
     return file.readAll();
 }
 
+namespace {
+// Whether a file at `path` is a layout someone may have edited, and so must be kept. A file holding
+// nothing but blanks and zero bytes, or one that cannot be read, is none.
+bool holdsALayout(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 chunk = qint64(64) * 1024;
+    for (;;) {
+        const QByteArray bytes = file.read(chunk);
+        if (bytes.isEmpty())
+            return false;
+        for (const char c : bytes) {
+            if (c != '\0' && !QChar::isSpace(uchar(c)))
+                return true;
+        }
+    }
+}
+
+void write(const QString& path, const QByteArray& text) {
+    // Written through QSaveFile, not copied: a copy of a resource would be read-only, and the office
+    // may want to edit its layouts.
+    QSaveFile file(path);
+    QString why;
+    if (text.isEmpty())
+        why = QStringLiteral("tata letak bawaan tidak ada dalam program");
+    else if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        why = file.errorString();
+    else
+        WrittenFile::commit(file, why);
+    if (!why.isEmpty()) {
+        if (file.isOpen())
+            file.cancelWriting();
+        throw EngineError(
+            QStringLiteral("Berkas laporan %1 tidak dapat ditulis: %2").arg(QDir::toNativeSeparators(path), why));
+    }
+}
+} // namespace
+
 QList<Installed> install(const QString& folder, const QString& installed) {
     QList<Installed> result;
     const QDir dir(folder);
     for (const QString& name : names()) {
         const QString path = dir.absoluteFilePath(name);
-        if (QFileInfo::exists(path)) {
-            result.append({path, false});
+        const bool there = QFileInfo::exists(path);
+        if (there && holdsALayout(path)) {
+            result.append({path, Installed::What::Kept});
             continue;
         }
-        const QByteArray text = shipped(name, installed);
-        // Written through QSaveFile, not copied: a copy of a resource would be read-only, and the
-        // office may want to edit its layouts.
-        QSaveFile file(path);
-        if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-            throw EngineError(QStringLiteral("Berkas laporan %1 tidak dapat ditulis: %2")
-                                  .arg(QDir::toNativeSeparators(path), file.errorString()));
-        }
-        result.append({path, true});
+        write(path, shipped(name, installed));
+        result.append({path, there ? Installed::What::Repaired : Installed::What::Written});
     }
     return result;
 }

@@ -18,12 +18,19 @@ QString installedFolder();
 QByteArray shipped(const QString& name, const QString& installed = installedFolder());
 
 struct Installed {
+    enum class What {
+        Written,  // there was none
+        Repaired, // there was one, but it was empty or could not be read
+        Kept,     // a copy was there already and was left as it was
+    };
     QString path;
-    bool written; // false: a copy was there already and was left as it was
+    What what;
 };
 
 // Puts the shipped layouts (see shipped()) into the folder; a file already there (perhaps edited by
-// the office) is never overwritten. Throws EngineError when a file cannot be written.
+// the office) is never overwritten, unless it holds nothing (left by a full disk, for one) or cannot
+// be read: such a file is no layout, so it counts as missing. Every write is checked to its end;
+// throws EngineError when a file cannot be written, and then that file is as it was.
 QList<Installed> install(const QString& folder, const QString& installed = installedFolder());
 
 } // namespace ReportLayouts

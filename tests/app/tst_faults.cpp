@@ -1,0 +1,749 @@
+// Faults found when the program and its admin tool were attacked as a hostile or unlucky user would:
+// each one caused for real, through the program's own windows or the tool as the office runs it,
+// then checked the same way. The program is still running with its windows and their typed input
+// (or the tool ended by itself, with its message), every database in the data folder passes
+// PRAGMA integrity_check, and nothing stored was changed or lost. A new fault is one more row.
+
+#include "AdminProgram.h"
+#include "AdminTool.h"
+#include "Application.h"
+#include "Connection.h"
+#include "DataSession.h"
+#include "DataSource.h"
+#include "DiklatWindow.h"
+#include "EngineError.h"
+#include "FullDisk.h"
+#include "ImportMdb.h"
+#include "MainMenu.h"
+#include "ReportDocument.h"
+#include "ReportJobs.h"
+#include "ReportLayouts.h"
+#include "Schema.h"
+#include "ScriptedMessageService.h"
+#include "SqliteDatabase.h"
+#include "TestDataFolder.h"
+#include "TrainingDatabase.h"
+#include "WindowRegistry.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <QtEndian>
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace {
+using Rows = QList<QStringList>;
+
+const QList<QVariantList> units{{"U1", "Keuangan"}, {"U2", "Umum"}};
+const QList<QVariantList> materials{{"M1", "Akuntansi"}, {"M2", "K3"}};
+const QList<QVariantList> participants{
+    {"10001", "P0001", "Ani", "Bandung", "1980-02-03", "2004-09-01", "Jl. Mawar 1", "022-1", "S1", "Keuangan",
+     "Akuntansi"},
+    {"10002", "P0002", "Budi", "Garut", "1981-05-06", "2004-09-02", "Jl. Kenanga 2", "022-2", "SMA", "Umum", "K3"},
+};
+const QList<QVariantList> results{
+    {"10001", "Ani", "Keuangan", "Akuntansi", "01/09/2004", "2004-10-01", true},
+    {"10002", "Budi", "Umum", "K3", "02/09/2004", "2004-10-02", false},
+};
+
+QString jetSample(const QString& name) {
+    return QStringLiteral(DIKLAT_TESTDATA "/jet/") + name;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString integrity(const QString& path) {
+    try {
+        SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
+        SqliteStatement check(db, "PRAGMA integrity_check");
+        QStringList found;
+        while (check.step())
+            found << check.qtext(0);
+        return found.join(QLatin1Char('\n'));
+    } catch (const DataError& error) {
+        return error.text();
+    }
+}
+
+// Every table of a database, row by row, as text.
+QMap<QString, Rows> tablesOf(const QString& path) {
+    QMap<QString, Rows> tables;
+    SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
+    for (const TableSchema* table : Schema::tables()) {
+        SqliteStatement select(db, "SELECT * FROM \"" + std::string(table->name) + "\" ORDER BY rowid");
+        Rows rows;
+        while (select.step()) {
+            QStringList row;
+            for (int i = 0; i < select.columnCount(); ++i)
+                row << (select.isNull(i) ? QStringLiteral("<NULL>") : select.qtext(i));
+            rows << row;
+        }
+        tables.insert(QLatin1String(table->name), rows);
+    }
+    return tables;
+}
+
+// A new DIKLAT.mdb, as another program makes one, holding what `sql` puts in.
+void makeDatabase(const QString& path, const char* sql) {
+    Connection::create(DataSource::sqliteFile(path));
+    SqliteDatabase(path, SqliteDatabase::Mode::ReadWrite).exec(sql);
+}
+
+// An Access file damaged in one place, as a cut copy or a bad disk leaves one: a copy of the sample
+// with `patch` applied, and grown to `size` bytes (sparse) when that is given.
+QString damagedJet(const QString& folder, const QString& name, const std::function<void(QByteArray&)>& patch,
+                   qint64 size = 0) {
+    QByteArray bytes = contents(jetSample(QStringLiteral("DIKLAT-jet4.mdb")));
+    patch(bytes);
+    QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    if (size > 0 && !file.resize(size))
+        return {};
+    return path;
+}
+
+// Where the sample's catalog (MSysObjects, table definition on page 2) keeps its usage map: the page
+// and the offset of that row.
+constexpr int pageSize = 4096;
+constexpr int usageMapPointer = 2 * pageSize + 55;
+int usageMapOffset(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const quint32 pageRow = qFromLittleEndian<quint32>(p + usageMapPointer);
+    const int page = int(pageRow >> 8);
+    const int row = int(pageRow & 0xff);
+    const int start = qFromLittleEndian<quint16>(p + qsizetype(page) * pageSize + 14 + qsizetype(2) * row) & 0x1fff;
+    return page * pageSize + start;
+}
+
+// The program on a data folder, and the admin tool on the same folder.
+class Rig {
+public:
+    enum class Folder { Standard, OnFullDisk, JetAtTarget };
+
+    explicit Rig(Folder kind) : kind_(kind) {
+        if (kind == Folder::OnFullDisk) {
+            disk_ = std::make_unique<FullDisk>(false);
+            folder_ = disk_->folder() + QStringLiteral("/data/");
+            QDir().mkpath(folder_);
+            return;
+        }
+        data_ = std::make_unique<TestDataFolder>(kind == Folder::Standard);
+        folder_ = data_->folder();
+        if (kind == Folder::JetAtTarget) {
+            QVERIFY(QFile::copy(jetSample(QStringLiteral("DIKLAT-jet4.mdb")), database()));
+            QFile::setPermissions(database(), QFile::ReadOwner | QFile::WriteOwner);
+            return;
+        }
+        ReportLayouts::install(folder_);
+        data_->insert(QStringLiteral("Tunit"), units);
+        data_->insert(QStringLiteral("Tmateri"), materials);
+        data_->insert(QStringLiteral("Tdnp"), participants);
+        data_->insert(QStringLiteral("Tspp"), results);
+    }
+    ~Rig() {
+        if (windows_)
+            windows_->closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    QString folder() const { return folder_; }
+    QString database() const { return folder_ + QLatin1String(Schema::databaseFileName); }
+    QString layout(const QString& name) const { return folder_ + name; }
+    TestDataFolder& data() { return *data_; }
+    FullDisk* disk() { return disk_.get(); }
+    bool usesProgram() const { return app_ != nullptr; }
+
+    // What is stored now is what must still be stored at the end.
+    void keepWhatIsStored() {
+        kept_ = QFileInfo::exists(database()) &&
+                        TrainingDatabase::detectFormat(database()) == TrainingDatabase::FileFormat::Sqlite
+                    ? std::optional(tablesOf(database()))
+                    : std::nullopt;
+        keptBytes_ = contents(database());
+    }
+    // A change the fault's own steps make on purpose, which the end state must hold too.
+    void expectAppended(const QString& table, const QStringList& row) { (*kept_)[table] << row; }
+    const std::optional<QMap<QString, Rows>>& kept() const { return kept_; }
+    const QByteArray& keptBytes() const { return keptBytes_; }
+
+    // The program, as the clerk starts it.
+    void startProgram() {
+        session_ = std::make_unique<DataSession>(data_->settings());
+        messages_ = std::make_unique<ScriptedMessageService>();
+        windows_ = std::make_unique<WindowRegistry>();
+        app_ = std::make_unique<Application>(WindowContext{data_->settings(), *session_, *messages_, *windows_});
+        app_->start();
+    }
+    void choose(const QString& item) {
+        qobject_cast<MainMenu*>(window(QStringLiteral("frmutama")))->item(item)->trigger();
+    }
+    DiklatWindow* window(const QString& name) const { return windows_ ? windows_->find(name) : nullptr; }
+    void click(const QString& windowName, const QString& button) {
+        DiklatWindow* shown = window(windowName);
+        QVERIFY2(shown && shown->isVisible(), qPrintable(windowName));
+        auto* pressed = shown->findChild<QAbstractButton*>(button);
+        QVERIFY2(pressed, qPrintable(windowName + QLatin1Char('.') + button));
+        QTest::mouseClick(pressed, Qt::LeftButton);
+    }
+    QWidget* box(const QString& windowName, const QString& name) const {
+        DiklatWindow* shown = window(windowName);
+        return shown ? shown->findChild<QWidget*>(name) : nullptr;
+    }
+    // Types as the clerk does, key by key (each piece one key), into a box of an active window.
+    void type(const QString& windowName, const QString& name, const QStringList& keys, bool enter = false) {
+        DiklatWindow* shown = window(windowName);
+        QVERIFY2(shown, qPrintable(windowName));
+        QApplication::setActiveWindow(shown);
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        QWidget* target = box(windowName, name);
+        QVERIFY2(target, qPrintable(windowName + QLatin1Char('.') + name));
+        target->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(target))
+            line->selectAll();
+        else if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit())
+            combo->lineEdit()->selectAll();
+        QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+        for (const QString& key : keys)
+            QTest::sendKeyEvent(QTest::Click, receiver, Qt::Key_unknown, key, Qt::NoModifier);
+        if (enter)
+            QTest::keyClick(receiver, Qt::Key_Return);
+    }
+    void type(const QString& windowName, const QString& name, const QString& text, bool enter = false) {
+        type(windowName, name, text.split(QString(), Qt::SkipEmptyParts), enter);
+    }
+    QString text(const QString& windowName, const QString& name) const {
+        if (auto* line = qobject_cast<QLineEdit*>(box(windowName, name)))
+            return line->text();
+        if (auto* combo = qobject_cast<QComboBox*>(box(windowName, name)))
+            return combo->currentText();
+        return QStringLiteral("<no box>");
+    }
+    // Typed input the program must still hold at the end, in a window that must still be open.
+    void typeUnsaved(const QString& windowName, const QString& name, const QString& text) {
+        type(windowName, name, text);
+        unsaved_.append({windowName, name, text});
+    }
+    void answerNext(MessageAnswer answer) { messages_->answerNext(answer); }
+    QStringList messages() const { return messages_ ? messages_->texts() : QStringList(); }
+
+    // The admin tool, run as its own process.
+    AdminProgram::Run tool(const QStringList& args, bool onFullDisk = false) {
+        const AdminProgram program(folder_);
+        return record(program.run(args, onFullDisk ? disk_.get() : nullptr));
+    }
+    AdminProgram::Run record(const AdminProgram::Run& run) {
+        toolRuns_ << run;
+        return run;
+    }
+    const QList<AdminProgram::Run>& toolRuns() const { return toolRuns_; }
+    // A failure an admin command in this process reported.
+    void told(const QString& text) { said_ << text; }
+    QStringList said() const { return said_; }
+    // This machine cannot cause the fault; the case is skipped with the reason.
+    void cannot(const QString& why) { cannot_ = why; }
+    const QString& cannotReason() const { return cannot_; }
+
+    struct Unsaved {
+        QString window;
+        QString box;
+        QString text;
+    };
+    const QList<Unsaved>& unsaved() const { return unsaved_; }
+
+private:
+    Folder kind_;
+    std::unique_ptr<FullDisk> disk_;
+    std::unique_ptr<TestDataFolder> data_;
+    QString folder_;
+    std::unique_ptr<DataSession> session_;
+    std::unique_ptr<ScriptedMessageService> messages_;
+    std::unique_ptr<WindowRegistry> windows_;
+    std::unique_ptr<Application> app_;
+    std::optional<QMap<QString, Rows>> kept_;
+    QByteArray keptBytes_;
+    QList<AdminProgram::Run> toolRuns_;
+    QStringList said_;
+    QString cannot_;
+    QList<Unsaved> unsaved_;
+};
+
+// One fault: the data folder it needs, how it is caused, what the clerk or the administrator is told
+// (a part of it), and what the tool's runs end with. `cause` runs from keepWhatIsStored() on;
+// `afterwards` checks what belongs to this fault alone.
+struct Fault {
+    Rig::Folder folder = Rig::Folder::Standard;
+    std::function<void(Rig&)> setUp = {};
+    std::function<void(Rig&)> cause = {};
+    QString told = {};
+    int exitCode = 1; // of the last tool run
+    std::function<void(Rig&)> afterwards = {};
+};
+
+std::vector<Fault>& faults() {
+    static std::vector<Fault> table;
+    return table;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Replaces one line of a layout in the data folder, as an office edits its copy.
+void editLayout(Rig& rig, const QString& name, const QString& line, const QString& by) {
+    QString text = QString::fromUtf8(contents(rig.layout(name)));
+    QVERIFY2(text.contains(line), qPrintable(line));
+    writeFile(rig.layout(name), text.replace(line, by).toUtf8());
+}
+
+// The program's own edit dialog: a lookup, OK, Yes, then OK again on the boxes Yes emptied.
+std::function<void(Rig&)> secondOk(const QString& item, const QString& browse, const QString& dialog,
+                                   const QString& keyBox, const QString& key, const QString& nameBox) {
+    return [=](Rig& rig) {
+        rig.startProgram();
+        rig.choose(item);
+        rig.click(browse, QStringLiteral("cmdedit"));
+        rig.type(dialog, keyBox, key, true);
+        rig.type(dialog, nameBox, QStringLiteral("Diubah"));
+        rig.answerNext(MessageAnswer::Yes);
+        rig.click(dialog, QStringLiteral("cmdok"));
+        // That change was the clerk's; from here on nothing may change.
+        rig.keepWhatIsStored();
+        rig.click(dialog, QStringLiteral("cmdok"));
+    };
+}
+
+// CETAK in a print window of the program, while another dialog holds typed input.
+std::function<void(Rig&)> printing(const QString& item, const QString& window) {
+    return [=](Rig& rig) {
+        rig.startProgram();
+        rig.choose(QStringLiteral("spp"));
+        rig.click(QStringLiteral("frmgaya"), QStringLiteral("cmdtambah"));
+        rig.typeUnsaved(QStringLiteral("frmaddspp"), QStringLiteral("txtnama"), QStringLiteral("Belum disimpan"));
+        rig.choose(item);
+        rig.click(window, QStringLiteral("cmdcetak"));
+    };
+}
+
+void killMidway(Rig& rig, const QString& source) {
+    const AdminProgram program(rig.folder());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::unique_ptr<QProcess> import = program.start({QStringLiteral("import-mdb"), source});
+        QElapsedTimer waited;
+        waited.start();
+        bool seen = false;
+        while (!seen && import->state() == QProcess::Running && waited.elapsed() < 30000) {
+            seen = !QDir(rig.folder()).entryList({QStringLiteral("DIKLAT-impor-*")}).isEmpty();
+            if (!seen)
+                QTest::qSleep(1);
+        }
+        import->kill();
+        import->waitForFinished();
+        if (seen)
+            return;
+        // It finished before it could be killed: start again on the Jet file it moved aside.
+        QDir(rig.folder()).remove(QLatin1String(Schema::databaseFileName));
+        for (const QString& backup : QDir(rig.folder()).entryList({QStringLiteral("DIKLAT-jet-*")}))
+            QDir(rig.folder()).rename(backup, QLatin1String(Schema::databaseFileName));
+    }
+    rig.cannot(QStringLiteral("the import always finished before it could be killed"));
+}
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void endsCleanlyKeepingEverything_data();
+    void endsCleanlyKeepingEverything();
+
+private:
+    static void run(const Fault& fault);
+};
+
+// The analyzer loses track of the std::function objects the rows are moved into; they live in faults().
+// NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
+void TestFaults::endsCleanlyKeepingEverything_data() {
+    QTest::addColumn<int>("fault"); // its place in faults()
+    // The rows live as long as the program, so a row's data is just its place.
+    auto add = [](const char* name, Fault fault) {
+        faults().push_back(std::move(fault));
+        QTest::newRow(name) << int(faults().size() - 1);
+    };
+    const QString deep = QString(20000, QLatin1Char('(')) + "True" + QString(20000, QLatin1Char(')'));
+
+    // Report files and formulas.
+    add("crbukti.rpt selecting through 20,000 nested parentheses, CETAK BDP",
+        Fault{.setUp =
+                  [deep](Rig& rig) { editLayout(rig, "crbukti.rpt", "selection \"\"", "selection \"" + deep + "\""); },
+              .cause = printing("bdp", "frmcetbdp"),
+              .told = "bersarang terlalu dalam"});
+    add("diklat-admin report --formula with 20,000 nested parentheses",
+        Fault{.cause =
+                  [deep](Rig& rig) {
+                      rig.tool({"report", "crbukti", "--formula", deep, "--pdf", rig.folder() + "x.pdf"});
+                  },
+              .told = "posisi 101: rumus bersarang terlalu dalam"});
+    add("crbukti.rpt selecting through an and chain of 100,000 terms",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      editLayout(rig, "crbukti.rpt", "selection \"\"",
+                                 "selection \"" + QStringList(100000, "{Tdnp.NIP} <> \"\"x\"\"").join(" and ") + "\"");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"report", "crbukti", "--pdf", rig.folder() + "x.pdf"});
+                  },
+              .told = "2 data, 1 halaman",
+              .exitCode = 0});
+    add("spp.rpt with a band height of nan, CETAK SPP",
+        Fault{.setUp = [](Rig& rig) { editLayout(rig, "spp.rpt", "band detail 6", "band detail nan"); },
+              .cause = printing("cetak", "frmcetak"),
+              .told = "spp.rpt, baris 33: tinggi band harus berupa angka"});
+    add("spp.rpt with a detail band of 1e-9 mm, CETAK SPP",
+        Fault{.setUp = [](Rig& rig) { editLayout(rig, "spp.rpt", "band detail 6", "band detail 1e-9"); },
+              .cause = printing("cetak", "frmcetak"),
+              .told = "spp.rpt, baris 33: band detail harus setinggi 1 mm"});
+    add("the proof of 100,001 participants, one page each",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      rig.data().exec(
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+                          "INSERT INTO Tdnp SELECT 'N' || i, '', 'Nama', '', NULL, NULL, '', '', '', '', '' "
+                          "FROM n");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"report", "buktipeserta", "--pdf", rig.folder() + "x.pdf"});
+                  },
+              .told = "lebih dari 100.000 halaman (100.001 data terpilih)"});
+
+    // The edit dialogs.
+    add("frmeditspp: OK again on the emptied boxes",
+        Fault{.cause = secondOk("spp", "frmgaya", "frmeditspp", "txtnip", "10002", "txtnama"),
+              .told = "Cari dulu data yang akan diubah"});
+    add("frmedit: OK again on the emptied boxes",
+        Fault{.cause = secondOk("materi", "frmmateri", "frmedit", "txtkode", "M2", "txtunit"),
+              .told = "Tidak ada data yang dipilih"});
+    add("frmeditunit: OK again on the emptied boxes",
+        Fault{.cause = secondOk("unit", "frmunit", "frmeditunit", "txtkode", "U2", "txtunit"),
+              .told = "Tidak ada data yang dipilih"});
+    add("frmeditspp: a result without a completion date after one with",
+        Fault{
+            .setUp = [](Rig& rig) { rig.data().exec("UPDATE Tspp SET Selesai_Pelatihan = NULL WHERE NIP = '10002'"); },
+            .cause =
+                [](Rig& rig) {
+                    rig.startProgram();
+                    rig.choose("spp");
+                    rig.click("frmgaya", "cmdedit");
+                    rig.type("frmeditspp", "txtnip", "10001", true);
+                    rig.type("frmeditspp", "txtnip", "10002", true);
+                    rig.answerNext(MessageAnswer::No);
+                    rig.click("frmeditspp", "cmdok");
+                },
+            .told = "Masih ada data baru?"});
+
+    // Limits.
+    add("frmbarudnp: a NIP of five emoji, and its proof",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      const QString emoji = QStringLiteral("\U0001F600");
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      rig.click("frmdnp", "cmdtambah");
+                      rig.type("frmbarudnp", "txtnip", QStringList(6, emoji));
+                      rig.type("frmbarudnp", "txtnama", "Emoji");
+                      rig.answerNext(MessageAnswer::No);
+                      rig.expectAppended(
+                          "Tdnp", {emoji.repeated(5), "", "Emoji", "", "2004-08-01", "2004-08-01", "", "", "", "", ""});
+                      rig.click("frmbarudnp", "cmdsimpan");
+                      // The proof finds the participant it was run for.
+                      const ReportDocument proof =
+                          buildReport(rig.layout("buktipeserta.rpt"),
+                                      ReportJobs::participantProofFormula(emoji.repeated(5)), rig.data().source());
+                      QCOMPARE(proof.recordCount(), 1);
+                  },
+              .told = "Masih ada data baru?"});
+    add("frmdnp: an address of 40,000 characters, moved over",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      rig.data().exec("UPDATE Tdnp SET Alamat = ?1 WHERE NIP = '10001'",
+                                      {QString(40000, QLatin1Char('a'))});
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      QCOMPARE(rig.text("frmdnp", "txtalamat").size(), 40000);
+                      rig.click("frmdnp", "Command2");
+                      rig.click("frmdnp", "Command1");
+                      rig.answerNext(MessageAnswer::No);
+                      rig.click("frmdnp", "cmdtutup");
+                  }});
+    add("frmeditspp: a completion date in 1700",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      rig.data().exec("UPDATE Tspp SET Selesai_Pelatihan = '1700-03-01' WHERE NIP = '10001'");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("spp");
+                      rig.click("frmgaya", "cmdedit");
+                      rig.type("frmeditspp", "txtnip", "10001", true);
+                      QCOMPARE(qobject_cast<QDateEdit*>(rig.box("frmeditspp", "dt1"))->date(), QDate(1700, 3, 1));
+                      rig.answerNext(MessageAnswer::No);
+                      rig.click("frmeditspp", "cmdok");
+                  },
+              .told = "Masih ada data baru?"});
+
+    // Writes of the admin tool.
+    add("init --demo on a full disk",
+        Fault{.folder = Rig::Folder::OnFullDisk,
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"init", "--demo"}, true);
+                  },
+              .told = "tidak dapat ditulis",
+              .afterwards =
+                  [](Rig& rig) { QCOMPARE(QDir(rig.folder()).entryList(QDir::Files | QDir::Hidden), QStringList()); }});
+    add("reports on a full disk",
+        Fault{.folder = Rig::Folder::OnFullDisk,
+              .setUp = [](Rig& rig) { makeDatabase(rig.database(), "INSERT INTO Tunit VALUES ('U1', 'Keuangan')"); },
+              .cause = [](Rig& rig) { rig.tool({"reports"}, true); },
+              .told = "tidak dapat ditulis",
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(QDir(rig.folder()).entryList(QDir::Files | QDir::Hidden),
+                               QStringList{QLatin1String(Schema::databaseFileName)});
+                  }});
+    add("reports over a layout a full disk left empty",
+        Fault{.setUp = [](Rig& rig) { writeFile(rig.layout("spp.rpt"), {}); },
+              .cause = [](Rig& rig) { rig.tool({"reports"}); },
+              .told = "kosong atau tidak terbaca, dipasang ulang",
+              .exitCode = 0,
+              .afterwards =
+                  [](Rig& rig) { QCOMPARE(contents(rig.layout("spp.rpt")), ReportLayouts::shipped("spp.rpt")); }});
+
+    // The import.
+    add("import-mdb killed midway, then run again",
+        Fault{.folder = Rig::Folder::JetAtTarget,
+              .cause =
+                  [](Rig& rig) {
+                      killMidway(rig, jetSample("DIKLAT-jet4-big.mdb"));
+                      if (!rig.cannotReason().isEmpty())
+                          return;
+                      QVERIFY(!QDir(rig.folder()).entryList({"DIKLAT-impor-*"}).isEmpty());
+                      QCOMPARE(contents(rig.database()), rig.keptBytes());
+                      rig.tool({"import-mdb", jetSample("DIKLAT-jet4-big.mdb")});
+                  },
+              .told = "Sisa impor yang terhenti dihapus",
+              .exitCode = 0,
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(tablesOf(rig.database()).value("Tdnp").size(), 20000);
+                      const QStringList backups = QDir(rig.folder()).entryList({"DIKLAT-jet-*"});
+                      QCOMPARE(backups.size(), 1);
+                      QCOMPARE(contents(rig.folder() + backups.first()), rig.keptBytes());
+                  }});
+    add("import-mdb of a file whose catalog libmdb reads without end",
+        Fault{.folder = Rig::Folder::Standard,
+              .cause =
+                  [](Rig& rig) {
+                      QDir(rig.folder()).remove(Schema::databaseFileName);
+                      rig.keepWhatIsStored();
+                      // The catalog's usage map is damaged, so libmdb reads the file page by page, and
+                      // the file goes on for 64 GB (all of it a hole).
+                      const QString source = damagedJet(
+                          rig.folder(), "sumber.mdb", [](QByteArray& bytes) { bytes[usageMapOffset(bytes)] = 2; },
+                          qint64(64) << 30);
+                      if (source.isEmpty())
+                          return rig.cannot("this file system holds no sparse file of 64 GB");
+                      ImportMdb::Options options;
+                      options.stallLimit = std::chrono::milliseconds(1000);
+                      try {
+                          ImportMdb::run(source, rig.database(), options);
+                      } catch (const AdminError& error) {
+                          rig.told(error.text());
+                      }
+                      QFile::remove(source);
+                  },
+              .told = "pembacaannya macet, tanpa kemajuan selama 1 detik, dan dihentikan",
+              .afterwards =
+                  [](Rig& rig) {
+                      QVERIFY2(rig.said().join("").contains("defaulting to brute force read"),
+                               qPrintable(rig.said().join("")));
+                      QVERIFY(!QFileInfo::exists(rig.database()));
+                  }});
+    add("import-mdb of a file on which libmdb crashes",
+        Fault{.folder = Rig::Folder::JetAtTarget,
+              .cause =
+                  [](Rig& rig) {
+                      const QString source = damagedJet(rig.folder(), "sumber.mdb",
+                                                        [](QByteArray& bytes) { bytes[usageMapPointer] = char(0xff); });
+                      rig.tool({"import-mdb", source});
+                  },
+              .told = "berhenti mendadak (sinyal 11); berkas itu rusak"});
+    add("import-mdb of a file on which libmdb writes warnings without end",
+        Fault{.folder = Rig::Folder::JetAtTarget,
+              .cause =
+                  [](Rig& rig) {
+                      // A usage map of one page with every bit set: a warning for each of 32,000 pages.
+                      const QString source = damagedJet(
+                          rig.folder(), "sumber.mdb",
+                          [](QByteArray& bytes) {
+                              const int map = usageMapOffset(bytes);
+                              const auto fullPage = quint32(bytes.size() / pageSize);
+                              bytes.append(QByteArray(pageSize, char(0xff)));
+                              bytes[map] = 1;
+                              qToLittleEndian(fullPage, bytes.data() + map + 1);
+                          },
+                          qint64(40000) * pageSize);
+                      QVERIFY(!source.isEmpty());
+                      const AdminProgram::Run run = rig.tool({"import-mdb", source});
+                      QVERIFY2(run.err.size() < 4096, qPrintable(run.err.left(300)));
+                  },
+              .told = "Impor selesai",
+              .exitCode = 0});
+    add("two import-mdb at once", Fault{.folder = Rig::Folder::JetAtTarget,
+                                        .cause =
+                                            [](Rig& rig) {
+                                                const AdminProgram program(rig.folder());
+                                                const QStringList args{"import-mdb", jetSample("DIKLAT-jet4-big.mdb")};
+                                                std::unique_ptr<QProcess> first = program.start(args);
+                                                std::unique_ptr<QProcess> second = program.start(args);
+                                                const AdminProgram::Run one = AdminProgram::finish(*first);
+                                                const AdminProgram::Run other = AdminProgram::finish(*second);
+                                                QCOMPARE((QList<int>{one.code, other.code}).count(0), 1);
+                                                // Refused while the other ran, or after it had made the SQLite file.
+                                                const AdminProgram::Run& refused = one.code == 0 ? other : one;
+                                                QVERIFY2(refused.err.contains("sedang berjalan") ||
+                                                             refused.err.contains("sudah berisi basis data SQLite"),
+                                                         qPrintable(refused.err));
+                                                rig.record(one.code == 0 ? one : other);
+                                                rig.record(refused);
+                                            },
+                                        .afterwards =
+                                            [](Rig& rig) {
+                                                // One file moved aside, the Access file: not the SQLite file the other
+                                                // import made.
+                                                const QStringList backups =
+                                                    QDir(rig.folder()).entryList({"DIKLAT-jet-*"});
+                                                QCOMPARE(backups.size(), 1);
+                                                QCOMPARE(contents(rig.folder() + backups.first()), rig.keptBytes());
+                                                QCOMPARE(tablesOf(rig.database()).value("Tspp").size(), 20000);
+                                            }});
+    add("import-mdb while another program puts an SQLite DIKLAT.mdb in place of the Access file",
+        Fault{.folder = Rig::Folder::JetAtTarget,
+              .cause =
+                  [](Rig& rig) {
+                      ImportMdb::Options options;
+                      bool replaced = false;
+                      options.progress = [&rig, &replaced](const QString&, qint64, qint64) {
+                          if (replaced)
+                              return;
+                          // As an import finishing meanwhile does: the Access file aside, an SQLite file in its place.
+                          replaced = true;
+                          QVERIFY(QFile::rename(rig.database(), rig.folder() + "DIKLAT-lama.mdb"));
+                          makeDatabase(rig.database(),
+                                       "INSERT INTO Tunit VALUES ('U9', 'Dibuat selagi impor berjalan')");
+                          rig.keepWhatIsStored();
+                      };
+                      try {
+                          ImportMdb::run(jetSample("DIKLAT-jet4.mdb"), rig.database(), options);
+                      } catch (const AdminError& error) {
+                          rig.told(error.text());
+                      }
+                  },
+              .told = "sudah berisi basis data SQLite",
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(tablesOf(rig.database()).value("Tunit"), (Rows{{"U9", "Dibuat selagi impor berjalan"}}));
+                      QCOMPARE(QDir(rig.folder()).entryList({"DIKLAT-jet-*"}), QStringList());
+                  }});
+}
+
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
+
+void TestFaults::endsCleanlyKeepingEverything() {
+    QFETCH(int, fault);
+    run(faults().at(size_t(fault)));
+}
+
+void TestFaults::run(const Fault& fault) {
+    Rig rig(fault.folder);
+    if (fault.setUp)
+        fault.setUp(rig);
+    if (rig.disk()) {
+        qInfo("full disk through %s", qPrintable(rig.disk()->how()));
+        rig.disk()->fill();
+    }
+    rig.keepWhatIsStored();
+    fault.cause(rig);
+    if (QTest::currentTestFailed())
+        return;
+    if (!rig.cannotReason().isEmpty())
+        QSKIP(qPrintable(rig.cannotReason()));
+
+    // The program is still running, with what the clerk typed; or the tool ended by itself.
+    QStringList told = rig.messages() + rig.said();
+    if (rig.usesProgram()) {
+        QVERIFY(rig.window(QStringLiteral("frmutama"))->isVisible());
+        for (const Rig::Unsaved& typed : rig.unsaved()) {
+            QVERIFY2(rig.window(typed.window) && rig.window(typed.window)->isVisible(), qPrintable(typed.window));
+            QCOMPARE(rig.text(typed.window, typed.box), typed.text);
+        }
+    }
+    if (!rig.toolRuns().isEmpty()) {
+        const AdminProgram::Run& run = rig.toolRuns().last();
+        QVERIFY2(run.finished && !run.crashed, qPrintable(run.err.left(2000)));
+        QCOMPARE(run.code, fault.exitCode);
+        told << run.out << run.err;
+    }
+    if (!fault.told.isEmpty())
+        QVERIFY2(told.join(QLatin1Char('\n')).contains(fault.told),
+                 qPrintable(told.join(QLatin1Char('\n')).left(3000)));
+
+    // Every database in the data folder is sound, and what was stored is stored.
+    for (const QString& name : QDir(rig.folder()).entryList({QStringLiteral("*.mdb")}, QDir::Files)) {
+        const QString path = rig.folder() + name;
+        if (TrainingDatabase::detectFormat(path) == TrainingDatabase::FileFormat::Sqlite)
+            QCOMPARE(integrity(path), QStringLiteral("ok"));
+    }
+    if (rig.kept()) {
+        QVERIFY(QFileInfo::exists(rig.database()));
+        const QMap<QString, Rows> now = tablesOf(rig.database());
+        for (auto table = rig.kept()->cbegin(); table != rig.kept()->cend(); ++table)
+            QCOMPARE(now.value(table.key()), table.value());
+    } else if (fault.folder == Rig::Folder::JetAtTarget) {
+        // The office's Access file is where it was, or moved aside whole.
+        const QStringList copies = QDir(rig.folder()).entryList({QStringLiteral("*.mdb")}, QDir::Files);
+        QVERIFY(std::any_of(copies.cbegin(), copies.cend(),
+                            [&rig](const QString& name) { return contents(rig.folder() + name) == rig.keptBytes(); }));
+    }
+    QCOMPARE(QDir(rig.folder()).entryList({QStringLiteral("DIKLAT-impor-*")}), QStringList());
+    if (fault.afterwards)
+        fault.afterwards(rig);
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
