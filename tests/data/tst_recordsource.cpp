@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "DataError.h"
 #include "RecordSource.h"
 #include "Schema.h"
@@ -593,6 +594,8 @@ void TestRecordSource::twoClerksChangeOneDatabase() {
 }
 
 void TestRecordSource::memoryFollowsTheRecordsNotTheLargestIdentity() {
+    if (!addressSpaceLimitsWork)
+        QSKIP(addressSpaceLimitsSkipped);
     const auto owned = folder();
     TestDataFolder& data = *owned;
     // One result entered after forty-nine million others were deleted.
@@ -616,6 +619,8 @@ void TestRecordSource::memoryFollowsTheRecordsNotTheLargestIdentity() {
 }
 
 void TestRecordSource::runningOutOfMemoryIsToldClearly() {
+    if (!addressSpaceLimitsWork)
+        QSKIP(addressSpaceLimitsSkipped);
     if (onServer())
         QSKIP("the client library's own allocations fail first on the server");
     const auto owned = folder();
