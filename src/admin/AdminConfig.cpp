@@ -1,8 +1,11 @@
 #include "AdminTool.h"
 
 #include "Connection.h"
+#include "Schema.h"
 #include "Settings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <array>
 
 namespace {
@@ -22,6 +25,7 @@ const Settings::Key* findKey(const QString& name) {
     }
     return nullptr;
 }
+
 // A value the program could never use is not written: an unknown engine, or a server address that
 // would put a password into the settings file.
 void refuseUnusable(Settings::Key key, const QString& value) {
@@ -29,6 +33,26 @@ void refuseUnusable(Settings::Key key, const QString& value) {
         throw AdminError(QStringLiteral("data/engine hanya dapat berisi sqlite atau postgresql"));
     if (key == Settings::Key::DataServer && !value.isEmpty())
         Connection::check(DataSource::server(value));
+}
+
+// The setting is stored all the same: `diklat-admin init` makes the folder and its database in the
+// folder the settings name, so a new folder is named first and made afterwards.
+void warnWhenTheDataFolderIsUnusable(const Settings& settings, AdminIo& io) {
+    const QString folder = QDir::toNativeSeparators(settings.dataFolder());
+    const QFileInfo info(QDir::cleanPath(settings.dataFolder()));
+    const QString makeIt = QStringLiteral("Buat dengan: diklat-admin init (atau diklat-admin init --demo untuk data "
+                                          "contoh). Sampai itu dilakukan, program tidak dapat membuka datanya.");
+    if (!info.exists()) {
+        io.err << "Perhatian: folder data " << folder << " belum ada; pengaturan tetap disimpan. " << makeIt << '\n';
+    } else if (!info.isDir()) {
+        io.err << "Perhatian: " << QDir::toNativeSeparators(info.filePath())
+               << " bukan folder; pengaturan tetap disimpan, tetapi program tidak dapat membuka data di sana. "
+                  "Pilih sebuah folder dengan: diklat-admin config data/folder FOLDER\n";
+    } else if (settings.text(Settings::Key::DataEngine) != QLatin1String("postgresql") &&
+               !QFileInfo::exists(settings.databasePath())) {
+        io.err << "Perhatian: folder data " << folder << " belum berisi " << Schema::databaseFileName
+               << "; pengaturan tetap disimpan. " << makeIt << '\n';
+    }
 }
 } // namespace
 
@@ -59,5 +83,7 @@ int runConfig(const QStringList& args, Settings& settings, AdminIo& io) {
     if (!settings.sync())
         throw AdminError(QStringLiteral("berkas pengaturan %1 tidak dapat ditulis").arg(settings.filePath()));
     io.out << Settings::keyName(*key) << " = " << args.at(1) << '\n';
+    if (*key == Settings::Key::DataFolder)
+        warnWhenTheDataFolderIsUnusable(settings, io);
     return 0;
 }

@@ -3,7 +3,9 @@
 #include "Schema.h"
 #include "TestDataFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -20,6 +22,9 @@ private Q_SLOTS:
     void initMakesAnEmptyDatabaseTheProgramOpens();
     void demoHoldsARealisticSet();
     void refusesAnExistingFileAndUnknownInput();
+    void configDataFolderSaysWhatIsMissing_data();
+    void configDataFolderSaysWhatIsMissing();
+    void configThenInitMakesANewDataFolder();
 };
 
 void TestAdminInit::initMakesAnEmptyDatabaseTheProgramOpens() {
@@ -68,6 +73,48 @@ void TestAdminInit::refusesAnExistingFileAndUnknownInput() {
     const Run help = admin(data.settings(), {QStringLiteral("--help")});
     QCOMPARE(help.code, 0);
     QVERIFY(help.out.contains(QStringLiteral("init")));
+}
+
+void TestAdminInit::configDataFolderSaysWhatIsMissing_data() {
+    QTest::addColumn<QString>("folder");      // within the test's temporary folder
+    QTest::addColumn<QStringList>("warning"); // parts of the warning; empty: no warning
+    const QStringList makeIt{"diklat-admin init", "tetap disimpan"};
+    QTest::newRow("a folder that does not exist") << "belum/ada/" << QStringList{"belum ada"} + makeIt;
+    QTest::newRow("written without the closing slash") << "belum" << QStringList{"belum ada"} + makeIt;
+    QTest::newRow("an empty folder") << "kosong/" << QStringList{"belum berisi DIKLAT.mdb"} + makeIt;
+    QTest::newRow("a file, not a folder")
+        << "data/DIKLAT.mdb" << QStringList{"bukan folder", "tetap disimpan", "diklat-admin config data/folder"};
+    QTest::newRow("the folder with its database") << "data/" << QStringList();
+}
+
+void TestAdminInit::configDataFolderSaysWhatIsMissing() {
+    QFETCH(QString, folder);
+    QFETCH(QStringList, warning);
+    TestDataFolder data;
+    QVERIFY(QDir().mkpath(data.folder() + QStringLiteral("../kosong")));
+    const QString path = QDir::cleanPath(data.folder() + QStringLiteral("../")) + QLatin1Char('/') + folder;
+    const Run run = admin(data.settings(), {QStringLiteral("config"), QStringLiteral("data/folder"), path});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, QStringLiteral("data/folder = %1\n").arg(path));
+    // Stored all the same: init makes the folder the settings name.
+    QCOMPARE(Settings(data.settings().filePath()).text(Settings::Key::DataFolder), path);
+    if (warning.isEmpty())
+        QCOMPARE(run.err, QString());
+    for (const QString& part : warning)
+        QVERIFY2(run.err.contains(part), qPrintable(run.err));
+    if (!warning.isEmpty())
+        QVERIFY2(run.err.contains(QDir::cleanPath(path)), qPrintable(run.err));
+}
+
+void TestAdminInit::configThenInitMakesANewDataFolder() {
+    TestDataFolder data(false);
+    const QString folder = data.folder() + QStringLiteral("kantor/diklat/");
+    QVERIFY(!admin(data.settings(), {QStringLiteral("config"), QStringLiteral("data/folder"), folder}).err.isEmpty());
+    QCOMPARE(admin(data.settings(), {QStringLiteral("init")}).code, 0);
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("DIKLAT.mdb")));
+    const Run again = admin(data.settings(), {QStringLiteral("config"), QStringLiteral("data/folder"), folder});
+    QCOMPARE(again.code, 0);
+    QCOMPARE(again.err, QString());
 }
 
 QTEST_GUILESS_MAIN(TestAdminInit)

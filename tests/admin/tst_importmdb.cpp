@@ -35,7 +35,7 @@ QJsonObject readJson(const QString& name) {
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// A copy of a shared sample that a test may change; the shared folder itself is read-only.
+// A copy of a sample that a test may change; the samples in tests/data/jet stay as they are.
 QString copyInto(const QString& folder, const QString& name, const QString& as) {
     const QString path = QDir(folder).filePath(as);
     QFile::remove(path);

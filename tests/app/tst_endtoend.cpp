@@ -2,6 +2,7 @@
 // against a real data folder. The windows' own behaviour is tested with each window; these cases
 // test how the windows meet.
 
+#include "AddressSpaceLimit.h"
 #include "Application.h"
 #include "DataSession.h"
 #include "DiklatWindow.h"
@@ -639,6 +640,8 @@ void TestEndToEnd::keluarClosesEveryWindowWithTypedInputLost() {
 }
 
 void TestEndToEnd::tambahInSppTakesMemoryByTheRecordsAndTellsWhenThereIsNone() {
+    if (!addressSpaceLimitsWork)
+        QSKIP(addressSpaceLimitsSkipped);
     auto folder = std::make_unique<TestDataFolder>();
     folder->insert(QStringLiteral("Tdnp"), participants);
     // One result entered after forty-nine million others were deleted.

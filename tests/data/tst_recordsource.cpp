@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "DataError.h"
 #include "MemoryLimit.h"
 #include "RecordSource.h"
@@ -624,6 +625,8 @@ void TestRecordSource::twoClerksChangeOneDatabase() {
 }
 
 void TestRecordSource::memoryFollowsTheRecordsNotTheLargestIdentity() {
+    if (!addressSpaceLimitsWork)
+        QSKIP(addressSpaceLimitsSkipped);
     const auto owned = folder();
     TestDataFolder& data = *owned;
     // One result entered after forty-nine million others were deleted.
@@ -647,6 +650,8 @@ void TestRecordSource::memoryFollowsTheRecordsNotTheLargestIdentity() {
 }
 
 void TestRecordSource::runningOutOfMemoryIsToldClearly() {
+    if (!addressSpaceLimitsWork)
+        QSKIP(addressSpaceLimitsSkipped);
     if (onServer())
         QSKIP("the client library's own allocations fail first on the server");
     const auto owned = folder();

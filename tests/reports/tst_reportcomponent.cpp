@@ -1,4 +1,5 @@
 #include "BandedReportComponent.h"
+#include "PrivatePrintServer.h"
 #include "ReportDocument.h"
 #include "ReportJobs.h"
 #include "ReportLayouts.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -41,6 +43,7 @@ ReportPreview* openPreview() {
 class TestReportComponent : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void startsWithTheDocumentedSettings();
@@ -54,11 +57,19 @@ private Q_SLOTS:
     void noPrinterIsAReportError();
 
 private:
+    QTemporaryDir noPrintServer_;
     std::unique_ptr<TestDataFolder> data_;
     ScriptedMessageService messages_;
     std::shared_ptr<RecordingOutput> output_;
     std::unique_ptr<BandedReportComponent> spp_;
 };
+
+void TestReportComponent::initTestCase() {
+    // This program prints only to a print server that does not exist, so not even a run by hand
+    // reaches a real printer, and the component's own failure for "no printer" shows.
+    QVERIFY(noPrintServer_.isValid());
+    useOnlyPrintServer(noPrintServer_.filePath(QStringLiteral("cups.sock")), noPrintServer_.path());
+}
 
 void TestReportComponent::init() {
     data_ = std::make_unique<TestDataFolder>();
@@ -207,7 +218,7 @@ void TestReportComponent::previewOpensOnTheFirstPageAndPages() {
 }
 
 void TestReportComponent::noPrinterIsAReportError() {
-    // This test program talks to a print server that does not exist (CMake sets CUPS_SERVER).
+    // This test program talks to a print server that does not exist (see initTestCase).
     BandedReportComponent component(data_->filePath(QStringLiteral("spp.rpt")), data_->settings(), messages_,
                                     std::make_shared<SystemReportOutput>(messages_));
     component.setDestination(ReportComponent::Printer);
