@@ -63,6 +63,8 @@ constexpr int headRecords = 100;
 
 void RecordSource::startReading() {
     loader_ = std::make_unique<SnapshotLoader>(connection_->source(), table_, headRecords, [this] {
+        // The analyzer does not follow the queued call's ownership into Qt's event loop.
+        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks,clang-analyzer-cplusplus.NewDelete)
         QMetaObject::invokeMethod(this, &RecordSource::adoptWholeSnapshot, Qt::QueuedConnection);
     });
     try {
@@ -426,18 +428,18 @@ std::optional<StoredValues> RecordSource::readAgain(int row) {
     for (int i = 0; i < count; ++i)
         fields[static_cast<size_t>(i)] = i;
     std::optional<StoredValues> now;
-    connection_->readRecords(table_, fields, {ids_[static_cast<size_t>(row)]},
-                             [&now, count](RecordId, const StoredRow& record) {
-                                 StoredValues values(static_cast<size_t>(count));
-                                 for (int i = 0; i < count; ++i) {
-                                     if (!record.isNull(i)) {
-                                         const std::string_view text = record.text(i);
-                                         values[static_cast<size_t>(i)] = StoredValue::text(
-                                             QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-                                     }
-                                 }
-                                 now = std::move(values);
-                             });
+    connection_->readRecords(
+        table_, fields, {ids_[static_cast<size_t>(row)]}, [&now, count](RecordId, const StoredRow& record) {
+            StoredValues values(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                if (!record.isNull(i)) {
+                    const std::string_view text = record.text(i);
+                    values[static_cast<size_t>(i)] =
+                        StoredValue::text(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+                }
+            }
+            now = std::move(values);
+        });
     return now;
 }
 
@@ -464,7 +466,6 @@ void RecordSource::refuseStale(int row, RefusedChange::Attempt attempt, const St
     }
     throw RefusedChange::of(table_, attempt, shown, typed, now, readAgainOk);
 }
-
 
 std::size_t RecordSource::memoryUsed() const {
     const_cast<RecordSource*>(this)->waitUntilLoaded();

@@ -7,7 +7,7 @@ namespace RefusedChange {
 QString shownValue(FieldKind kind, const StoredValue& value) {
     if (value.null)
         return QStringLiteral("(kosong)");
-    const QString text = QString::fromUtf8(value.bytes);
+    QString text = QString::fromUtf8(value.bytes);
     switch (kind) {
     case FieldKind::Date:
         return FieldText::displayDateFromStored(text);
@@ -57,11 +57,11 @@ QString happened(Attempt attempt, bool deleted, bool readAgain) {
                    : QStringLiteral("Data ini sudah dihapus %1; jendela ini tidak memuatnya lagi.").arg(since);
     }
     return attempt == Attempt::Change
-               ? QStringLiteral("Data ini sudah diubah %1, jadi perubahan Anda tidak disimpan. Jendela ini sekarang "
-                                "menampilkan data yang tersimpan; ketik ulang perubahan Anda bila masih perlu.")
+               ? QStringLiteral("Data ini sudah diubah %1, jadi perubahan Anda tidak disimpan. Data yang tersimpan "
+                                "sudah dibaca ulang; ulangi perubahan Anda bila masih perlu.")
                      .arg(since)
-               : QStringLiteral("Data ini sudah diubah %1, jadi tidak dihapus. Jendela ini sekarang menampilkan data "
-                                "yang tersimpan; hapus lagi bila data ini memang harus dihapus.")
+               : QStringLiteral("Data ini sudah diubah %1, jadi tidak dihapus. Data yang tersimpan sudah dibaca "
+                                "ulang; hapus lagi bila data ini memang harus dihapus.")
                      .arg(since);
 }
 } // namespace

@@ -470,12 +470,16 @@ void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn_data() {
     QTest::addColumn<QString>("told");
     QTest::addColumn<QString>("storedName"); // N1's name afterwards; empty when N1 is gone
     QTest::newRow("the file held by another program: the typed text stays for the next move")
-        << "lock" << "sedang dipakai oleh program lain" << "N1-Nama_Peserta";
-    QTest::newRow("the record changed elsewhere: read afresh")
-        << "UPDATE Tdnp SET Alamat = 'Jalan Baru' WHERE NIP = 'N1'" << "sudah diubah di tempat lain"
+        << "lock"
+        << "sedang dipakai oleh program lain"
         << "N1-Nama_Peserta";
-    QTest::newRow("the record deleted elsewhere: gone from the window")
-        << "DELETE FROM Tdnp WHERE NIP = 'N1'" << "sudah dihapus di tempat lain" << "";
+    QTest::newRow("the record changed elsewhere: read afresh")
+        << "UPDATE Tdnp SET Alamat = 'Jalan Baru' WHERE NIP = 'N1'"
+        << "sudah diubah di tempat lain"
+        << "N1-Nama_Peserta";
+    QTest::newRow("the record deleted elsewhere: gone from the window") << "DELETE FROM Tdnp WHERE NIP = 'N1'"
+                                                                        << "sudah dihapus di tempat lain"
+                                                                        << "";
 }
 
 void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn() {
@@ -498,8 +502,9 @@ void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn() {
     QCOMPARE(messages_->last().icon, MessageIcon::Critical);
     QVERIFY2(messages_->last().text.contains(told), qPrintable(messages_->last().text));
     if (!locked) {
-        QVERIFY2(messages_->last().detail.startsWith(QStringLiteral("Yang Anda ketik, tidak disimpan:\nNama_Peserta: Budi")),
-                 qPrintable(messages_->last().detail));
+        QVERIFY2(
+            messages_->last().detail.startsWith(QStringLiteral("Yang Anda ketik, tidak disimpan:\nNama_Peserta: Budi")),
+            qPrintable(messages_->last().detail));
     }
     QVERIFY(!source().isEditing());
     QCOMPARE(window_->grid()->currentIndex().row(), storedName.isEmpty() ? -1 : 0);

@@ -64,14 +64,6 @@ void fillWithADamagedEnd(TestDataFolder& data) {
     QCOMPARE(file.write(QByteArray(pageSize, char(0xEE))), qint64(pageSize));
 }
 
-// Virtual memory of this process, in bytes.
-rlim_t virtualBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    statm >> pages;
-    return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-}
-
 // Runs `work` in a child process whose address space may grow by `headroom` bytes at most, and
 // returns what the child wrote, or "<died>" when it did not end by itself.
 QString underMemoryLimit(rlim_t headroom, const std::function<QString()>& work) {
@@ -81,7 +73,7 @@ QString underMemoryLimit(rlim_t headroom, const std::function<QString()>& work) 
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
-        const rlimit limit{virtualBytes() + headroom, RLIM_INFINITY};
+        const rlimit limit{addressSpaceInUse() + headroom, RLIM_INFINITY};
         setrlimit(RLIMIT_AS, &limit);
         QByteArray answer;
         try {

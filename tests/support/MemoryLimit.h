@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AddressSpaceLimit.h"
+
 #include <fstream>
 #include <malloc.h>
 #include <sys/resource.h>
