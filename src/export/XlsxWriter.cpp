@@ -277,6 +277,7 @@ public:
             out_ += "</cols>";
         }
         out_ += "<sheetData><row r=\"1\">";
+        nextColumn_ = 0;
         for (int c = 0; c < int(columns.size()); ++c)
             text(c, fromQString(columns[c].name), headerStyle);
         out_ += "</row>";
@@ -288,6 +289,7 @@ public:
         out_ += "<row r=\"";
         out_ += rowNumber_;
         out_ += "\">";
+        nextColumn_ = 0;
         const auto& columns = table_.columns();
         for (int c = 0; c < int(columns.size()); ++c) {
             const auto stored = table_.value(record, c);
@@ -317,11 +319,18 @@ private:
         out_.clear();
     }
 
+    // A cell right after the previous one in its row needs no reference: readers take the next
+    // column, as the format says. Leaving it out spares a sixth of the markup and of the packing.
     void startCell(int column, int style, const char* type) {
-        out_ += "<c r=\"";
-        out_ += letters_[std::size_t(column)];
-        out_ += rowNumber_.empty() ? std::string_view("1") : std::string_view(rowNumber_);
-        out_ += '"';
+        if (column == nextColumn_) {
+            out_ += "<c";
+        } else {
+            out_ += "<c r=\"";
+            out_ += letters_[std::size_t(column)];
+            out_ += rowNumber_.empty() ? std::string_view("1") : std::string_view(rowNumber_);
+            out_ += '"';
+        }
+        nextColumn_ = column + 1;
         if (style != plainStyle) {
             out_ += " s=\"";
             out_ += char('0' + style);
@@ -399,6 +408,7 @@ private:
     const ExportTable& table_;
     std::vector<std::string> letters_;
     std::string rowNumber_;
+    int nextColumn_ = 0;
     std::string out_;
     std::string scratch_;
     std::string dateText_;

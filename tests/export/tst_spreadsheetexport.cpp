@@ -268,7 +268,7 @@ void TestSpreadsheetExport::aFailedWriteLeavesNoFile() {
     QFETCH(QString, message);
     // Enough records for some hundred kilobytes in either format.
     QList<QVariantList> many;
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < 12000; ++i)
         many << QVariantList{QString::number(20000 + i), QStringLiteral("Peserta %1").arg(i * 7919 % 100003)};
     data_->insert(QStringLiteral("Tunit"), many);
     RecordSource source(data_->source(), Schema::tunit());
