@@ -102,7 +102,8 @@ QString StagedFile::failure(int error) const {
 }
 
 QString StagedFile::failure(const QString& cause) const {
-    return QStringLiteral("Berkas %1 tidak dapat disimpan: %2. Tidak ada berkas yang ditulis.").arg(shown(target_), cause);
+    return QStringLiteral("Berkas %1 tidak dapat disimpan: %2. Tidak ada berkas yang ditulis.")
+        .arg(shown(target_), cause);
 }
 
 void StagedFile::commit() {

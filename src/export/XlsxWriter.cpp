@@ -18,7 +18,7 @@ namespace {
 constexpr qint64 progressEvery = 1024;
 constexpr int sampledRows = 200;
 // A sheet's markup goes to the compressor in pieces of about this size.
-constexpr std::size_t chunkSize = 64 * 1024;
+constexpr std::size_t chunkSize = std::size_t(64) * 1024;
 
 constexpr const char* xmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr const char* mainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -168,8 +168,8 @@ constexpr std::array<bool, 256> specialBytes = [] {
 // characters, and a carriage return, which XML readers turn into a line feed) as _xHHHH_; and a
 // literal _xHHHH_ with its underscore as _x005F_, so that every text reads back exactly.
 void appendCellText(std::string& out, std::string_view text) {
-    const auto plain = std::find_if(text.begin(), text.end(),
-                                    [](char c) { return specialBytes[static_cast<unsigned char>(c)]; });
+    const auto plain =
+        std::find_if(text.begin(), text.end(), [](char c) { return specialBytes[static_cast<unsigned char>(c)]; });
     if (plain == text.end()) {
         out.append(text);
         return;
@@ -242,7 +242,7 @@ public:
     SheetMarkup(ZipStream& zip, const ExportTable& table) : zip_(zip), table_(table) {
         for (int c = 0; c < int(table.columns().size()); ++c)
             letters_.push_back(columnName(c));
-        out_.reserve(chunkSize + 64 * 1024);
+        out_.reserve(2 * chunkSize);
     }
 
     void begin(bool selected) {
@@ -267,9 +267,9 @@ public:
                 // Excel's stored width: characters of its default font plus padding, in 1/256 steps.
                 const double width = std::floor((columnWidth(table_, c) * 7 + 5) / 7 * 256) / 256;
                 out_ += "<col min=\"";
-                appendNumber(out_, qint64(c + 1));
+                appendNumber(out_, qint64(c) + 1);
                 out_ += "\" max=\"";
-                appendNumber(out_, qint64(c + 1));
+                appendNumber(out_, qint64(c) + 1);
                 out_ += "\" width=\"";
                 appendNumber(out_, width);
                 out_ += "\" customWidth=\"1\"/>";
@@ -574,7 +574,7 @@ std::string XlsxWriter::workbook() const {
         const std::string number = std::to_string(index + 1);
         book += "<sheet name=\"";
         appendEscaped(book, names_[index]);
-        book += "\" sheetId=\"" + number + "\" r:id=\"rId" + number + "\"/>";
+        book.append("\" sheetId=\"").append(number).append("\" r:id=\"rId").append(number).append("\"/>");
     }
     book += "</sheets>";
     // Excel's own name for each sheet's filter range, hidden from the clerk's list of names.
@@ -583,8 +583,8 @@ std::string XlsxWriter::workbook() const {
         if (sheets_[index]->columns().empty())
             continue;
         const std::string range = usedRange(*sheets_[index]);
-        names += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(index) +
-                 "\" hidden=\"1\">";
+        names +=
+            "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(index) + "\" hidden=\"1\">";
         appendEscaped(names, quotedSheetName(names_[index]) + "!" + absoluteRange(range));
         names += "</definedName>";
     }
@@ -597,10 +597,12 @@ std::string XlsxWriter::workbookRelations() const {
     std::string relations = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     for (std::size_t index = 0; index < sheets_.size(); ++index) {
         const std::string number = std::to_string(index + 1);
-        relations += "<Relationship Id=\"rId" + number +
-                     "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-                     "Target=\"worksheets/sheet" +
-                     number + ".xml\"/>";
+        relations.append("<Relationship Id=\"rId")
+            .append(number)
+            .append("\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                    "Target=\"worksheets/sheet")
+            .append(number)
+            .append(".xml\"/>");
     }
     relations += "<Relationship Id=\"rId" + std::to_string(sheets_.size() + 1) +
                  "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "

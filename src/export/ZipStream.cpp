@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr std::size_t outputCapacity = 256 * 1024;
+constexpr std::size_t outputCapacity = std::size_t(256) * 1024;
 constexpr std::uint32_t localHeaderSignature = 0x04034b50;
 constexpr std::uint32_t descriptorSignature = 0x08074b50;
 constexpr std::uint32_t centralHeaderSignature = 0x02014b50;
@@ -198,8 +198,9 @@ void ZipStream::requireWithinLimit(std::uint64_t value) const {
     if (value <= limit_)
         return;
     const QLocale indonesian(QLocale::Indonesian);
-    const QString limit = limit_ == classicLimit ? QStringLiteral("4 GiB")
-                                                 : QStringLiteral("%1 bita").arg(indonesian.toString(qulonglong(limit_)));
+    const QString limit = limit_ == classicLimit
+                              ? QStringLiteral("4 GiB")
+                              : QStringLiteral("%1 bita").arg(indonesian.toString(qulonglong(limit_)));
     throw ExportError(file_.failure(QStringLiteral("isinya lebih dari %1, batas berkas ZIP yang ditulis program ini; "
                                                    "ekspor ke CSV untuk menyimpan data sebanyak ini")
                                         .arg(limit)));

@@ -27,11 +27,12 @@ inline QJsonArray readXlsx(const QString& path) {
 // A ZIP file as Python's zipfile reads it, after checking every entry's checksum: "bad" is the first
 // broken entry (null when none), "entries" each entry's name and text, "flags" their flag bits.
 inline QJsonObject readZip(const QString& path) {
-    static const char* script = "import json, sys, zipfile\n"
-                                "z = zipfile.ZipFile(sys.argv[1])\n"
-                                "json.dump({'bad': z.testzip(),\n"
-                                "           'entries': [[i.filename, z.read(i).decode('utf-8')] for i in z.infolist()],\n"
-                                "           'flags': [i.flag_bits for i in z.infolist()]}, sys.stdout)\n";
+    static const char* script =
+        "import json, sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "json.dump({'bad': z.testzip(),\n"
+        "           'entries': [[i.filename, z.read(i).decode('utf-8')] for i in z.infolist()],\n"
+        "           'flags': [i.flag_bits for i in z.infolist()]}, sys.stdout)\n";
     QProcess process;
     process.start(debianPython(), {QStringLiteral("-c"), QString::fromLatin1(script), path});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
