@@ -502,6 +502,29 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                       QCOMPARE(rig.messages().size(), 1);
                   },
               .told = "sudah dihapus di tempat lain"});
+    add("frmbarudnp: SIMPAN while frmdnp holds a name typed over a participant another program changed",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      rig.type("frmdnp", "txtnama", "Diketik");
+                      rig.data().exec("UPDATE Tdnp SET Alamat = 'Jl. Lain' WHERE NIP = '10001'");
+                      rig.keepWhatIsStored();
+                      rig.click("frmdnp", "cmdtambah");
+                      rig.type("frmbarudnp", "txtnip", "10003");
+                      rig.type("frmbarudnp", "txtnama", "Citra");
+                      // The first SIMPAN meets the pending change and is told about it; the boxes stay.
+                      rig.click("frmbarudnp", "cmdsimpan");
+                      QCOMPARE(rig.messages().size(), 1);
+                      QVERIFY2(rig.messages().first().contains("sudah diubah di tempat lain"),
+                               qPrintable(rig.messages().first()));
+                      QCOMPARE(rig.text("frmbarudnp", "txtnama"), QStringLiteral("Citra"));
+                      rig.answerNext(MessageAnswer::No);
+                      rig.expectAppended("Tdnp", {"10003", "", "Citra", "", "2004-08-01", "2004-08-01", "", "", "", "",
+                                                  ""});
+                      rig.click("frmbarudnp", "cmdsimpan");
+                  },
+              .told = "Masih ada data baru?"});
     add("frmgaya: HAPUS of a result another program changed",
         Fault{.cause =
                   [](Rig& rig) {
