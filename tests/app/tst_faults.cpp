@@ -339,6 +339,16 @@ std::function<void(Rig&)> secondOk(const QString& item, const QString& browse, c
     };
 }
 
+// frmdnp's first participant, a name typed into its box and not yet written, while another program
+// runs `sql` on the same file; what that leaves is what must stay.
+void typeWhileAnotherProgramWrites(Rig& rig, const QString& sql) {
+    rig.startProgram();
+    rig.choose("dnp");
+    rig.type("frmdnp", "txtnama", "Diketik");
+    rig.data().exec(sql);
+    rig.keepWhatIsStored();
+}
+
 // CETAK in a print window of the program, while another dialog holds typed input.
 std::function<void(Rig&)> printing(const QString& item, const QString& window) {
     return [=](Rig& rig) {
@@ -472,11 +482,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
     add("frmdnp: a name typed while another program changes the participant, then moves and TUTUP",
         Fault{.cause =
                   [](Rig& rig) {
-                      rig.startProgram();
-                      rig.choose("dnp");
-                      rig.type("frmdnp", "txtnama", "Diketik");
-                      rig.data().exec("UPDATE Tdnp SET Alamat = 'Jl. Lain' WHERE NIP = '10001'");
-                      rig.keepWhatIsStored();
+                      typeWhileAnotherProgramWrites(rig, "UPDATE Tdnp SET Alamat = 'Jl. Lain' WHERE NIP = '10001'");
                       rig.click("frmdnp", "Command2");
                       // Told once; the window shows what is stored and goes on.
                       QCOMPARE(rig.messages().size(), 1);
@@ -492,11 +498,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
     add("frmdnp: a name typed while another program deletes the participant, then TUTUP",
         Fault{.cause =
                   [](Rig& rig) {
-                      rig.startProgram();
-                      rig.choose("dnp");
-                      rig.type("frmdnp", "txtnama", "Diketik");
-                      rig.data().exec("DELETE FROM Tdnp WHERE NIP = '10001'");
-                      rig.keepWhatIsStored();
+                      typeWhileAnotherProgramWrites(rig, "DELETE FROM Tdnp WHERE NIP = '10001'");
                       // TUTUP is told why nothing was written and leaves the window open on what is
                       // stored, so the clerk can copy what was typed; TUTUP again closes it.
                       rig.click("frmdnp", "cmdtutup");
@@ -511,11 +513,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
     add("frmbarudnp: SIMPAN while frmdnp holds a name typed over a participant another program changed",
         Fault{.cause =
                   [](Rig& rig) {
-                      rig.startProgram();
-                      rig.choose("dnp");
-                      rig.type("frmdnp", "txtnama", "Diketik");
-                      rig.data().exec("UPDATE Tdnp SET Alamat = 'Jl. Lain' WHERE NIP = '10001'");
-                      rig.keepWhatIsStored();
+                      typeWhileAnotherProgramWrites(rig, "UPDATE Tdnp SET Alamat = 'Jl. Lain' WHERE NIP = '10001'");
                       rig.click("frmdnp", "cmdtambah");
                       rig.type("frmbarudnp", "txtnip", "10003");
                       rig.type("frmbarudnp", "txtnama", "Citra");
@@ -526,8 +524,8 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                                qPrintable(rig.messages().first()));
                       QCOMPARE(rig.text("frmbarudnp", "txtnama"), QStringLiteral("Citra"));
                       rig.answerNext(MessageAnswer::No);
-                      rig.expectAppended("Tdnp", {"10003", "", "Citra", "", "2004-08-01", "2004-08-01", "", "", "", "",
-                                                  ""});
+                      rig.expectAppended("Tdnp",
+                                         {"10003", "", "Citra", "", "2004-08-01", "2004-08-01", "", "", "", "", ""});
                       rig.click("frmbarudnp", "cmdsimpan");
                   },
               .told = "Masih ada data baru?"});
