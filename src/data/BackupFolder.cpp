@@ -1,0 +1,49 @@
+#include "BackupFolder.h"
+
+#include "DataError.h"
+#include "FileProblem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace BackupFolder {
+
+QString of(const QString& dataFolder) {
+    return QDir(dataFolder).filePath(QStringLiteral("backup")) + QLatin1Char('/');
+}
+
+QString dailyName(QDate day) {
+    return QStringLiteral("DIKLAT-harian-%1.mdb").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QString manualName(const QDateTime& moment) {
+    return QStringLiteral("DIKLAT-cadangan-%1.mdb").arg(moment.toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
+}
+
+QStringList dailyCopies(const QString& folder) {
+    static const QRegularExpression daily(QStringLiteral("^DIKLAT-harian-\\d{4}-\\d{2}-\\d{2}\\.mdb$"));
+    QStringList names = QDir(folder).entryList({QStringLiteral("DIKLAT-harian-*.mdb")}, QDir::Files, QDir::Name);
+    names.removeIf([](const QString& name) { return !daily.match(name).hasMatch(); });
+    return names;
+}
+
+void make(const QString& folder) {
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    if (::mkdir(path.constData(), 0777) == 0 || errno == EEXIST) {
+        if (const int error = FileProblem::folderError(folder); error != 0) {
+            throw DataError(DataError::Kind::Other,
+                            QStringLiteral("Folder cadangan %1 tidak dapat dipakai %2")
+                                .arg(QDir::toNativeSeparators(folder), FileProblem::explained(error)));
+        }
+        return;
+    }
+    const int error = errno;
+    throw DataError(error == EROFS || error == EACCES ? DataError::Kind::ReadOnly : DataError::Kind::Other,
+                    QStringLiteral("Folder cadangan %1 tidak dapat dibuat %2")
+                        .arg(QDir::toNativeSeparators(folder), FileProblem::explained(error)));
+}
+
+} // namespace BackupFolder
