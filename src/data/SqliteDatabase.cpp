@@ -313,7 +313,7 @@ SqliteBackup::SqliteBackup(const QString& source, const QString& target, int bus
 
 SqliteBackup::~SqliteBackup() {
     if (backup_)
-        sqlite3_backup_finish(backup_);
+        sqlite3_backup_finish(std::exchange(backup_, nullptr));
     if (!finished_)
         removeTemporary();
 }
