@@ -31,15 +31,16 @@ QStringList dailyCopies(const QString& folder) {
 }
 
 void make(const QString& folder) {
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
-    if (::mkdir(path.constData(), 0777) == 0 || errno == EEXIST) {
-        if (const int error = FileProblem::folderError(folder); error != 0) {
-            throw DataError(DataError::Kind::Other,
-                            QStringLiteral("Folder cadangan %1 tidak dapat dipakai %2")
-                                .arg(QDir::toNativeSeparators(folder), FileProblem::explained(error)));
-        }
+    const int found = FileProblem::folderError(folder);
+    if (found == 0)
         return;
+    if (found != ENOENT) {
+        throw DataError(found == EACCES ? DataError::Kind::ReadOnly : DataError::Kind::Other,
+                        QStringLiteral("Folder cadangan %1 tidak dapat dipakai %2")
+                            .arg(QDir::toNativeSeparators(folder), FileProblem::explained(found)));
     }
+    if (::mkdir(QFile::encodeName(QDir::cleanPath(folder)).constData(), 0777) == 0)
+        return;
     const int error = errno;
     throw DataError(error == EROFS || error == EACCES ? DataError::Kind::ReadOnly : DataError::Kind::Other,
                     QStringLiteral("Folder cadangan %1 tidak dapat dibuat %2")

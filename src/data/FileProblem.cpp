@@ -47,7 +47,7 @@ QString remedy(int error) {
     switch (error) {
     case EACCES:
     case EPERM:
-        return QStringLiteral("Minta pengelola komputer memberi izin baca dan tulis pada berkas itu dan foldernya.");
+        return QStringLiteral("Minta pengelola komputer memberi izin baca dan tulis di sana.");
     case ELOOP:
         return QStringLiteral("Hapus atau betulkan tautan itu agar menunjuk ke berkas atau folder yang sebenarnya.");
     case EROFS:
