@@ -303,6 +303,10 @@ SqliteBackup::SqliteBackup(const QString& source, const QString& target, int bus
         throw DataError(DataError::Kind::Other,
                         QStringLiteral("Berkas %1 sudah ada; berkas itu tidak ditimpa.").arg(fileName(target_)));
     }
+    // The copy is made durable once, by finish(), instead of by SQLite at its last step: that one
+    // wait for the whole file would hold the caller (the main menu, for the daily copy).
+    copy_.exec("PRAGMA synchronous = OFF");
+    file_ = ::open(QFile::encodeName(temporary_).constData(), O_WRONLY | O_CLOEXEC);
     backup_ = sqlite3_backup_init(copy_.db_, "main", source_.db_, "main");
     if (!backup_) {
         const int rc = sqlite3_errcode(copy_.db_);
@@ -327,6 +331,8 @@ void SqliteBackup::removeTemporary() {
         sqlite3_close_v2(copy_.db_);
         copy_.db_ = nullptr;
     }
+    if (file_ >= 0)
+        ::close(std::exchange(file_, -1));
     for (const char* suffix : {"", "-journal"})
         QFile::remove(temporary_ + QLatin1String(suffix));
 }
@@ -339,6 +345,9 @@ SqliteBackup::Progress SqliteBackup::step(int pages) {
     lastRemaining_ = left;
     switch (rc) {
     case SQLITE_OK:
+        // The pages written so far go to the disk meanwhile, so finish() has little left to wait for.
+        if (file_ >= 0)
+            ::sync_file_range(file_, 0, 0, SYNC_FILE_RANGE_WRITE);
         return Progress::More;
     case SQLITE_DONE:
         return Progress::Done;
@@ -374,6 +383,12 @@ void SqliteBackup::finish() {
     }
     sqlite3_close_v2(copy_.db_);
     copy_.db_ = nullptr;
+    if (file_ >= 0 && ::fdatasync(file_) != 0) {
+        const int error = errno;
+        throw DataError(error == ENOSPC || error == EDQUOT ? DataError::Kind::DiskFull : DataError::Kind::Other,
+                        QStringLiteral("Salinan %1 tidak dapat ditulis ke disk %2")
+                            .arg(fileName(target_), FileProblem::explained(error)));
+    }
     if (!renameWithoutReplacing(temporary_, target_)) {
         throw DataError(DataError::Kind::Other,
                         QStringLiteral("Salinan tidak dapat diberi nama %1 (berkas dengan nama itu sudah ada, atau "
@@ -381,6 +396,7 @@ void SqliteBackup::finish() {
                             .arg(fileName(target_)));
     }
     finished_ = true;
+    ::close(std::exchange(file_, -1));
     syncFolder(QFileInfo(target_).absolutePath());
 }
 

@@ -142,6 +142,7 @@ private:
     SqliteDatabase source_;
     SqliteDatabase copy_;
     sqlite3_backup* backup_ = nullptr;
+    int file_ = -1; // the temporary file, to sync it
     int lastRemaining_ = -1;
     int restarts_ = 0;
     bool finished_ = false;
