@@ -52,7 +52,7 @@ void Application::startDailyBackup() {
             context_.messages.inform(failure, MessageIcon::Warning);
     });
     // Once the first window is on the screen.
-    QTimer::singleShot(0, dailyBackup_, [backup = dailyBackup_] { backup->start(); });
+    QMetaObject::invokeMethod(dailyBackup_, "start", Qt::QueuedConnection);
 }
 
 void Application::quit() {

@@ -28,7 +28,7 @@ DailyBackup::DailyBackup(QString databasePath, int kept, QObject* parent)
 
 DailyBackup::~DailyBackup() = default;
 
-void DailyBackup::start(QDate today) {
+void DailyBackup::startOn(QDate today) {
     if (running())
         return;
     if (kept_ <= 0 || TrainingDatabase::detectFormat(database_) != TrainingDatabase::FileFormat::Sqlite ||

@@ -20,10 +20,14 @@ public:
 
     // Starts the copy of `today` unless it exists. Nothing happens without a DIKLAT.mdb that is an
     // SQLite file, or when `kept` is 0. The outcome comes as finished().
-    void start(QDate today = QDate::currentDate());
+    void startOn(QDate today);
     bool running() const { return backup_ != nullptr; }
     // Pages copied in one step between the clerk's events (4 KiB each at SQLite's usual page size).
     static constexpr int pagesPerStep = 256;
+
+public Q_SLOTS:
+    // startOn() for the day it is.
+    void start() { startOn(QDate::currentDate()); }
 
 Q_SIGNALS:
     // `failure` is empty when the copy was made or was not needed, else the clerk's message.

@@ -36,7 +36,7 @@ QStringList column(const QString& path, const char* sql) {
 QString runDaily(const QString& database, int kept, QDate day) {
     DailyBackup backup(database, kept);
     QSignalSpy finished(&backup, &DailyBackup::finished);
-    backup.start(day);
+    backup.startOn(day);
     if (finished.isEmpty() && !finished.wait(60000))
         return QStringLiteral("<never finished>");
     return finished.first().first().toString();
@@ -127,7 +127,7 @@ void TestDailyBackup::writesBetweenItsStepsLeaveOneMomentOfTheFile() {
     saving.start(0);
     DailyBackup backup(data.databasePath(), 14);
     QSignalSpy finished(&backup, &DailyBackup::finished);
-    backup.start(QDate(2026, 12, 21));
+    backup.startOn(QDate(2026, 12, 21));
     QVERIFY(finished.wait(60000));
     saving.stop();
     QCOMPARE(finished.first().first().toString(), QString());
