@@ -76,7 +76,7 @@ void LoginWindow::checkPassword() {
     try {
         matches = Credentials::passwordMatches(context_.settings, password_->text());
     } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
         return;
     }
     if (!matches) {

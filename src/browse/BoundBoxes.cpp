@@ -67,7 +67,7 @@ void BoundBoxes::handOver() {
                 messages_.inform(unreadableDate(box) + QStringLiteral(" Isian itu tidak disimpan."));
             }
         } catch (const DataError& error) {
-            messages_.reportError(error.text());
+            messages_.reportError(error);
         }
     }
 }

@@ -63,6 +63,10 @@ BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, st
         source_ = new RecordSource(context_.data.source(), *member_.table, this);
         source_->setObjectName(QStringLiteral("Adodc1"));
     }
+    // The first records are shown; when the rest cannot be read, the clerk hears it once, and the
+    // window stays open on what it has.
+    connect(source_, &RecordSource::readFailed, this,
+            [this](const QString& text) { context_.messages.reportError(text); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 8);
@@ -220,14 +224,14 @@ void BrowseWindow::carryOut(const std::function<void()>& reaction) {
         // the record source must not hold on to it meanwhile.
         if (source_->isEditing() && !source_->isAdding())
             source_->cancelUpdate();
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
         if (grid_)
             grid_->showCurrent();
     }
 }
 
 bool BrowseWindow::hasRecords() const {
-    return source_->recordCount() > 0;
+    return !source_->isEmpty();
 }
 
 void BrowseWindow::goFirst() {

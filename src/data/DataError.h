@@ -23,12 +23,16 @@ public:
         Other
     };
 
-    DataError(Kind kind, const QString& text) : std::runtime_error(text.toStdString()), kind_(kind), text_(text) {}
+    // `detail` is more the clerk may want to read or copy (what they typed that was not stored).
+    DataError(Kind kind, const QString& text, const QString& detail = {})
+        : std::runtime_error(text.toStdString()), kind_(kind), text_(text), detail_(detail) {}
 
     Kind kind() const { return kind_; }
     const QString& text() const { return text_; }
+    const QString& detail() const { return detail_; }
 
 private:
     Kind kind_;
     QString text_;
+    QString detail_;
 };

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "FieldText.h"
+#include "RefusedChange.h"
 
 #include <QLocale>
 #include <new>
@@ -30,11 +31,29 @@ RecordSource::RecordSource(std::unique_ptr<Connection> connection, const TableSc
 
 RecordSource::~RecordSource() = default;
 
-void RecordSource::outOfMemory(const QString& action) const {
-    throw DataError(DataError::Kind::OutOfMemory,
-                    QStringLiteral("Memori komputer tidak cukup untuk %1 tabel %2 (%3 data). Tutup jendela atau "
-                                   "program lain, lalu coba lagi.")
-                        .arg(action, QLatin1String(table_.name), QLocale(QLocale::Indonesian).toString(recordCount())));
+DataError RecordSource::outOfMemory(const QString& action, const QString& records) const {
+    return DataError(DataError::Kind::OutOfMemory,
+                     QStringLiteral("Memori komputer tidak cukup untuk %1 tabel %2%3. Tutup jendela atau program lain, "
+                                    "lalu coba lagi.")
+                         .arg(action, QLatin1String(table_.name), records));
+}
+
+void RecordSource::outOfMemoryWriting() const {
+    throw outOfMemory(QStringLiteral("menyimpan data pada"),
+                      QStringLiteral(" (%1 data)").arg(QLocale(QLocale::Indonesian).toString(loadedCount())));
+}
+
+DataError RecordSource::partialRead(const DataError& cause) const {
+    const QString head = QLocale(QLocale::Indonesian).toString(loadedCount());
+    if (cause.kind() == DataError::Kind::OutOfMemory) {
+        return DataError(DataError::Kind::OutOfMemory,
+                         QStringLiteral("Memori komputer tidak cukup untuk membaca seluruh tabel %1: jendela ini hanya "
+                                        "memuat %2 data pertama. Tutup jendela atau program lain, lalu buka kembali "
+                                        "jendela ini.")
+                             .arg(QLatin1String(table_.name), head));
+    }
+    return DataError(cause.kind(), QStringLiteral("%1\nJendela ini hanya memuat %2 data pertama tabel %3.")
+                                       .arg(cause.text(), head, QLatin1String(table_.name)));
 }
 
 namespace {
@@ -44,6 +63,8 @@ constexpr int headRecords = 100;
 
 void RecordSource::startReading() {
     loader_ = std::make_unique<SnapshotLoader>(connection_->source(), table_, headRecords, [this] {
+        // The analyzer does not follow the queued call's ownership into Qt's event loop.
+        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks,clang-analyzer-cplusplus.NewDelete)
         QMetaObject::invokeMethod(this, &RecordSource::adoptWholeSnapshot, Qt::QueuedConnection);
     });
     try {
@@ -55,22 +76,20 @@ void RecordSource::startReading() {
             loader_.reset();
     } catch (const std::bad_alloc&) {
         loader_.reset();
-        outOfMemory(QStringLiteral("membaca"));
+        throw outOfMemory(QStringLiteral("membaca"), {});
     } catch (const DataError& error) {
         loader_.reset();
         // SQLite's own allocations may be the ones that fail: told the same way, naming the table.
         if (error.kind() == DataError::Kind::OutOfMemory)
-            outOfMemory(QStringLiteral("membaca"));
+            throw outOfMemory(QStringLiteral("membaca"), {});
         throw;
     }
     position_ = 0;
 }
 
-void RecordSource::waitUntilLoaded() {
-    if (loadFailure_)
-        throw *loadFailure_;
+bool RecordSource::finishReading() {
     if (!loader_)
-        return;
+        return !loadFailure_;
     const int first = loadedCount();
     try {
         TableSnapshot whole = loader_->whole();
@@ -80,35 +99,27 @@ void RecordSource::waitUntilLoaded() {
         ids_ = std::move(whole.ids);
     } catch (const std::bad_alloc&) {
         loader_.reset();
-        try {
-            outOfMemory(QStringLiteral("membaca"));
-        } catch (const DataError& error) {
-            loadFailure_ = error;
-        }
-        throw *loadFailure_;
+        loadFailure_ = partialRead(DataError(DataError::Kind::OutOfMemory, {}));
+        return false;
     } catch (const DataError& error) {
-        // Only the first records are there: whatever needs the rest is refused with the reason.
         loader_.reset();
-        loadFailure_ = error;
-        if (error.kind() == DataError::Kind::OutOfMemory) {
-            try {
-                outOfMemory(QStringLiteral("membaca"));
-            } catch (const DataError& told) {
-                loadFailure_ = told;
-            }
-        }
-        throw *loadFailure_;
+        loadFailure_ = partialRead(error);
+        return false;
     }
     if (loadedCount() > first)
         Q_EMIT recordsLoaded(first);
+    return true;
+}
+
+void RecordSource::waitUntilLoaded() {
+    if (!finishReading())
+        throw *loadFailure_;
 }
 
 void RecordSource::adoptWholeSnapshot() {
-    try {
-        waitUntilLoaded();
-    } catch (const DataError&) {
-        // Told to whoever needs the rest of the table: without the loader it is read again there.
-    }
+    // Whoever needed the rest first has already adopted it, or been refused with the failure.
+    if (loader_ && !finishReading())
+        Q_EMIT readFailed(loadFailure_->text());
 }
 
 int RecordSource::recordCount() const {
@@ -120,7 +131,10 @@ int RecordSource::recordCount() const {
 bool RecordSource::eof() const {
     if (ids_.empty() && isLoaded())
         return true;
-    return position_ >= loadedCount() && position_ >= recordCount();
+    if (position_ < loadedCount())
+        return false;
+    // Past the records read: the end, unless more are still coming. A failed read has no more.
+    return loadFailure_ || position_ >= recordCount();
 }
 
 void RecordSource::leaveCurrent() {
@@ -314,7 +328,7 @@ void RecordSource::prepareSnapshot(const StoredValues& values, bool appending) {
         for (size_t i = 0; i < values.size(); ++i)
             columns_[i].prepare(view(values[i].bytes), appending);
     } catch (const std::bad_alloc&) {
-        outOfMemory(QStringLiteral("menyimpan data pada"));
+        outOfMemoryWriting();
     }
 }
 
@@ -352,12 +366,20 @@ void RecordSource::insertPending() {
 }
 
 void RecordSource::updatePending() {
-    waitUntilLoaded();
+    // The record is one of those read: the rest of the table need not be there, only the read ended.
+    finishReading();
     requireCurrent(QStringLiteral("disimpan"));
     const StoredValues values = valuesToWrite();
     const int row = position_;
     prepareSnapshot(values, false);
-    const StoredValues stored = connection_->update(table_, ids_[static_cast<size_t>(row)], storedValues(row), values);
+    StoredValues stored;
+    try {
+        stored = connection_->update(table_, ids_[static_cast<size_t>(row)], storedValues(row), values);
+    } catch (const DataError& error) {
+        if (error.kind() == DataError::Kind::Conflict)
+            refuseStale(row, RefusedChange::Attempt::Change, values);
+        throw;
+    }
     prepareSnapshot(stored, false);
 
     storeInSnapshot(row, stored);
@@ -373,18 +395,76 @@ void RecordSource::update() {
 }
 
 void RecordSource::deleteCurrent() {
-    waitUntilLoaded();
+    finishReading();
     requireCurrent(QStringLiteral("dihapus"));
     cancelUpdate();
     const int row = position_;
-    connection_->remove(table_, ids_[static_cast<size_t>(row)], storedValues(row));
+    try {
+        connection_->remove(table_, ids_[static_cast<size_t>(row)], storedValues(row));
+    } catch (const DataError& error) {
+        if (error.kind() == DataError::Kind::Conflict)
+            refuseStale(row, RefusedChange::Attempt::Delete, {});
+        throw;
+    }
+    dropFromSnapshot(row);
+}
 
+void RecordSource::dropFromSnapshot(int row) {
     ids_.erase(ids_.begin() + row);
     for (auto& column : columns_)
         column.erase(static_cast<size_t>(row));
-    currentDeleted_ = true;
+    if (row == position_)
+        currentDeleted_ = true;
+    else if (row < position_)
+        --position_;
     Q_EMIT recordRemoved(row);
-    Q_EMIT currentChanged(-1);
+    if (currentDeleted_)
+        Q_EMIT currentChanged(-1);
+}
+
+std::optional<StoredValues> RecordSource::readAgain(int row) {
+    const int count = table_.fieldCount();
+    std::vector<int> fields(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        fields[static_cast<size_t>(i)] = i;
+    std::optional<StoredValues> now;
+    connection_->readRecords(
+        table_, fields, {ids_[static_cast<size_t>(row)]}, [&now, count](RecordId, const StoredRow& record) {
+            StoredValues values(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                if (!record.isNull(i)) {
+                    const std::string_view text = record.text(i);
+                    values[static_cast<size_t>(i)] =
+                        StoredValue::text(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+                }
+            }
+            now = std::move(values);
+        });
+    return now;
+}
+
+void RecordSource::refuseStale(int row, RefusedChange::Attempt attempt, const StoredValues& typed) {
+    const StoredValues shown = storedValues(row);
+    cancelUpdate();
+    std::optional<StoredValues> now;
+    bool readAgainOk = true;
+    try {
+        now = readAgain(row);
+        if (now)
+            prepareSnapshot(*now, false);
+    } catch (const DataError&) {
+        readAgainOk = false;
+    }
+    if (!readAgainOk) {
+        // The snapshot keeps what the window showed; the next write of it meets the same check.
+        Q_EMIT recordChanged(row);
+    } else if (now) {
+        storeInSnapshot(row, *now);
+        Q_EMIT recordChanged(row);
+    } else {
+        dropFromSnapshot(row);
+    }
+    throw RefusedChange::of(table_, attempt, shown, typed, now, readAgainOk);
 }
 
 std::size_t RecordSource::memoryUsed() const {

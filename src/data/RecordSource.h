@@ -2,6 +2,7 @@
 
 #include "ColumnStore.h"
 #include "Connection.h"
+#include "RefusedChange.h"
 #include "Schema.h"
 #include "SnapshotLoader.h"
 
@@ -22,8 +23,10 @@
 //
 // The snapshot is read by a thread of its own in one read, and the first records are there as soon
 // as they are read: a window shows its first record at once however long the table is, and the rest
-// follows. Whatever needs the whole table (the exact count, the last record, a find, a write) waits
-// for it; loadedCount() and the rows below it never wait.
+// follows. Whatever needs the whole table (the exact count, the last record, a find, a new record)
+// waits for it; loadedCount() and the rows below it never wait. When the rest cannot be read (memory
+// runs out, the file is damaged) the first records stay: changing or deleting one of them still
+// works, and whatever needs the whole table is refused with the reason, told once by readFailed().
 //
 // Positions: row 0 .. recordCount()-1 is a record; before the first is BOF, past the last is EOF;
 // both hold on an empty table. After deleteCurrent() no record is current and the position stays:
@@ -44,7 +47,12 @@ public:
     int recordCount() const;
     // The records read so far, every one of them readable at once; for grids.
     int loadedCount() const { return static_cast<int>(ids_.size()); }
+    // Whether the record source holds no record, known at once: the first records are read before a
+    // record source opens.
+    bool isEmpty() const { return ids_.empty(); }
     bool isLoaded() const { return !loader_ && !loadFailure_; }
+    // Whether the thread is still reading the rest of the table; false once it is there or failed.
+    bool isReading() const { return loader_ != nullptr; }
     // Waits until the whole snapshot is there. Throws DataError when the read failed.
     void waitUntilLoaded();
     bool bof() const { return ids_.empty() || position_ < 0; }
@@ -103,6 +111,10 @@ public:
 Q_SIGNALS:
     // The rows from `first` on came with the rest of the snapshot.
     void recordsLoaded(int first);
+    // The rest of the table could not be read; `text` says why, for the clerk. Emitted once, as the
+    // read ends, unless something that needed the whole table met the failure first (and was refused
+    // with the same text, which its caller shows).
+    void readFailed(const QString& text);
     // Before the current record is left: bound editors hand over what was typed.
     void aboutToMove();
     void currentChanged(int row);
@@ -118,7 +130,10 @@ private:
     };
 
     void startReading();
+    // Ends the read: the whole snapshot is adopted, or the reason it failed is kept. False on failure.
+    bool finishReading();
     void adoptWholeSnapshot();
+    DataError partialRead(const DataError& cause) const;
     void leaveCurrent();
     void setPosition(int position);
     void setPending(int field, bool null, const QByteArray& bytes);
@@ -131,7 +146,14 @@ private:
     void storeInSnapshot(int row, const StoredValues& values);
     void insertPending();
     void updatePending();
-    [[noreturn]] void outOfMemory(const QString& action) const;
+    // The record was changed or deleted elsewhere since the snapshot read it: it is read afresh (or
+    // leaves the snapshot when it is gone), the pending change is dropped, and the clerk is told.
+    [[noreturn]] void refuseStale(int row, RefusedChange::Attempt attempt, const StoredValues& typed);
+    std::optional<StoredValues> readAgain(int row);
+    // A record that left the table: the rows after it move up; when it was current, none is.
+    void dropFromSnapshot(int row);
+    DataError outOfMemory(const QString& action, const QString& records) const;
+    [[noreturn]] void outOfMemoryWriting() const;
 
     const TableSchema& table_;
     std::unique_ptr<Connection> connection_;

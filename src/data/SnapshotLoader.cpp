@@ -75,6 +75,8 @@ void SnapshotLoader::read(const DataSource& source, const TableSchema& table) {
         if (!headGiven) {
             head_ = std::move(head);
             headReady_ = true;
+            // The first records were not all read: the head fails too.
+            headFailure_ = failure;
         }
         whole_ = std::move(whole);
         failure_ = failure;
@@ -87,10 +89,11 @@ void SnapshotLoader::read(const DataSource& source, const TableSchema& table) {
 
 TableSnapshot SnapshotLoader::head(bool& complete) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return headReady_ || done_; });
-    if (done_ && failure_)
-        std::rethrow_exception(failure_);
-    complete = done_ && whole_.ids.size() == head_.ids.size();
+    changed_.wait(lock, [this] { return headReady_; });
+    // A read that failed after the first records were there still gives them; whole() then fails.
+    if (headFailure_)
+        std::rethrow_exception(headFailure_);
+    complete = done_ && !failure_ && whole_.ids.size() == head_.ids.size();
     return std::move(head_);
 }
 

@@ -34,7 +34,7 @@ public:
     SnapshotLoader& operator=(const SnapshotLoader&) = delete;
 
     // Waits for the first records (every record of a smaller table: then `complete` is set). Throws
-    // DataError, or std::bad_alloc when memory ran out.
+    // DataError, or std::bad_alloc when memory ran out, when the read failed before they were all there.
     TableSnapshot head(bool& complete);
     // Waits for the whole table, once. Throws as head().
     TableSnapshot whole();
@@ -52,5 +52,6 @@ private:
     TableSnapshot head_;
     TableSnapshot whole_;
     std::exception_ptr failure_;
+    std::exception_ptr headFailure_;
     std::thread thread_;
 };

@@ -110,7 +110,7 @@ void MasterDataDialog::runStep(const std::function<void()>& step) {
     try {
         step();
     } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
     }
 }
 

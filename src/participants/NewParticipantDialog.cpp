@@ -103,7 +103,7 @@ void NewParticipantDialog::checkNip() {
         context_.messages.inform(QStringLiteral("Data Sudah ada"), MessageIcon::Information);
         form_.txtnip->setFocus();
     } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
     }
 }
 
@@ -144,7 +144,7 @@ bool NewParticipantDialog::storeParticipant() {
         }
         return true;
     } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
         return false;
     }
 }

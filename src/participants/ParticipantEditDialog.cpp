@@ -72,7 +72,7 @@ void ParticipantEditDialog::lookUp() {
         showParticipant(participants);
         form_.txtnpp->setFocus();
     } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
     }
 }
 
@@ -107,7 +107,7 @@ void ParticipantEditDialog::save() {
         if (!storeChanges(participants, *shown_))
             return;
     } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
         return;
     }
     shown_.reset();
@@ -135,10 +135,13 @@ bool ParticipantEditDialog::storeChanges(RecordSource& participants, const Shown
         return true;
     } catch (const DataError& error) {
         // The refused change is dropped so it cannot be stored later by a move; the boxes keep what
-        // the clerk typed for a second try, and the participant stays the one found.
+        // the clerk typed for a second try. A participant changed or deleted elsewhere is no longer the
+        // one the boxes show: SIMPAN then needs a new lookup, so nothing is written over the other change.
         if (participants.isEditing())
             participants.cancelUpdate();
-        context_.messages.reportError(error.text());
+        if (error.kind() == DataError::Kind::Conflict)
+            shown_.reset();
+        context_.messages.reportError(error);
         return false;
     }
 }

@@ -189,7 +189,7 @@ void PrintWindow::print() {
     } catch (const ReportError& error) {
         context_.messages.reportError(error.text());
     } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
     }
 }
 

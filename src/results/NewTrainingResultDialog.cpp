@@ -28,15 +28,16 @@ void NewTrainingResultDialog::keyInNip(const QKeyEvent& key) {
         if (isEnter(key))
             checkAndCopy();
     } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
     }
 }
 
 void NewTrainingResultDialog::moveBothToFirst() {
-    if (adodc1_.recordCount() > 0)
+    // On every key: known without waiting for the rest of either table.
+    if (!adodc1_.isEmpty())
         adodc1_.moveFirst();
     RecordSource& source = participants();
-    if (source.recordCount() > 0)
+    if (!source.isEmpty())
         source.moveFirst();
 }
 
@@ -80,7 +81,7 @@ void NewTrainingResultDialog::confirm() {
         // The refused record is dropped so that the next move does not try it again; the boxes keep
         // their texts for a second attempt.
         adodc1_.cancelUpdate();
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
         return;
     }
     offerAnother();

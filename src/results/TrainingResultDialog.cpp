@@ -35,6 +35,8 @@ TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString&
       cmdok_(new PictureButton(QStringLiteral("cmdok"), QStringLiteral("OK"), Pictures::ok(), this)),
       cmdtutup_(new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this)) {
     adodc1_.setObjectName(QStringLiteral("Adodc1"));
+    connect(&adodc1_, &RecordSource::readFailed, this,
+            [this](const QString& text) { context_.messages.reportError(text); });
     buildControls();
     txtnip_->installEventFilter(this);
     connect(cmdok_, &PictureButton::clicked, this, [this] { confirm(); });

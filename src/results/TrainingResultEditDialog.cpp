@@ -18,7 +18,7 @@ TrainingResultEditDialog::TrainingResultEditDialog(WindowContext context, QWidge
 }
 
 void TrainingResultEditDialog::showFirstVerdict() {
-    if (adodc1_.recordCount() > 0)
+    if (!adodc1_.isEmpty())
         showVerdict(adodc1_.boolean(Tspp::Keterangan));
 }
 
@@ -28,7 +28,7 @@ void TrainingResultEditDialog::keyInNip(const QKeyEvent& key) {
     try {
         lookUp();
     } catch (const DataError& error) {
-        context_.messages.reportError(error.text());
+        context_.messages.reportError(error);
     }
 }
 
@@ -70,11 +70,13 @@ void TrainingResultEditDialog::confirm() {
     try {
         storeChange();
     } catch (const DataError& error) {
-        // A refused change (also one refused because the result was changed or deleted elsewhere) is
-        // dropped, so nothing is overwritten and the next move does not try it again; the boxes keep
-        // their texts and the found result stays.
+        // A refused change is dropped, so nothing is overwritten and the next move does not try it
+        // again; the boxes keep their texts. A result changed or deleted elsewhere is no longer the one
+        // the boxes show (a deleted one's row is now the next result's): OK needs a new lookup.
         adodc1_.cancelUpdate();
-        context_.messages.reportError(error.text());
+        if (error.kind() == DataError::Kind::Conflict)
+            foundRow_ = -1;
+        context_.messages.reportError(error);
         return;
     }
     // The boxes are emptied next: from now on they show no result, so OK needs a new lookup.

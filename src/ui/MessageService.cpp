@@ -33,6 +33,10 @@ QMessageBox::Icon qtIcon(MessageIcon icon) {
 MessageAnswer QtMessageService::show(const Message& message) {
     QMessageBox box(qtIcon(message.icon), message.title.isEmpty() ? applicationTitle_ : message.title, message.text,
                     QMessageBox::NoButton, QApplication::activeWindow());
+    // A clerk may want to copy what a message names (a file, what they typed): the text can be selected.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (!message.detail.isEmpty())
+        box.setDetailedText(message.detail);
     if (message.buttons == MessageButtons::YesNo) {
         box.addButton(QMessageBox::Yes)->setText(QStringLiteral("&Ya"));
         box.addButton(QMessageBox::No)->setText(QStringLiteral("&Tidak"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataError.h"
+
 #include <QString>
 
 // Every modal box of the program goes through this service: the real one shows Qt boxes, the
@@ -21,6 +23,8 @@ struct Message {
     QString title; // empty: the application title is shown
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
+    // More to read or copy, behind the box's "Tampilkan Rincian..." button; empty for none.
+    QString detail = {};
 };
 
 class MessageService {
@@ -43,7 +47,10 @@ public:
         return show({text, title, icon, MessageButtons::YesNo}) == MessageAnswer::Yes;
     }
     // A failure of the database or a report, under the application title.
-    void reportError(const QString& text) { show({text, {}, MessageIcon::Critical, MessageButtons::Ok}); }
+    void reportError(const QString& text, const QString& detail = {}) {
+        show({text, {}, MessageIcon::Critical, MessageButtons::Ok, detail});
+    }
+    void reportError(const DataError& error) { reportError(error.text(), error.detail()); }
 };
 
 // The real boxes. Untitled boxes show the application title.

@@ -65,7 +65,7 @@ DiklatWindow* WindowRegistry::openOrReport(const QString& name, MessageService& 
     try {
         return open(name);
     } catch (const DataError& error) {
-        messages.reportError(error.text());
+        messages.reportError(error);
     } catch (const std::bad_alloc&) {
         messages.reportError(QStringLiteral("Memori komputer tidak cukup untuk membuka jendela ini. Tutup jendela "
                                             "atau program lain, lalu coba lagi."));

@@ -8,6 +8,8 @@
 #include "DiklatWindow.h"
 #include "FieldText.h"
 #include "MainMenu.h"
+#include "MemoryLimit.h"
+#include "RecordSource.h"
 #include "ScriptedMessageService.h"
 #include "TestDataFolder.h"
 #include "TestServer.h"
@@ -23,9 +25,6 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
-#include <fstream>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 const QList<QVariantList> units{{"U1", "Keuangan"}, {"U2", "Umum"}};
@@ -37,24 +36,6 @@ const QList<QVariantList> participants{
 };
 const QList<QVariantList> results{{"10001", "Ani", "Keuangan", "Akuntansi", "2004-09-01", "2004-10-01", true}};
 
-// While it lives, this process's address space may grow by `headroom` bytes at most.
-class MemoryLimit {
-public:
-    explicit MemoryLimit(rlim_t headroom) {
-        getrlimit(RLIMIT_AS, &before_);
-        std::ifstream statm("/proc/self/statm");
-        long pages = 0;
-        statm >> pages;
-        const rlimit limit{rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + headroom, before_.rlim_max};
-        setrlimit(RLIMIT_AS, &limit);
-    }
-    ~MemoryLimit() { setrlimit(RLIMIT_AS, &before_); }
-    MemoryLimit(const MemoryLimit&) = delete;
-    MemoryLimit& operator=(const MemoryLimit&) = delete;
-
-private:
-    rlimit before_{};
-};
 } // namespace
 
 class TestEndToEnd : public QObject {
@@ -678,26 +659,43 @@ void TestEndToEnd::tambahInSppTakesMemoryByTheRecordsAndTellsWhenThereIsNone() {
     click(QStringLiteral("frmaddspp"), QStringLiteral("cmdtutup"));
     settle();
 
-    // 120 MB of results, far more than the process has spare: the dialog cannot read them, says so
-    // in words, and SPP goes on.
+    // 120 MB of results, far more than the process may take: the dialog shows its first records, the
+    // rest cannot be read, and the clerk is told so once, in words. The limit holds until the read
+    // has ended.
     QList<QVariantList> many;
     const QString name(30000, QLatin1Char('n'));
     for (int i = 0; i < 4000; ++i)
         many.append({QString::number(20000 + i), name, "Umum", "K3", "01/08/2004", "2004-08-11", true});
     data_->insert(QStringLiteral("Tspp"), many);
     {
-        const MemoryLimit limit(rlim_t(16) << 20);
+        const MemoryLimit limit(rlim_t(64) << 20);
         click(QStringLiteral("frmgaya"), QStringLiteral("cmdtambah"));
+        QVERIFY(window(QStringLiteral("frmaddspp")));
+        const auto* results = window(QStringLiteral("frmaddspp"))->findChild<RecordSource*>(QStringLiteral("Adodc1"));
+        QVERIFY(results);
+        QTRY_VERIFY_WITH_TIMEOUT(!results->isReading(), 60000);
     }
     QCOMPARE(messages_->messages.size(), 1);
     const QString told = messages_->last().text;
     QVERIFY2(told.contains(QStringLiteral("Memori komputer tidak cukup")) && told.contains(QStringLiteral("Tspp")) &&
                  !told.contains(QStringLiteral("bad_alloc")),
              qPrintable(told));
+
+    // The dialog stays usable on what it has: what needs the whole table is refused with the same
+    // reason, the typed boxes stay, and it closes as always.
+    messages_->clear();
+    type(QStringLiteral("frmaddspp"), QStringLiteral("txtnip"), QStringLiteral("10002"), true);
+    type(QStringLiteral("frmaddspp"), QStringLiteral("txtnama"), QStringLiteral("Budi"));
+    click(QStringLiteral("frmaddspp"), QStringLiteral("cmdok"));
+    QCOMPARE(messages_->texts(), QStringList(2, told));
+    QCOMPARE(text(QStringLiteral("frmaddspp"), QStringLiteral("txtnama")), QStringLiteral("Budi"));
+    click(QStringLiteral("frmaddspp"), QStringLiteral("cmdtutup"));
+    settle();
     QVERIFY(!window(QStringLiteral("frmaddspp")));
     messages_->clear();
     click(QStringLiteral("frmgaya"), QStringLiteral("Command3"));
     QVERIFY(window(QStringLiteral("frmgaya"))->isVisible());
+    QVERIFY(messages_->messages.isEmpty());
     QCOMPARE(data_->count(QStringLiteral("Tspp")), 4001);
 }
 

@@ -533,6 +533,114 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                 },
             .told = "Masih ada data baru?"});
 
+    // Records another program changes or deletes while a window shows them.
+    add("frmdnp: a name typed while another program changes the participant, then moves and TUTUP",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      rig.type("frmdnp", "txtnama", "Diketik");
+                      rig.data().exec("UPDATE Tdnp SET Alamat = 'Jl. Lain' WHERE NIP = '10001'");
+                      rig.keepWhatIsStored();
+                      rig.click("frmdnp", "Command2");
+                      // Told once; the window shows what is stored and goes on.
+                      QCOMPARE(rig.messages().size(), 1);
+                      QCOMPARE(rig.text("frmdnp", "txtnip"), QStringLiteral("10001"));
+                      QCOMPARE(rig.text("frmdnp", "txtalamat"), QStringLiteral("Jl. Lain"));
+                      rig.click("frmdnp", "Command2");
+                      QCOMPARE(rig.text("frmdnp", "txtnip"), QStringLiteral("10002"));
+                      rig.click("frmdnp", "cmdtutup");
+                      QVERIFY(!rig.window("frmdnp") || !rig.window("frmdnp")->isVisible());
+                      QCOMPARE(rig.messages().size(), 1);
+                  },
+              .told = "sudah diubah di tempat lain"});
+    add("frmdnp: a name typed while another program deletes the participant, then TUTUP",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      rig.type("frmdnp", "txtnama", "Diketik");
+                      rig.data().exec("DELETE FROM Tdnp WHERE NIP = '10001'");
+                      rig.keepWhatIsStored();
+                      // TUTUP is told why nothing was written and leaves the window open on what is
+                      // stored, so the clerk can copy what was typed; TUTUP again closes it.
+                      rig.click("frmdnp", "cmdtutup");
+                      QCOMPARE(rig.messages().size(), 1);
+                      QVERIFY(rig.window("frmdnp")->isVisible());
+                      QCOMPARE(rig.text("frmdnp", "txtnama"), QString());
+                      rig.click("frmdnp", "cmdtutup");
+                      QVERIFY(!rig.window("frmdnp") || !rig.window("frmdnp")->isVisible());
+                      QCOMPARE(rig.messages().size(), 1);
+                  },
+              .told = "sudah dihapus di tempat lain"});
+    add("frmbarudnp: SIMPAN while frmdnp holds a name typed over a participant another program changed",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      rig.type("frmdnp", "txtnama", "Diketik");
+                      rig.data().exec("UPDATE Tdnp SET Alamat = 'Jl. Lain' WHERE NIP = '10001'");
+                      rig.keepWhatIsStored();
+                      rig.click("frmdnp", "cmdtambah");
+                      rig.type("frmbarudnp", "txtnip", "10003");
+                      rig.type("frmbarudnp", "txtnama", "Citra");
+                      // The first SIMPAN meets the pending change and is told about it; the boxes stay.
+                      rig.click("frmbarudnp", "cmdsimpan");
+                      QCOMPARE(rig.messages().size(), 1);
+                      QVERIFY2(rig.messages().first().contains("sudah diubah di tempat lain"),
+                               qPrintable(rig.messages().first()));
+                      QCOMPARE(rig.text("frmbarudnp", "txtnama"), QStringLiteral("Citra"));
+                      rig.answerNext(MessageAnswer::No);
+                      rig.expectAppended("Tdnp", {"10003", "", "Citra", "", "2004-08-01", "2004-08-01", "", "", "", "",
+                                                  ""});
+                      rig.click("frmbarudnp", "cmdsimpan");
+                  },
+              .told = "Masih ada data baru?"});
+    add("frmgaya: HAPUS of a result another program changed",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("spp");
+                      rig.data().exec("UPDATE Tspp SET Nama = 'Ani Lain' WHERE NIP = '10001'");
+                      rig.keepWhatIsStored();
+                      rig.answerNext(MessageAnswer::Yes);
+                      rig.click("frmgaya", "cmdhapus");
+                      rig.click("frmgaya", "cmdtutup");
+                  },
+              .told = "jadi tidak dihapus"});
+    add("frmeditspp: OK on a result another program deleted since the lookup, then OK again",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("spp");
+                      rig.click("frmgaya", "cmdedit");
+                      rig.type("frmeditspp", "txtnip", "10001", true);
+                      rig.typeUnsaved("frmeditspp", "txtnama", "Ani Koreksi");
+                      rig.data().exec("DELETE FROM Tspp WHERE NIP = '10001'");
+                      rig.keepWhatIsStored();
+                      rig.click("frmeditspp", "cmdok");
+                      QVERIFY2(rig.messages().join("").contains("sudah dihapus di tempat lain"),
+                               qPrintable(rig.messages().join("|")));
+                      // The second result now has the deleted one's row: OK must not write the boxes over it.
+                      rig.click("frmeditspp", "cmdok");
+                  },
+              .told = "Cari dulu data yang akan diubah"});
+    add("frmdnp: a participant stored under a record number near the largest there is",
+        Fault{.setUp =
+                  [](Rig& rig) { rig.data().exec("UPDATE Tdnp SET rowid = 9223372036854775807 WHERE NIP = '10002'"); },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      rig.click("frmdnp", "Command3");
+                      QCOMPARE(rig.text("frmdnp", "txtnip"), QStringLiteral("10002"));
+                      rig.type("frmdnp", "txttelp", "0800");
+                      rig.click("frmdnp", "Command1");
+                      QCOMPARE(tablesOf(rig.database()).value("Tdnp").last().at(7), QStringLiteral("0800"));
+                      rig.keepWhatIsStored();
+                      QVERIFY(rig.messages().isEmpty());
+                  }});
+
     // Limits.
     add("frmbarudnp: a NIP of five emoji, and its proof",
         Fault{.cause =

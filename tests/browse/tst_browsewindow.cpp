@@ -4,6 +4,7 @@
 #include "DataSession.h"
 #include "RecordSource.h"
 #include "ScriptedMessageService.h"
+#include "Settings.h"
 #include "TestDataFolder.h"
 #include "Twips.h"
 #include "WindowRegistry.h"
@@ -65,7 +66,8 @@ private Q_SLOTS:
     void participantTabShowsTheCurrentRecord();
     void typedTextIsWrittenOnTheNextMove();
     void aDateThatIsNotADateIsReportedAndKept();
-    void aRefusedWriteIsReportedAndTheTextKept();
+    void aRefusedWriteIsToldOnceAndTheWindowGoesOn_data();
+    void aRefusedWriteIsToldOnceAndTheWindowGoesOn();
     void aMoveByADialogWritesWhatWasTyped();
     void tutupWritesWhatWasTypedAndCloses();
     void addAndEditOpenTheirDialogsWhenTheyExist_data();
@@ -463,25 +465,73 @@ void TestBrowseWindow::aDateThatIsNotADateIsReportedAndKept() {
     QCOMPARE(data_->rows(QStringLiteral("Tdnp")).first()[Tdnp::Tanggal_Pelatihan], QStringLiteral("2004-08-20"));
 }
 
-void TestBrowseWindow::aRefusedWriteIsReportedAndTheTextKept() {
+void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn_data() {
+    QTest::addColumn<QString>("elsewhere"); // what another program does after this window read the table
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("storedName"); // N1's name afterwards; empty when N1 is gone
+    QTest::newRow("the file held by another program: the typed text stays for the next move")
+        << "lock"
+        << "sedang dipakai oleh program lain"
+        << "N1-Nama_Peserta";
+    QTest::newRow("the record changed elsewhere: read afresh")
+        << "UPDATE Tdnp SET Alamat = 'Jalan Baru' WHERE NIP = 'N1'"
+        << "sudah diubah di tempat lain"
+        << "N1-Nama_Peserta";
+    QTest::newRow("the record deleted elsewhere: gone from the window") << "DELETE FROM Tdnp WHERE NIP = 'N1'"
+                                                                        << "sudah dihapus di tempat lain"
+                                                                        << "";
+}
+
+void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn() {
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, told);
+    QFETCH(QString, storedName);
+    const bool locked = elsewhere == QLatin1String("lock");
+    data_->settings().setValue(Settings::Key::BusyTimeoutMs, 200);
     insert(BrowseMembers::participants(), {"N1", "N2"});
     open(BrowseMembers::participants());
-    // Another program changes the record after this window read it.
-    data_->exec(QStringLiteral("UPDATE Tdnp SET Alamat = 'Jalan Baru' WHERE NIP = 'N1'"));
+    if (locked)
+        data_->holdWriteLock();
+    else
+        data_->exec(elsewhere);
+    const QList<QStringList> before = data_->rows(QStringLiteral("Tdnp"));
     box("txtnama")->selectAll();
     QTest::keyClicks(box("txtnama"), QStringLiteral("Budi"));
     click("Command2");
     QCOMPARE(messages_->messages.size(), 1);
     QCOMPARE(messages_->last().icon, MessageIcon::Critical);
-    QVERIFY(!messages_->last().text.isEmpty());
-    QCOMPARE(source().currentRow(), 0);
+    QVERIFY2(messages_->last().text.contains(told), qPrintable(messages_->last().text));
+    if (!locked) {
+        QVERIFY2(
+            messages_->last().detail.startsWith(QStringLiteral("Yang Anda ketik, tidak disimpan:\nNama_Peserta: Budi")),
+            qPrintable(messages_->last().detail));
+    }
     QVERIFY(!source().isEditing());
-    QCOMPARE(box("txtnama")->text(), QStringLiteral("Budi"));
-    const QStringList stored = data_->rows(QStringLiteral("Tdnp")).first();
-    QCOMPARE(stored[Tdnp::Nama_Peserta], QStringLiteral("N1-Nama_Peserta"));
-    QCOMPARE(stored[Tdnp::Alamat], QStringLiteral("Jalan Baru"));
-    // The grid did not move either.
-    QCOMPARE(window_->grid()->currentIndex().row(), 0);
+    QCOMPARE(window_->grid()->currentIndex().row(), storedName.isEmpty() ? -1 : 0);
+    if (locked)
+        data_->releaseWriteLock();
+    QCOMPARE(data_->rows(QStringLiteral("Tdnp")), before);
+
+    messages_->clear();
+    if (locked) {
+        // Nothing was written, nothing lost: the box keeps what was typed, and the next move writes it.
+        QCOMPARE(box("txtnama")->text(), QStringLiteral("Budi"));
+        click("Command2");
+        QCOMPARE(data_->rows(QStringLiteral("Tdnp")).first()[Tdnp::Nama_Peserta], QStringLiteral("Budi"));
+    } else {
+        // What was typed is in the message's detail to copy; the boxes show what is stored now, so the
+        // next move writes nothing and goes, and TUTUP closes.
+        QVERIFY2(messages_->messages.isEmpty(), "told more than once");
+        QVERIFY(data_->rows(QStringLiteral("Tdnp")) == before);
+        QCOMPARE(box("txtnama")->text(), storedName);
+        QCOMPARE(box("txtalamat")->text(), storedName.isEmpty() ? QString() : QStringLiteral("Jalan Baru"));
+        click("Command2");
+        QCOMPARE(box("txtnip")->text(), QStringLiteral("N2"));
+        click("cmdtutup");
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(data_->rows(QStringLiteral("Tdnp")), before);
+    }
+    QVERIFY2(messages_->messages.isEmpty(), qPrintable(messages_->texts().join(QLatin1Char('|'))));
 }
 
 void TestBrowseWindow::aMoveByADialogWritesWhatWasTyped() {

@@ -1,16 +1,20 @@
 #include "AddressSpaceLimit.h"
 #include "DataError.h"
+#include "MemoryLimit.h"
 #include "RecordSource.h"
 #include "Schema.h"
+#include "SnapshotLoader.h"
 #include "SqliteConnection.h"
 #include "SqliteDatabase.h"
 #include "TestDataFolder.h"
 #include "TestServer.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <fstream>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,12 +41,27 @@ QString openFailureText(const DataSource& path, const TableSchema& table) {
     }
     return {};
 }
-// Virtual memory of this process, in bytes.
-rlim_t virtualBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    statm >> pages;
-    return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+// 3,000 participants, N1 to N3000, on a file whose last page of Tdnp is damaged, as a bad disk leaves
+// it: the first records read, the rest not.
+void fillWithADamagedEnd(TestDataFolder& data) {
+    data.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                             "INSERT INTO \"Tdnp\" (\"NIP\", \"Nama_Peserta\", \"Alamat\") "
+                             "SELECT 'N' || i, 'Nama ' || i, printf('%0200d', i) FROM n"));
+    int page = 0;
+    int pageSize = 0;
+    {
+        SqliteDatabase db(data.databasePath(), SqliteDatabase::Mode::ReadOnly);
+        SqliteStatement last(db, "SELECT max(pageno) FROM dbstat WHERE name = 'Tdnp' AND pagetype = 'leaf'");
+        QVERIFY(last.step());
+        page = int(last.integer(0));
+        SqliteStatement size(db, "PRAGMA page_size");
+        QVERIFY(size.step());
+        pageSize = int(size.integer(0));
+    }
+    QFile file(data.databasePath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(qint64(page - 1) * pageSize));
+    QCOMPARE(file.write(QByteArray(pageSize, char(0xEE))), qint64(pageSize));
 }
 
 // Runs `work` in a child process whose address space may grow by `headroom` bytes at most, and
@@ -54,7 +73,7 @@ QString underMemoryLimit(rlim_t headroom, const std::function<QString()>& work) 
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
-        const rlimit limit{virtualBytes() + headroom, RLIM_INFINITY};
+        const rlimit limit{addressSpaceInUse() + headroom, RLIM_INFINITY};
         setrlimit(RLIMIT_AS, &limit);
         QByteArray answer;
         try {
@@ -107,6 +126,9 @@ private Q_SLOTS:
     void twoClerksChangeOneDatabase();
     void memoryFollowsTheRecordsNotTheLargestIdentity();
     void runningOutOfMemoryIsToldClearly();
+    void aTableReadOnlyInPartKeepsItsFirstRecords_data();
+    void aTableReadOnlyInPartKeepsItsFirstRecords();
+    void theFirstRecordsComeAlsoWhenTheReadFailsBeforeTheyAreAskedFor();
 
 private:
     static DataSource::Engine engine();
@@ -437,16 +459,17 @@ void TestRecordSource::conflictingWritesFailAndChangeNothing() {
     } catch (const DataError& error) {
         QCOMPARE(error.kind(), DataError::Kind::Conflict);
     }
-    QVERIFY(first.isEditing());
-    first.cancelUpdate();
-    QVERIFY_THROWS_EXCEPTION(DataError, first.deleteCurrent());
+    // The refused change is dropped and the record read afresh.
+    QVERIFY(!first.isEditing());
+    QCOMPARE(first.text(1), QStringLiteral("diubah kedua"));
 
     // Another program deletes the second record; the first source still shows it and may not change it.
     data.exec(QStringLiteral("DELETE FROM \"Tunit\" WHERE \"Kode_Unit\" = 'B'"));
     first.moveLast();
     first.setText(1, QStringLiteral("hilang"));
     QVERIFY_THROWS_EXCEPTION(DataError, first.update());
-    first.cancelUpdate();
+    QVERIFY(!first.isEditing() && !first.hasCurrent());
+    QCOMPARE(first.recordCount(), 1);
     QCOMPARE(data.rows(QStringLiteral("Tunit")), (QList<QStringList>{{"A", "diubah kedua"}}));
 }
 
@@ -572,13 +595,13 @@ void TestRecordSource::twoClerksChangeOneDatabase() {
         QFAIL("the second clerk wrote over the first one's change");
     } catch (const DataError& error) {
         QCOMPARE(error.kind(), DataError::Kind::Conflict);
-        QVERIFY2(error.text().contains(QStringLiteral("sudah diubah atau dihapus di tempat lain")),
-                 qPrintable(error.text()));
+        QVERIFY2(error.text().contains(QStringLiteral("sudah diubah di tempat lain")), qPrintable(error.text()));
+        QVERIFY2(error.detail().contains(QStringLiteral("Alamat: Jl. Baru kedua")), qPrintable(error.detail()));
     }
-    QVERIFY(second.isEditing());
-    second.cancelUpdate();
     QCOMPARE(data.rows(QStringLiteral("Tdnp"))[0][Tdnp::Alamat], QStringLiteral("Jl. Baru pertama"));
-    QVERIFY_THROWS_EXCEPTION(DataError, second.deleteCurrent());
+    // The second clerk's window now shows the first one's change, and nothing of its own is pending.
+    QVERIFY(!second.isEditing());
+    QCOMPARE(second.text(Tdnp::Alamat), QStringLiteral("Jl. Baru pertama"));
 
     // A record the other clerk left alone goes through, its date with a time and its NULL kept.
     second.moveLast();
@@ -637,10 +660,13 @@ void TestRecordSource::runningOutOfMemoryIsToldClearly() {
         rows.append({QString::number(10000 + i), name, "Unit", "Materi", "01/08/2004", "2004-08-11", i % 2 == 0});
     data.insert(QStringLiteral("Tspp"), rows);
     const DataSource source = data.source();
+    // Memory runs out while the first records are read or while the rest is, as the memory this
+    // process has spare decides; either way the clerk is told the same.
     const QString told = underMemoryLimit(rlim_t(16) << 20, [&source] {
         try {
             RecordSource results(source, Schema::tspp());
-            return QStringLiteral("opened");
+            results.recordCount();
+            return QStringLiteral("read whole");
         } catch (const DataError& error) {
             return QStringLiteral("%1: %2").arg(int(error.kind())).arg(error.text());
         }
@@ -649,6 +675,77 @@ void TestRecordSource::runningOutOfMemoryIsToldClearly() {
     QVERIFY2(told.contains(QStringLiteral("Memori komputer tidak cukup")) && told.contains(QStringLiteral("Tspp")),
              qPrintable(told));
     QCOMPARE(data.count(QStringLiteral("Tspp")), 4000);
+}
+
+void TestRecordSource::aTableReadOnlyInPartKeepsItsFirstRecords_data() {
+    QTest::addColumn<bool>("actionFirst");
+    QTest::newRow("told as the read ends") << false;
+    QTest::newRow("told to the first action that needs the rest") << true;
+}
+
+void TestRecordSource::aTableReadOnlyInPartKeepsItsFirstRecords() {
+    QFETCH(bool, actionFirst);
+    if (onServer())
+        QSKIP("a server's table cannot be damaged from here");
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
+    fillWithADamagedEnd(data);
+    RecordSource source(data.source(), Schema::tdnp());
+    QSignalSpy failed(&source, &RecordSource::readFailed);
+    QString refused;
+    if (actionFirst) {
+        try {
+            source.recordCount();
+        } catch (const DataError& error) {
+            refused = error.text();
+        }
+    }
+    QTRY_VERIFY(!source.isReading());
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.size(), actionFirst ? 0 : 1);
+    const QString told = actionFirst ? refused : failed.first().first().toString();
+    QVERIFY2(told.contains(QStringLiteral("rusak")) && told.contains(QStringLiteral("100 data pertama tabel Tdnp")),
+             qPrintable(told));
+
+    // The first records stay, and one of them can still be changed; whatever needs the rest says why not.
+    QCOMPARE(source.loadedCount(), 100);
+    QCOMPARE(source.text(Tdnp::NIP), QStringLiteral("N1"));
+    for (const auto& needsTheRest : std::initializer_list<std::function<void()>>{
+             [&] { source.recordCount(); }, [&] { source.moveLast(); }, [&] { source.find(Tdnp::NIP, "N3000"); },
+             [&] { source.addNew(); }}) {
+        try {
+            needsTheRest();
+            QFAIL("the rest of the table was used");
+        } catch (const DataError& error) {
+            QCOMPARE(error.text(), told);
+        }
+    }
+    source.moveTo(99);
+    source.setText(Tdnp::Nama_Peserta, QStringLiteral("Diubah"));
+    source.update();
+    QVERIFY(source.eof() == false && source.hasCurrent());
+    SqliteDatabase db(data.databasePath(), SqliteDatabase::Mode::ReadOnly);
+    SqliteStatement changed(db, "SELECT \"Nama_Peserta\" FROM \"Tdnp\" WHERE \"NIP\" = 'N100'");
+    QVERIFY(changed.step());
+    QCOMPARE(changed.qtext(0), QStringLiteral("Diubah"));
+    QCOMPARE(failed.size(), actionFirst ? 0 : 1);
+}
+
+void TestRecordSource::theFirstRecordsComeAlsoWhenTheReadFailsBeforeTheyAreAskedFor() {
+    if (onServer())
+        QSKIP("a server's table cannot be damaged from here");
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
+    fillWithADamagedEnd(data);
+    // The read has failed before the owner asks: the first hundred records are there all the same.
+    QSemaphore ended;
+    SnapshotLoader loader(data.source(), Schema::tdnp(), 100, [&ended] { ended.release(); });
+    ended.acquire();
+    bool complete = true;
+    const TableSnapshot head = loader.head(complete);
+    QCOMPARE(head.ids.size(), size_t(100));
+    QVERIFY(!complete);
+    QVERIFY_THROWS_EXCEPTION(DataError, loader.whole());
 }
 
 QTEST_GUILESS_MAIN(TestRecordSource)

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void saveWithoutAParticipantFoundWritesNothing_data();
     void saveWithoutAParticipantFoundWritesNothing();
     void refusedSaveLeavesNothingPendingAndKeepsTheTexts();
+    void aParticipantChangedElsewhereIsToldOnceAndNotOverwritten_data();
+    void aParticipantChangedElsewhereIsToldOnceAndNotOverwritten();
     void untouchedBoxesKeepWhatTheyCannotShow();
 
 private:
@@ -362,6 +364,44 @@ void TestParticipantEditDialog::refusedSaveLeavesNothingPendingAndKeepsTheTexts(
     fx_->messages.answerNext(MessageAnswer::Yes);
     clickSimpan();
     QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")).at(0).at(Tdnp::Nama_Peserta), QStringLiteral("Ani Baru"));
+}
+
+void TestParticipantEditDialog::aParticipantChangedElsewhereIsToldOnceAndNotOverwritten_data() {
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("changed") << "UPDATE Tdnp SET Telepon = '0811' WHERE NIP = '10001'"
+                             << "sudah diubah di tempat lain";
+    QTest::newRow("deleted") << "DELETE FROM Tdnp WHERE NIP = '10001'"
+                             << "sudah dihapus di tempat lain";
+}
+
+void TestParticipantEditDialog::aParticipantChangedElsewhereIsToldOnceAndNotOverwritten() {
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, told);
+    fx_->data.insert(QStringLiteral("Tdnp"), threeParticipants());
+    QVERIFY(open());
+    lookUp(QStringLiteral("10001"));
+    type(QStringLiteral("txtnama"), QStringLiteral("Ani Baru"));
+    fx_->data.exec(elsewhere);
+    const QList<QStringList> before = fx_->data.rows(QStringLiteral("Tdnp"));
+    fx_->messages.clear();
+    clickSimpan();
+
+    QCOMPARE(fx_->messages.messages.size(), 1);
+    QVERIFY2(fx_->messages.last().text.contains(told), qPrintable(fx_->messages.last().text));
+    QVERIFY2(fx_->messages.last().detail.contains(QStringLiteral("Nama_Peserta: Ani Baru")),
+             qPrintable(fx_->messages.last().detail));
+    QCOMPARE(text(QStringLiteral("txtnama"))->text(), QStringLiteral("Ani Baru"));
+    QVERIFY(!fx_->participants().isEditing());
+    QVERIFY(dialog_->isVisible());
+
+    // A second SIMPAN does not write the boxes over the other change: the participant is looked up again.
+    fx_->messages.clear();
+    clickSimpan();
+    QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")), before);
+    QCOMPARE(fx_->messages.messages.size(), 1);
+    QCOMPARE(fx_->messages.last().title, QStringLiteral("PERHATIAN"));
+    QVERIFY(dialog_->isVisible());
 }
 
 void TestParticipantEditDialog::untouchedBoxesKeepWhatTheyCannotShow() {

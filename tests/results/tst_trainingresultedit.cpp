@@ -236,12 +236,14 @@ void TestTrainingResultEdit::okWithoutAFoundResultWritesNothing() {
 
 void TestTrainingResultEdit::resultChangedElsewhereIsNotOverwritten_data() {
     QTest::addColumn<QString>("elsewhere");
-    QTest::newRow("changed") << "UPDATE Tspp SET Nama = 'Ani Lain' WHERE NIP = 'A1'";
-    QTest::newRow("deleted") << "DELETE FROM Tspp WHERE NIP = 'A1'";
+    QTest::addColumn<QString>("told");
+    QTest::newRow("changed") << "UPDATE Tspp SET Nama = 'Ani Lain' WHERE NIP = 'A1'" << "sudah diubah di tempat lain";
+    QTest::newRow("deleted") << "DELETE FROM Tspp WHERE NIP = 'A1'" << "sudah dihapus di tempat lain";
 }
 
 void TestTrainingResultEdit::resultChangedElsewhereIsNotOverwritten() {
     QFETCH(QString, elsewhere);
+    QFETCH(QString, told);
     ResultDialogFixture f;
     f.addResult(QStringLiteral("Z0"), QStringLiteral("Zaki"), false);
     f.addResult(QStringLiteral("A1"), QStringLiteral("Ani"), true);
@@ -255,11 +257,18 @@ void TestTrainingResultEdit::resultChangedElsewhereIsNotOverwritten() {
     QCOMPARE(f.data.rows(QStringLiteral("Tspp")), before);
     QCOMPARE(f.messages.messages.size(), 1);
     QCOMPARE(f.messages.last().icon, MessageIcon::Critical);
-    QVERIFY2(f.messages.last().text.contains(QStringLiteral("diubah atau dihapus di tempat lain")),
-             qPrintable(f.messages.last().text));
+    QVERIFY2(f.messages.last().text.contains(told), qPrintable(f.messages.last().text));
+    QVERIFY2(f.messages.last().detail.contains(QStringLiteral("Nama: Ani Koreksi")),
+             qPrintable(f.messages.last().detail));
     QCOMPARE(ResultDialogFixture::boxTexts(dialog),
              (QStringList{"A1", "Ani Koreksi", "Unit A1", "Materi A1", "01/07/2004"}));
     QVERIFY(f.isOpen(QStringLiteral("frmeditspp")));
+    // The boxes no longer show the stored result (a deleted one's row now holds the next result), so
+    // OK writes nothing until the clerk looks the result up again.
+    f.messages.clear();
+    ResultDialogFixture::click(dialog, "cmdok");
+    QCOMPARE(f.data.rows(QStringLiteral("Tspp")), before);
+    QVERIFY2(f.messages.last().text.contains(QStringLiteral("Cari dulu")), qPrintable(f.messages.last().text));
 
     // Nothing is left pending: the next lookup runs as usual.
     f.messages.clear();
