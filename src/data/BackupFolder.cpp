@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
 #include <sys/stat.h>
@@ -34,6 +35,12 @@ void make(const QString& folder) {
     const int found = FileProblem::folderError(folder);
     if (found == 0)
         return;
+    if (found == ENOTDIR && QFileInfo::exists(folder.chopped(folder.endsWith(QLatin1Char('/')) ? 1 : 0))) {
+        throw DataError(DataError::Kind::Other,
+                        QStringLiteral("Di tempat folder cadangan %1 ada sebuah berkas, bukan folder. Pindahkan atau "
+                                       "ganti nama berkas itu, agar folder cadangan dapat dibuat.")
+                            .arg(QDir::toNativeSeparators(folder)));
+    }
     if (found != ENOENT) {
         throw DataError(found == EACCES ? DataError::Kind::ReadOnly : DataError::Kind::Other,
                         QStringLiteral("Folder cadangan %1 tidak dapat dipakai %2")

@@ -48,6 +48,7 @@ class TestDailyBackup : public QObject {
 private Q_SLOTS:
     void onceADayKeepingTheNewestAndNothingElse();
     void writesBetweenItsStepsLeaveOneMomentOfTheFile();
+    void aFileWhereTheFolderShouldBeIsToldAndKept();
 };
 
 void TestDailyBackup::onceADayKeepingTheNewestAndNothingElse() {
@@ -140,6 +141,17 @@ void TestDailyBackup::writesBetweenItsStepsLeaveOneMomentOfTheFile() {
     for (int i = 0; i < units.size(); ++i)
         QCOMPARE(units[i], QString::number(i + 1));
     qInfo("saved while copying: %d, in the copy: %d", saved, int(units.size()));
+}
+
+void TestDailyBackup::aFileWhereTheFolderShouldBeIsToldAndKept() {
+    TestDataFolder data;
+    const QString file = data.filePath(QStringLiteral("backup"));
+    writeFile(file, "catatan kantor");
+    const QString told = runDaily(data.databasePath(), 14, QDate(2026, 12, 21));
+    QVERIFY2(told.contains(QDir::toNativeSeparators(BackupFolder::of(data.folder()))) &&
+                 told.contains(QStringLiteral("ada sebuah berkas, bukan folder")),
+             qPrintable(told));
+    QCOMPARE(contents(file), QByteArray("catatan kantor"));
 }
 
 QTEST_GUILESS_MAIN(TestDailyBackup)
