@@ -186,6 +186,11 @@ int runRestore(const QStringList& args, Settings& settings, AdminIo& io) {
                          nothingChanged);
     }
 
+    // What a restore that was ended midway left; with the folder held, no other restore is running.
+    QDir here(folder);
+    for (const QString& left : here.entryList({QStringLiteral("DIKLAT-dipulihkan-*.mdb*")}, QDir::Files | QDir::Hidden))
+        here.remove(left);
+
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
     const QString incoming = QDir(folder).filePath(QStringLiteral("DIKLAT-dipulihkan-%1.mdb").arg(stamp));
     SqliteBackup::copy(file, incoming, settings.busyTimeoutMs());

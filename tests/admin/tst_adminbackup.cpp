@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <atomic>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 using Rows = QList<QStringList>;
@@ -52,6 +54,29 @@ void fillParticipants(const QString& path, int count) {
 
 QString unitName(int i) {
     return QStringLiteral("K%1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+// A save that a killed program left half done: its changed pages already in the file, the journal
+// to undo them beside it. Taken as the files stand in the middle of a transaction.
+void leaveHotJournal(const QString& path) {
+    const QString journal = path + QStringLiteral("-journal");
+    QByteArray file;
+    QByteArray undo;
+    {
+        SqliteDatabase db(path, SqliteDatabase::Mode::ReadWrite);
+        db.exec("PRAGMA cache_size = 1");
+        SqliteTransaction save(db);
+        db.exec("UPDATE Tunit SET Nama_Unit = 'setengah disimpan'");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                "INSERT INTO Tdnp (NIP, Alamat) SELECT 'x' || i, printf('%0500d', i) FROM n");
+        file = contents(path);
+        undo = contents(journal);
+    }
+    for (const auto& [name, bytes] : {std::pair{path, file}, std::pair{journal, undo}}) {
+        QFile out(name);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(out.write(bytes), bytes.size());
+    }
 }
 
 QStringList filesIn(const QString& folder) {
@@ -130,6 +155,14 @@ void TestAdminBackup::restorePutsACopyBackAndKeepsTheCurrentFileAside() {
     const QString copy = QDir(backupFolder).filePath(made[0]);
 
     data.insert(QStringLiteral("Tunit"), {{"U2", "Dibuat setelah cadangan"}});
+    // A program ended in the middle of a save leaves its journal beside DIKLAT.mdb; it belongs to
+    // that file and must not be applied to the restored one.
+    leaveHotJournal(data.databasePath());
+    QVERIFY(QFileInfo(data.databasePath() + QStringLiteral("-journal")).size() > 0);
+    // And a restore ended midway left its copy.
+    const QString leftover = data.filePath(QStringLiteral("DIKLAT-dipulihkan-2026-01-01-000000.mdb.sebagian-1"));
+    QVERIFY(QFile::copy(copy, leftover));
+
     const AdminRun restore = runAdminCommand(data.settings(), {QStringLiteral("restore"), copy});
     QVERIFY2(restore.code == 0, qPrintable(restore.err));
     QCOMPARE(data.rows(QStringLiteral("Tunit")), (Rows{{"U1", "Keuangan"}}));
@@ -142,6 +175,8 @@ void TestAdminBackup::restorePutsACopyBackAndKeepsTheCurrentFileAside() {
     QVERIFY2(restore.out.contains(data.filePath(aside[0])), qPrintable(restore.out));
     QCOMPARE(column(data.filePath(aside[0]), "SELECT Kode_Unit FROM Tunit ORDER BY rowid"), (QStringList{"U1", "U2"}));
     QCOMPARE(filesIn(data.folder()).filter(QStringLiteral("dipulihkan")), QStringList());
+    QCOMPARE(integrityProblems(data.filePath(aside[0])), QStringList());
+    QVERIFY(!QFileInfo::exists(data.databasePath() + QStringLiteral("-journal")));
     // The program opens it as before.
     QCOMPARE(Connection::open(data.source())->count(Schema::tunit()), 1);
 }
