@@ -275,6 +275,15 @@ SqliteDatabase newCopyFile(const QString& path, int busyTimeoutMs) {
     }
 }
 
+// The copy only reads, but a journal that a program killed in the middle of a save left beside
+// the file must be undone first, which takes a connection that may write; a file this user may
+// not write is read as it is.
+SqliteDatabase openSource(const QString& path, int busyTimeoutMs) {
+    if (!QFileInfo(path).isWritable())
+        return SqliteDatabase(path, SqliteDatabase::Mode::ReadOnly, busyTimeoutMs);
+    return SqliteDatabase(path, SqliteDatabase::Mode::ReadWrite, busyTimeoutMs);
+}
+
 // rename() that never replaces a file that is there.
 bool renameWithoutReplacing(const QString& from, const QString& to) {
     if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
@@ -296,7 +305,7 @@ void syncFolder(const QString& folder) {
 
 SqliteBackup::SqliteBackup(const QString& source, const QString& target, int busyTimeoutMs)
     : target_(target), temporary_(target + QLatin1String(partSuffix) + QString::number(::getpid())),
-      busyTimeoutMs_(busyTimeoutMs), source_(source, SqliteDatabase::Mode::ReadOnly, busyTimeoutMs),
+      busyTimeoutMs_(busyTimeoutMs), source_(openSource(source, busyTimeoutMs)),
       copy_(newCopyFile(temporary_, busyTimeoutMs)) {
     if (QFileInfo::exists(target_)) {
         removeTemporary();

@@ -108,7 +108,8 @@ class SqliteBackup {
 public:
     enum class Progress { More, Busy, Done };
 
-    // Opens `source` for reading and makes the temporary file. Throws DataError.
+    // Opens `source` (undoing a save a killed program left half done) and makes the temporary file.
+    // Throws DataError.
     SqliteBackup(const QString& source, const QString& target, int busyTimeoutMs = 5000);
     ~SqliteBackup();
     SqliteBackup(const SqliteBackup&) = delete;

@@ -56,29 +56,6 @@ QString unitName(int i) {
     return QStringLiteral("K%1").arg(i, 6, 10, QLatin1Char('0'));
 }
 
-// A save that a killed program left half done: its changed pages already in the file, the journal
-// to undo them beside it. Taken as the files stand in the middle of a transaction.
-void leaveHotJournal(const QString& path) {
-    const QString journal = path + QStringLiteral("-journal");
-    QByteArray file;
-    QByteArray undo;
-    {
-        SqliteDatabase db(path, SqliteDatabase::Mode::ReadWrite);
-        db.exec("PRAGMA cache_size = 1");
-        SqliteTransaction save(db);
-        db.exec("UPDATE Tunit SET Nama_Unit = 'setengah disimpan'");
-        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                "INSERT INTO Tdnp (NIP, Alamat) SELECT 'x' || i, printf('%0500d', i) FROM n");
-        file = contents(path);
-        undo = contents(journal);
-    }
-    for (const auto& [name, bytes] : {std::pair{path, file}, std::pair{journal, undo}}) {
-        QFile out(name);
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(out.write(bytes), bytes.size());
-    }
-}
-
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
@@ -157,7 +134,7 @@ void TestAdminBackup::restorePutsACopyBackAndKeepsTheCurrentFileAside() {
     data.insert(QStringLiteral("Tunit"), {{"U2", "Dibuat setelah cadangan"}});
     // A program ended in the middle of a save leaves its journal beside DIKLAT.mdb; it belongs to
     // that file and must not be applied to the restored one.
-    leaveHotJournal(data.databasePath());
+    data.leaveSaveHalfDone();
     QVERIFY(QFileInfo(data.databasePath() + QStringLiteral("-journal")).size() > 0);
     // And a restore ended midway left its copy.
     const QString leftover = data.filePath(QStringLiteral("DIKLAT-dipulihkan-2026-01-01-000000.mdb.sebagian-1"));

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void onceADayKeepingTheNewestAndNothingElse();
     void writesBetweenItsStepsLeaveOneMomentOfTheFile();
     void aFileWhereTheFolderShouldBeIsToldAndKept();
+    void aSaveAKilledProgramLeftHalfDoneIsUndoneFirst();
 };
 
 void TestDailyBackup::onceADayKeepingTheNewestAndNothingElse() {
@@ -152,6 +153,18 @@ void TestDailyBackup::aFileWhereTheFolderShouldBeIsToldAndKept() {
                  told.contains(QStringLiteral("ada sebuah berkas, bukan folder")),
              qPrintable(told));
     QCOMPARE(contents(file), QByteArray("catatan kantor"));
+}
+
+// The first start after a power cut: the copy holds the file as it was before that save.
+void TestDailyBackup::aSaveAKilledProgramLeftHalfDoneIsUndoneFirst() {
+    TestDataFolder data;
+    data.insert(QStringLiteral("Tunit"), {{"U1", "Keuangan"}});
+    data.leaveSaveHalfDone();
+    QCOMPARE(runDaily(data.databasePath(), 14, QDate(2026, 12, 21)), QString());
+    const QString copy = BackupFolder::of(data.folder()) + BackupFolder::dailyName(QDate(2026, 12, 21));
+    QCOMPARE(column(copy, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    QCOMPARE(column(copy, "SELECT Nama_Unit FROM Tunit"), QStringList{QStringLiteral("Keuangan")});
+    QCOMPARE(column(copy, "SELECT count(*) FROM Tdnp"), QStringList{QStringLiteral("0")});
 }
 
 QTEST_GUILESS_MAIN(TestDailyBackup)
