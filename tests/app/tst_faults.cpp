@@ -164,6 +164,12 @@ public:
     ~Rig() {
         if (windows_)
             windows_->closeAll();
+        // A report preview is a window of its own, outside the registry, holding this rig's message
+        // service: it goes with the rig.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->testAttribute(Qt::WA_DeleteOnClose))
+                window->close();
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     Rig(const Rig&) = delete;
