@@ -722,7 +722,17 @@ void PostgresConnection::failCommand(const PGresult* result, const QString& acti
     }
     if (state.startsWith("08") || state.startsWith("57P"))
         lost(action);
-    if (state == "42501" || state == "25006") {
+    // The server as a whole takes no writes (a standby, or read-only by its settings): no right of
+    // this user would help.
+    if (state == "25006") {
+        throw DataError(
+            DataError::Kind::ReadOnly,
+            QStringLiteral("Basis data di %1 hanya menerima pembacaan (server cadangan, atau diatur hanya-baca), "
+                           "sehingga gagal %2. Arahkan data/server ke server utama (diklat-admin config "
+                           "data/server), atau minta pengelola server mengizinkan penulisan.")
+                .arg(server, action));
+    }
+    if (state == "42501") {
         throw DataError(DataError::Kind::ReadOnly,
                         QStringLiteral("Pengguna ini tidak berhak menulis di %1, sehingga gagal %2 (%3). Minta "
                                        "pengelola server memberi hak tulis pada tabel DIKLAT.")
