@@ -12,7 +12,6 @@ public:
     explicit Row(bool empty) : empty_(empty) {}
     bool isNull(int) const override { return empty_; }
     QString text(int field) const override { return field % 2 ? QStringLiteral("2004-08-11") : QStringLiteral("A\"1"); }
-    qint64 integer(int field) const override { return field; }
 
 private:
     bool empty_;

@@ -34,18 +34,30 @@ struct Figures {
     }
 };
 
-double openParticipants(const DataSource& source, int rows) {
+// Opening the participant record source: the first records (what frmdnp shows at once) and then the
+// whole table (what a find or the last record waits for).
+struct Opening {
+    double first;
+    double whole;
+};
+Opening openParticipants(const DataSource& source, int rows) {
     QElapsedTimer timer;
     timer.start();
     RecordSource participants(source, Schema::tdnp());
-    const double ms = timer.nsecsElapsed() / 1e6;
-    if (participants.recordCount() < rows)
-        std::printf("WRONG COUNT %d\n", participants.recordCount());
-    return ms;
+    const double first = timer.nsecsElapsed() / 1e6;
+    const int count = participants.recordCount();
+    const double whole = timer.nsecsElapsed() / 1e6;
+    if (count < rows)
+        std::printf("WRONG COUNT %d\n", count);
+    return {first, whole};
 }
 
 // The steps of SIMPAN: the participant appended through the open record source, then its proof.
-double saveWithProof(RecordSource& participants, const DataSource& source, const QString& layout, int round) {
+struct Saving {
+    double append;
+    double proof;
+};
+Saving saveWithProof(RecordSource& participants, const DataSource& source, const QString& layout, int round) {
     const QString nip = QStringLiteral("B%1").arg(round);
     QElapsedTimer timer;
     timer.start();
@@ -54,11 +66,12 @@ double saveWithProof(RecordSource& participants, const DataSource& source, const
     participants.setText(Tdnp::Nama_Peserta, QStringLiteral("Peserta Uji"));
     participants.setDate(Tdnp::Tanggal_Pelatihan, QDate(2004, 8, 1));
     participants.update();
+    const double append = timer.nsecsElapsed() / 1e6;
     const ReportDocument proof = buildReport(layout, ReportJobs::participantProofFormula(nip), source);
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const double both = timer.nsecsElapsed() / 1e6;
     if (proof.recordCount() != 1 || proof.pageCount() < 1)
         std::printf("THE PROOF DOES NOT SHOW THE PARTICIPANT\n");
-    return ms;
+    return {append, both - append};
 }
 
 // A schema of its own on the server with the same participants, copied through the engines.
@@ -112,18 +125,34 @@ int main(int argc, char* argv[]) {
     const QString layout = folder + QLatin1String(ReportJobs::proofFile);
     const DataSource server = serverCopy(file);
 
-    Figures openFile, openServer, saveFile, saveServer;
+    Figures firstFile, firstServer, wholeFile, wholeServer, appendFile, appendServer, proofFile, proofServer, saveFile,
+        saveServer;
     RecordSource fileParticipants(file, Schema::tdnp());
     RecordSource serverParticipants(server, Schema::tdnp());
+    fileParticipants.recordCount();
+    serverParticipants.recordCount();
     for (int round = 0; round < rounds; ++round) {
-        openFile.add(openParticipants(file, rows));
-        openServer.add(openParticipants(server, rows));
-        saveFile.add(saveWithProof(fileParticipants, file, layout, round));
-        saveServer.add(saveWithProof(serverParticipants, server, layout, round));
+        const Opening fileOpening = openParticipants(file, rows);
+        const Opening serverOpening = openParticipants(server, rows);
+        firstFile.add(fileOpening.first);
+        firstServer.add(serverOpening.first);
+        wholeFile.add(fileOpening.whole);
+        wholeServer.add(serverOpening.whole);
+        const Saving fileSaving = saveWithProof(fileParticipants, file, layout, round);
+        const Saving serverSaving = saveWithProof(serverParticipants, server, layout, round);
+        appendFile.add(fileSaving.append);
+        appendServer.add(serverSaving.append);
+        proofFile.add(fileSaving.proof);
+        proofServer.add(serverSaving.proof);
+        saveFile.add(fileSaving.append + fileSaving.proof);
+        saveServer.add(serverSaving.append + serverSaving.proof);
     }
     std::printf("\nms over %d rounds               %-26s %-26s\n", rounds, "SQLite min/median/max",
                 "PostgreSQL min/median/max");
-    line("open 100,000 participants", openFile, openServer);
+    line("open: the first records", firstFile, firstServer);
+    line("open: all 100,000 participants", wholeFile, wholeServer);
+    line("SIMPAN: the append", appendFile, appendServer);
+    line("SIMPAN: its proof", proofFile, proofServer);
     line("SIMPAN with its proof", saveFile, saveServer);
     // The file stays reusable for the next run: the appended participants go again.
     for (fileParticipants.moveLast(); fileParticipants.recordCount() > rows; fileParticipants.moveLast())

@@ -16,6 +16,7 @@ constexpr std::array editableKeys{
     Settings::Key::ApplicationTitle, Settings::Key::BusyTimeoutMs, Settings::Key::AuthorName,
     Settings::Key::AuthorNim,        Settings::Key::AuthorClass,   Settings::Key::AuthorMajor,
     Settings::Key::AuthorBirth,      Settings::Key::AuthorAddress, Settings::Key::SaveFolder,
+    Settings::Key::BackupKeep,
 };
 
 const Settings::Key* findKey(const QString& name) {
@@ -31,6 +32,10 @@ const Settings::Key* findKey(const QString& name) {
 void refuseUnusable(Settings::Key key, const QString& value) {
     if (key == Settings::Key::DataEngine && value != QLatin1String("sqlite") && value != QLatin1String("postgresql"))
         throw AdminError(QStringLiteral("data/engine hanya dapat berisi sqlite atau postgresql"));
+    bool number = false;
+    if (key == Settings::Key::BackupKeep && (value.toInt(&number) < 0 || !number))
+        throw AdminError(
+            QStringLiteral("backup/keep harus berupa bilangan bulat 0 atau lebih (0: tanpa salinan harian)"));
     if (key == Settings::Key::DataServer && !value.isEmpty())
         Connection::check(DataSource::server(value));
 }

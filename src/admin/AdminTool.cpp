@@ -42,6 +42,14 @@ const std::vector<AdminCommand>& adminCommands() {
          QStringLiteral("cetak laporan spp, crbukti, buktipeserta atau ringkasan ke berkas PDF"), runReport},
         {QStringLiteral("export"), QStringLiteral("TABEL (--xlsx BERKAS | --csv BERKAS)"),
          QStringLiteral("ekspor tabel Tdnp, Tspp, Tmateri atau Tunit ke berkas Excel atau CSV"), runExport},
+        {QStringLiteral("backup"), QStringLiteral("[BERKAS]"),
+         QStringLiteral("buat salinan DIKLAT.mdb yang utuh, juga selagi program dipakai (bawaan: "
+                        "backup/DIKLAT-cadangan-TANGGAL-JAM.mdb di folder data)"),
+         runBackup},
+        {QStringLiteral("restore"), QStringLiteral("BERKAS"),
+         QStringLiteral("pulihkan DIKLAT.mdb dari salinan yang utuh (program harus ditutup; berkas sekarang "
+                        "disimpan sebagai DIKLAT-sebelum-pulih-TANGGAL-JAM.mdb)"),
+         runRestore},
     };
     return commands;
 }

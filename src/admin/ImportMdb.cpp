@@ -3,6 +3,7 @@
 #include "AdminTool.h"
 #include "ChildProcess.h"
 #include "Connection.h"
+#include "DataFolderLock.h"
 #include "FieldText.h"
 #include "JetFile.h"
 #include "Schema.h"
@@ -82,36 +83,22 @@ private:
 // when an import is killed.
 class ImportLock {
 public:
-    explicit ImportLock(const QString& folder) {
-        fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-            held_ = true;
-            return;
-        }
-        if (fd_ >= 0 && errno == EWOULDBLOCK) {
-            ::close(fd_);
-            throw AdminError(QStringLiteral("impor lain ke folder data %1 sedang berjalan. Tunggu sampai impor "
-                                            "itu selesai; impor ini tidak dijalankan.")
+    explicit ImportLock(const QString& folder) : lock_(folder, DataFolderLock::Kind::Exclusive) {
+        if (lock_.busy()) {
+            throw AdminError(QStringLiteral("impor lain ke folder data %1 sedang berjalan, atau folder itu sedang "
+                                            "dipulihkan. Tunggu sampai itu selesai; impor ini tidak dijalankan.")
                                  .arg(shown(folder)) +
                              nothingChanged);
         }
         // A file system without locks: the import goes on, guarded by the checks before its renames.
     }
-    ~ImportLock() { release(); }
-    ImportLock(const ImportLock&) = delete;
-    ImportLock& operator=(const ImportLock&) = delete;
 
-    bool held() const { return held_; }
+    bool held() const { return lock_.held(); }
     // Closes this process's hold (also in the child, whose copy would outlive a killed parent).
-    void release() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
+    void release() { lock_.release(); }
 
 private:
-    int fd_ = -1;
-    bool held_ = false;
+    DataFolderLock lock_;
 };
 
 // What an import that was killed left in the folder; only called while the lock is held, so none of

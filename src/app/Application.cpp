@@ -1,12 +1,18 @@
 #include "Application.h"
 
 #include "Credentials.h"
+#include "DailyBackup.h"
+#include "DataError.h"
+#include "DataSource.h"
+#include "MessageService.h"
+#include "Settings.h"
 #include "WindowCatalog.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QTimer>
 
 Application::Application(WindowContext context) : context_(context) {}
 
@@ -27,6 +33,26 @@ void Application::start() {
     // With login credentials configured the main menu opens only through the login window's OK.
     const bool login = Credentials::configured(context_.settings);
     context_.windows.open(login ? QStringLiteral("frmpassword") : QStringLiteral("frmutama"));
+    startDailyBackup();
+}
+
+void Application::startDailyBackup() {
+    DataSource source;
+    try {
+        source = DataSource::fromSettings(context_.settings);
+    } catch (const DataError&) {
+        return; // the first window that needs the data tells what is wrong with the setting
+    }
+    // A server keeps its own back-ups (pg_dump); the program copies only its own file.
+    if (source.isServer())
+        return;
+    dailyBackup_ = new DailyBackup(source.location, context_.settings.dailyBackupsKept(), this);
+    connect(dailyBackup_, &DailyBackup::finished, this, [this](const QString& failure) {
+        if (!failure.isEmpty() && !quitting_)
+            context_.messages.inform(failure, MessageIcon::Warning);
+    });
+    // Once the first window is on the screen.
+    QMetaObject::invokeMethod(dailyBackup_, "start", Qt::QueuedConnection);
 }
 
 void Application::quit() {

@@ -5,12 +5,14 @@
 #include <QIcon>
 #include <QObject>
 
+class DailyBackup;
 class MessageService;
 class Settings;
 class WindowRegistry;
 
-// Start-up and the end of the program. At start only the first window is shown; no database access
-// happens until a window that owns a record source opens.
+// Start-up and the end of the program. At start only the first window is shown; then, between the
+// clerk's events, the day's copy of DIKLAT.mdb is made (DailyBackup). No record is read until a
+// window that owns a record source opens.
 class Application : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +28,13 @@ public:
     // The program's icon in all its sizes.
     static QIcon icon();
 
+    // The day's copy, while it is being made; nullptr before start() and for a database on a server.
+    DailyBackup* dailyBackup() const { return dailyBackup_; }
+
 private:
+    void startDailyBackup();
+
     WindowContext context_;
+    DailyBackup* dailyBackup_ = nullptr;
     bool quitting_ = false;
 };

@@ -23,16 +23,7 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
 QString RecordTableModel::cellDisplay(int row, int field) const {
     if (source_.cellIsNull(row, field))
         return {};
-    QString stored = source_.cellText(row, field);
-    switch (source_.table().fields[static_cast<size_t>(field)].kind) {
-    case FieldKind::Date:
-        return FieldText::displayDateFromStored(stored);
-    case FieldKind::Boolean:
-        return FieldText::verdictText(FieldText::parseStoredBoolean(stored));
-    case FieldKind::Text:
-        break;
-    }
-    return stored;
+    return FieldText::shown(source_.table().fields[static_cast<size_t>(field)].kind, source_.cellText(row, field));
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {

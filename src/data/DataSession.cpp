@@ -15,7 +15,9 @@ DataSession::DataSession(const Settings& settings, QObject* parent) : QObject(pa
 DataSession::~DataSession() = default;
 
 DataSource DataSession::source() const {
-    return DataSource::fromSettings(settings_);
+    DataSource source = DataSource::fromSettings(settings_);
+    source.marksFolderInUse = true;
+    return source;
 }
 
 const TableSchema& DataSession::tableOf(SharedSource source) {

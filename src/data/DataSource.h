@@ -17,6 +17,9 @@ struct DataSource {
     // The record sources' time-outs: to connect to a server, and for one command.
     int connectTimeoutSeconds = 15;
     int commandTimeoutSeconds = 30;
+    // The program's own connections to a file mark its data folder as in use while they are open,
+    // so that diklat-admin restore never replaces the file under them.
+    bool marksFolderInUse = false;
 
     static DataSource sqliteFile(const QString& path);
     static DataSource server(const QString& uri);

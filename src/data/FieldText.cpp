@@ -75,4 +75,16 @@ QString verdictText(bool verdict) {
     return QString::fromLatin1(verdict ? passed : failed);
 }
 
+QString shown(FieldKind kind, const QString& stored) {
+    switch (kind) {
+    case FieldKind::Date:
+        return displayDateFromStored(stored);
+    case FieldKind::Boolean:
+        return verdictText(parseStoredBoolean(stored));
+    case FieldKind::Text:
+        break;
+    }
+    return stored;
+}
+
 } // namespace FieldText

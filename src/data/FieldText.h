@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Schema.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -32,5 +34,9 @@ inline constexpr const char* failed = "TIDAK LULUS";
 // True only for exactly "LULUS": same letter case, no blanks.
 bool verdictFromText(const QString& text);
 QString verdictText(bool verdict);
+
+// A stored, non-NULL value as the windows show it: a date in the clerk's form, a verdict in words,
+// a text as it stands.
+QString shown(FieldKind kind, const QString& stored);
 
 } // namespace FieldText

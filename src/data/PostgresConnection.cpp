@@ -6,15 +6,20 @@
 #include <QDeadlineTimer>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <libpq-fe.h>
+#include <mutex>
 #include <optional>
 #include <poll.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 // The hidden last column of every table: the record's identity and its place in the order of entry.
 constexpr const char* identityColumn = "record_id";
 constexpr int fetchSize = 5000;
+constexpr int firstFetchSize = 200;
 
 QByteArray quoted(const char* name) {
     return '"' + QByteArray(name) + '"';
@@ -276,6 +281,7 @@ public:
         connection_.run("COPY " + quoted(table.name) + " (" + fieldList(table, allFields(table)) + ") FROM STDIN", {},
                         action());
         table_ = &table;
+        loaded_.push_back(&table);
     }
     void append(const StoredRow& record) override {
         for (int i = 0; i < table_->fieldCount(); ++i) {
@@ -295,6 +301,10 @@ public:
     }
     void commit() override {
         finishTable();
+        // The planner's figures for the tables just filled: without them a lookup by NIP right after
+        // an import or a copy may scan the whole table until autovacuum gets round to it.
+        for (const TableSchema* table : loaded_)
+            connection_.run("ANALYZE " + quoted(table->name), {}, action());
         transaction_.commit();
     }
 
@@ -316,6 +326,7 @@ private:
     PostgresConnection& connection_;
     ServerTransaction transaction_;
     const TableSchema* table_ = nullptr;
+    std::vector<const TableSchema*> loaded_;
     QByteArray buffer_;
 };
 } // namespace
@@ -338,11 +349,116 @@ int PostgresConnection::Result::rows() const {
     return result_ ? PQntuples(result_) : 0;
 }
 
+namespace {
+// Whether an idle connection can still be used. An idle session hears nothing from its server; one
+// the server ended (a restart, an administrator) has its farewell waiting, and the end of the
+// stream after it, which may still be on its way.
+bool stillOpen(PGconn* conn) {
+    bool heard = false;
+    for (int reads = 0; reads < 4 && PQstatus(conn) == CONNECTION_OK; ++reads) {
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        if (::poll(&socket, 1, 0) <= 0)
+            break;
+        heard = true;
+        if (!PQconsumeInput(conn))
+            break;
+    }
+    return !heard && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+}
+
+// Connections that a closed window, a finished report or a finished read left behind, kept open a
+// short while for the next one to the same server: logging in (SCRAM) costs more than most reads,
+// and every report and window opens a connection of its own.
+class IdleConnections {
+public:
+    static IdleConnections& instance() {
+        static IdleConnections idle;
+        return idle;
+    }
+    IdleConnections(const IdleConnections&) = delete;
+    IdleConnections& operator=(const IdleConnections&) = delete;
+
+    PGconn* take(const QByteArray& key) {
+        std::vector<PGconn*> old;
+        PGconn* found = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            closeOld(old);
+            for (auto idle = idle_.begin(); idle != idle_.end(); ++idle) {
+                if (idle->key == key) {
+                    found = idle->conn;
+                    idle_.erase(idle);
+                    break;
+                }
+            }
+        }
+        for (PGconn* conn : old)
+            PQfinish(conn);
+        if (found && !stillOpen(found)) {
+            PQfinish(found);
+            found = nullptr;
+        }
+        return found;
+    }
+    void park(const QByteArray& key, PGconn* conn) {
+        std::vector<PGconn*> old;
+        {
+            const std::lock_guard lock(mutex_);
+            closeOld(old);
+            if (idle_.size() >= maxIdle) {
+                old.push_back(idle_.front().conn);
+                idle_.erase(idle_.begin());
+            }
+            idle_.push_back({key, conn, ::getpid(), Clock::now()});
+        }
+        for (PGconn* oldConn : old)
+            PQfinish(oldConn);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Idle {
+        QByteArray key;
+        PGconn* conn;
+        pid_t process;
+        Clock::time_point since;
+    };
+    // A few: a window's record source, its thread's read and a report at once.
+    static constexpr size_t maxIdle = 4;
+    static constexpr std::chrono::seconds keptFor{60};
+
+    IdleConnections() = default;
+    ~IdleConnections() {
+        for (const Idle& idle : idle_) {
+            if (idle.process == ::getpid())
+                PQfinish(idle.conn);
+        }
+    }
+    void closeOld(std::vector<PGconn*>& old) {
+        // A forked child forgets its parent's connections: closing one would end the parent's session.
+        std::erase_if(idle_, [](const Idle& idle) { return idle.process != ::getpid(); });
+        const Clock::time_point now = Clock::now();
+        while (!idle_.empty() && now - idle_.front().since > keptFor) {
+            old.push_back(idle_.front().conn);
+            idle_.erase(idle_.begin());
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<Idle> idle_;
+};
+} // namespace
+
 PostgresConnection::PostgresConnection(const DataSource& source) : Connection(source) {
     connect();
 }
 
 PostgresConnection::~PostgresConnection() {
+    // A connection with nothing under way serves the next one to the same server.
+    if (conn_ && !inTransaction_ && stillOpen(conn_)) {
+        IdleConnections::instance().park(settingsKey_, conn_);
+        conn_ = nullptr;
+    }
     drop();
 }
 
@@ -390,6 +506,11 @@ void PostgresConnection::connect() {
     options += " -c statement_timeout=" + commandMs + " -c lock_timeout=" + QByteArray::number(source().lockTimeoutMs) +
                " -c DateStyle=ISO,YMD";
     const QByteArray connectTimeout = QByteArray::number(source().connectTimeoutSeconds);
+    settingsKey_ = address + '\n' + options + '\n' + connectTimeout;
+    if (PGconn* idle = IdleConnections::instance().take(settingsKey_)) {
+        conn_ = idle;
+        return;
+    }
     const char* keys[] = {"dbname",
                           "connect_timeout",
                           "options",
@@ -429,16 +550,9 @@ void PostgresConnection::drop() {
 }
 
 void PostgresConnection::ensureConnected() {
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK && !inTransaction_) {
-        // A server that closed the connection while it lay idle (a restart, say) is noticed now,
-        // before a command is lost on it: an idle connection has nothing to read but its farewell
-        // and the end of the stream after it.
-        for (int reads = 0; reads < 4 && PQstatus(conn_) == CONNECTION_OK; ++reads) {
-            pollfd socket{PQsocket(conn_), POLLIN, 0};
-            if (::poll(&socket, 1, 0) <= 0 || !PQconsumeInput(conn_))
-                break;
-        }
-    }
+    // A server that ended the session while it lay idle is noticed now, before a command is lost on it.
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK && !inTransaction_ && !stillOpen(conn_))
+        drop();
     if (conn_ && PQstatus(conn_) == CONNECTION_OK)
         return;
     if (inTransaction_)
@@ -608,7 +722,17 @@ void PostgresConnection::failCommand(const PGresult* result, const QString& acti
     }
     if (state.startsWith("08") || state.startsWith("57P"))
         lost(action);
-    if (state == "42501" || state == "25006") {
+    // The server as a whole takes no writes (a standby, or read-only by its settings): no right of
+    // this user would help.
+    if (state == "25006") {
+        throw DataError(
+            DataError::Kind::ReadOnly,
+            QStringLiteral("Basis data di %1 hanya menerima pembacaan (server cadangan, atau diatur hanya-baca), "
+                           "sehingga gagal %2. Arahkan data/server ke server utama (diklat-admin config "
+                           "data/server), atau minta pengelola server mengizinkan penulisan.")
+                .arg(server, action));
+    }
+    if (state == "42501") {
         throw DataError(DataError::Kind::ReadOnly,
                         QStringLiteral("Pengguna ini tidak berhak menulis di %1, sehingga gagal %2 (%3). Minta "
                                        "pengelola server memberi hak tulis pada tabel DIKLAT.")
@@ -733,9 +857,11 @@ void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
     }
     ServerTransaction transaction(*this, action);
     run("DECLARE diklat_read NO SCROLL CURSOR FOR " + select, parameters.pointers(), action);
-    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(fetchSize) + " FROM diklat_read";
+    // The first batch is small: a window shows its first records as soon as they come.
+    int batchSize = firstFetchSize;
     for (;;) {
-        const Result batch = run(fetch, {}, action);
+        const Result batch = run("FETCH FORWARD " + QByteArray::number(batchSize) + " FROM diklat_read", {}, action);
+        batchSize = fetchSize;
         if (batch.rows() == 0)
             break;
         ResultRow row(batch.get(), kinds, 1);

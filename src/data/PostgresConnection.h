@@ -79,5 +79,8 @@ private:
     void drop();
 
     pg_conn* conn_ = nullptr;
+    // What the connection was made with (address, options, time-outs): an idle connection is only
+    // handed to a connection made with the same.
+    QByteArray settingsKey_;
     bool inTransaction_ = false;
 };

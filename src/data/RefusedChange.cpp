@@ -5,18 +5,7 @@
 namespace RefusedChange {
 
 QString shownValue(FieldKind kind, const StoredValue& value) {
-    if (value.null)
-        return QStringLiteral("(kosong)");
-    QString text = QString::fromUtf8(value.bytes);
-    switch (kind) {
-    case FieldKind::Date:
-        return FieldText::displayDateFromStored(text);
-    case FieldKind::Boolean:
-        return FieldText::verdictText(FieldText::parseStoredBoolean(text));
-    case FieldKind::Text:
-        break;
-    }
-    return text;
+    return value.null ? QStringLiteral("(kosong)") : FieldText::shown(kind, QString::fromUtf8(value.bytes));
 }
 
 namespace {

@@ -33,6 +33,7 @@ constexpr std::array keyTable{
     KeyInfo{Settings::Key::AuthorBirth, "author/birth"},
     KeyInfo{Settings::Key::AuthorAddress, "author/address"},
     KeyInfo{Settings::Key::SaveFolder, "ui/saveFolder"},
+    KeyInfo{Settings::Key::BackupKeep, "backup/keep"},
 };
 } // namespace
 
@@ -92,6 +93,12 @@ int Settings::busyTimeoutMs() const {
     bool ok = false;
     const int value = text(Key::BusyTimeoutMs).toInt(&ok);
     return ok && value >= 0 ? value : 5000;
+}
+
+int Settings::dailyBackupsKept() const {
+    bool ok = false;
+    const int value = text(Key::BackupKeep).toInt(&ok);
+    return ok && value >= 0 ? value : 14;
 }
 
 QString Settings::saveFolder() const {

@@ -25,6 +25,7 @@ public:
         AuthorBirth,
         AuthorAddress,
         SaveFolder,
+        BackupKeep,
     };
 
     // The user's settings file in the platform's usual place.
@@ -44,6 +45,9 @@ public:
     QString databasePath() const;
     QString applicationTitle() const;
     int busyTimeoutMs() const;
+    // How many daily copies of DIKLAT.mdb the program keeps in the data folder's backup/ folder;
+    // 0 turns the daily copy off.
+    int dailyBackupsKept() const;
     // Where the save dialogs (PDF, Excel, CSV) start: the folder last saved into, or the Documents
     // folder (the home folder where there is none).
     QString saveFolder() const;

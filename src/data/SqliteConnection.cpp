@@ -1,11 +1,13 @@
 #include "SqliteConnection.h"
 
 #include "FieldText.h"
+#include "FileProblem.h"
 #include "TrainingDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <sqlite3.h>
 
 namespace {
@@ -219,12 +221,28 @@ private:
 SqliteDatabase openFile(const DataSource& source) {
     const QString& path = source.location;
     const QFileInfo info(path);
-    if (!info.dir().exists()) {
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    if (const int error = FileProblem::folderError(info.absolutePath()); error == ENOENT) {
         throw DataError(
             DataError::Kind::Missing,
             QStringLiteral("Folder data %1 tidak ditemukan. Buat folder dan basis datanya dengan perintah "
                            "diklat-admin init, atau pilih folder lain dengan diklat-admin config data/folder FOLDER.")
-                .arg(QDir::toNativeSeparators(info.absolutePath())));
+                .arg(folder));
+    } else if (error != 0) {
+        throw DataError(
+            DataError::Kind::Other,
+            QStringLiteral("Folder data %1 tidak dapat dibuka %2").arg(folder, FileProblem::explained(error)));
+    }
+    bool danglingLink = false;
+    if (const int error = FileProblem::openError(path, &danglingLink); error == ENOENT && danglingLink) {
+        throw DataError(DataError::Kind::Missing,
+                        QStringLiteral("Berkas basis data %1 adalah tautan simbolik ke %2, yang tidak ada. Betulkan "
+                                       "tautan itu agar menunjuk ke DIKLAT.mdb yang sebenarnya, atau hapus tautan itu "
+                                       "lalu buat basis data dengan diklat-admin init.")
+                            .arg(shown(path), QDir::toNativeSeparators(info.symLinkTarget())));
+    } else if (error != 0 && error != ENOENT) {
+        throw DataError(DataError::Kind::Other, QStringLiteral("Berkas basis data %1 tidak dapat dibuka %2")
+                                                    .arg(shown(path), FileProblem::explained(error)));
     }
     switch (TrainingDatabase::detectFormat(path)) {
     case TrainingDatabase::FileFormat::Missing:
@@ -261,7 +279,19 @@ SqliteDatabase openFile(const DataSource& source) {
 }
 } // namespace
 
-SqliteConnection::SqliteConnection(const DataSource& source) : Connection(source), db_(openFile(source)) {}
+namespace {
+// A restore holds the folder for the moment of its rename; the program waits that out. When it is
+// held longer (an import), the program goes on without the mark.
+std::unique_ptr<DataFolderLock> markInUse(const DataSource& source) {
+    if (!source.marksFolderInUse)
+        return nullptr;
+    return std::make_unique<DataFolderLock>(QFileInfo(source.location).absolutePath(), DataFolderLock::Kind::Shared,
+                                            source.lockTimeoutMs);
+}
+} // namespace
+
+SqliteConnection::SqliteConnection(const DataSource& source)
+    : Connection(source), inUse_(markInUse(source)), db_(openFile(source)) {}
 
 void SqliteConnection::createFile(const DataSource& source, const std::function<void(Connection&)>& fill) {
     const QString& path = source.location;

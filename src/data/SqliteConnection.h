@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "DataFolderLock.h"
 #include "SqliteDatabase.h"
 
 // The SQLite engine: DIKLAT.mdb as a file of plain rowid tables. Texts and dates are TEXT (dates in
@@ -36,5 +37,7 @@ public:
 private:
     StoredValues current(const TableSchema& table, RecordId id);
 
+    // Held from before the file is opened until it is closed (declared first, so it goes last).
+    std::unique_ptr<DataFolderLock> inUse_;
     SqliteDatabase db_;
 };

@@ -20,6 +20,7 @@
 #include "ReportLayouts.h"
 #include "Schema.h"
 #include "ScriptedMessageService.h"
+#include "Settings.h"
 #include "SqliteDatabase.h"
 #include "TestDataFolder.h"
 #include "TrainingDatabase.h"
@@ -37,11 +38,14 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <QTextStream>
 #include <QtEndian>
 #include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 namespace {
 using Rows = QList<QStringList>;
@@ -160,6 +164,12 @@ public:
     ~Rig() {
         if (windows_)
             windows_->closeAll();
+        // A report preview is a window of its own, outside the registry, holding this rig's message
+        // service: it goes with the rig.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->testAttribute(Qt::WA_DeleteOnClose))
+                window->close();
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     Rig(const Rig&) = delete;
@@ -333,6 +343,16 @@ std::function<void(Rig&)> secondOk(const QString& item, const QString& browse, c
     };
 }
 
+// frmdnp's first participant, a name typed into its box and not yet written, while another program
+// runs `sql` on the same file; what that leaves is what must stay.
+void typeWhileAnotherProgramWrites(Rig& rig, const QString& sql) {
+    rig.startProgram();
+    rig.choose("dnp");
+    rig.type("frmdnp", "txtnama", "Diketik");
+    rig.data().exec(sql);
+    rig.keepWhatIsStored();
+}
+
 // CETAK in a print window of the program, while another dialog holds typed input.
 std::function<void(Rig&)> printing(const QString& item, const QString& window) {
     return [=](Rig& rig) {
@@ -367,6 +387,73 @@ void killMidway(Rig& rig, const QString& source) {
             QDir(rig.folder()).rename(backup, QLatin1String(Schema::databaseFileName));
     }
     rig.cannot(QStringLiteral("the import always finished before it could be killed"));
+}
+
+// A folder that refuses new files for real. An ordinary user loses the right to write in it; root
+// may write anywhere, so this thread's file accesses are made as the user nobody meanwhile (the
+// folders above made passable, the database writable for that user).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder) : folder_(QDir::cleanPath(folder)) {
+        QVERIFY(QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                                   QFile::ReadOther | QFile::ExeOther));
+        if (::geteuid() != 0)
+            return;
+        for (QString dir = QFileInfo(folder_).absolutePath(); dir.startsWith(QDir::tempPath() + QLatin1Char('/'));
+             dir = QFileInfo(dir).absolutePath())
+            QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther | QFile::ExeOther);
+        // The database in the folder, or in the one above it for a folder inside the data folder.
+        for (const QString& file : {folder_ + QStringLiteral("/DIKLAT.mdb"),
+                                    QFileInfo(folder_).absolutePath() + QStringLiteral("/DIKLAT.mdb")})
+            QFile::setPermissions(file, QFile::permissions(file) | QFile::ReadOther | QFile::WriteOther);
+        // Its group too: root's group would otherwise be judged by the folders' group rights.
+        ::setfsgid(nobody);
+        ::setfsuid(nobody);
+        asNobody_ = true;
+    }
+    ~ReadOnlyFolder() {
+        if (asNobody_) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+        QFile::setPermissions(folder_, QFile::permissions(folder_) | QFile::WriteOwner);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    static constexpr int nobody = 65534;
+    QString folder_;
+    bool asNobody_ = false;
+};
+
+// diklat-admin run in this process (for a cause that needs this thread's file rights); what it
+// wrote to standard error counts as told.
+int adminHere(Rig& rig, const QStringList& args) {
+    QString out;
+    QString err;
+    QString input;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    QTextStream inStream(&input);
+    AdminIo io{outStream, errStream, inStream};
+    const int code = runAdmin(args, rig.data().settings(), io);
+    outStream.flush();
+    errStream.flush();
+    rig.told(out + err);
+    return code;
+}
+
+// A copy of the data folder's database outside it, for restore.
+QString copyOutside(Rig& rig, const QString& name) {
+    const QString path = QDir(rig.folder()).absoluteFilePath(QStringLiteral("../") + name);
+    QFile::remove(path);
+    SqliteBackup::copy(rig.database(), path);
+    return QDir::cleanPath(path);
+}
+
+QStringList backupFiles(Rig& rig) {
+    return QDir(rig.folder() + QStringLiteral("backup")).entryList(QDir::Files | QDir::Hidden);
 }
 } // namespace
 
@@ -466,11 +553,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
     add("frmdnp: a name typed while another program changes the participant, then moves and TUTUP",
         Fault{.cause =
                   [](Rig& rig) {
-                      rig.startProgram();
-                      rig.choose("dnp");
-                      rig.type("frmdnp", "txtnama", "Diketik");
-                      rig.data().exec("UPDATE Tdnp SET Alamat = 'Jl. Lain' WHERE NIP = '10001'");
-                      rig.keepWhatIsStored();
+                      typeWhileAnotherProgramWrites(rig, "UPDATE Tdnp SET Alamat = 'Jl. Lain' WHERE NIP = '10001'");
                       rig.click("frmdnp", "Command2");
                       // Told once; the window shows what is stored and goes on.
                       QCOMPARE(rig.messages().size(), 1);
@@ -486,11 +569,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
     add("frmdnp: a name typed while another program deletes the participant, then TUTUP",
         Fault{.cause =
                   [](Rig& rig) {
-                      rig.startProgram();
-                      rig.choose("dnp");
-                      rig.type("frmdnp", "txtnama", "Diketik");
-                      rig.data().exec("DELETE FROM Tdnp WHERE NIP = '10001'");
-                      rig.keepWhatIsStored();
+                      typeWhileAnotherProgramWrites(rig, "DELETE FROM Tdnp WHERE NIP = '10001'");
                       // TUTUP is told why nothing was written and leaves the window open on what is
                       // stored, so the clerk can copy what was typed; TUTUP again closes it.
                       rig.click("frmdnp", "cmdtutup");
@@ -502,6 +581,25 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                       QCOMPARE(rig.messages().size(), 1);
                   },
               .told = "sudah dihapus di tempat lain"});
+    add("frmbarudnp: SIMPAN while frmdnp holds a name typed over a participant another program changed",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      typeWhileAnotherProgramWrites(rig, "UPDATE Tdnp SET Alamat = 'Jl. Lain' WHERE NIP = '10001'");
+                      rig.click("frmdnp", "cmdtambah");
+                      rig.type("frmbarudnp", "txtnip", "10003");
+                      rig.type("frmbarudnp", "txtnama", "Citra");
+                      // The first SIMPAN meets the pending change and is told about it; the boxes stay.
+                      rig.click("frmbarudnp", "cmdsimpan");
+                      QCOMPARE(rig.messages().size(), 1);
+                      QVERIFY2(rig.messages().first().contains("sudah diubah di tempat lain"),
+                               qPrintable(rig.messages().first()));
+                      QCOMPARE(rig.text("frmbarudnp", "txtnama"), QStringLiteral("Citra"));
+                      rig.answerNext(MessageAnswer::No);
+                      rig.expectAppended("Tdnp",
+                                         {"10003", "", "Citra", "", "2004-08-01", "2004-08-01", "", "", "", "", ""});
+                      rig.click("frmbarudnp", "cmdsimpan");
+                  },
+              .told = "Masih ada data baru?"});
     add("frmgaya: HAPUS of a result another program changed",
         Fault{.cause =
                   [](Rig& rig) {
@@ -764,6 +862,132 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                   [](Rig& rig) {
                       QCOMPARE(tablesOf(rig.database()).value("Tunit"), (Rows{{"U9", "Dibuat selagi impor berjalan"}}));
                       QCOMPARE(QDir(rig.folder()).entryList({"DIKLAT-jet-*"}), QStringList());
+                  }});
+
+    // Wording of what stops the data side (a link, a folder), and the back-up and restore.
+    add("DIKLAT.mdb a symlink loop, File DNP",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      QVERIFY(QFile::remove(rig.database()));
+                      QVERIFY(QFile::link(rig.folder() + "lingkar", rig.database()));
+                      QVERIFY(QFile::link(rig.database(), rig.folder() + "lingkar"));
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                  },
+              .told = "DIKLAT.mdb tidak dapat dibuka (jalurnya berupa tautan simbolik yang melingkar",
+              .afterwards =
+                  [](Rig& rig) {
+                      QVERIFY(!rig.messages().join('\n').contains("izin"));
+                      QVERIFY(rig.messages().join('\n').contains("Hapus atau betulkan tautan itu"));
+                  }});
+    add("the data folder a symlink loop, File DNP",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      const QString loop = rig.folder() + "folder-lingkar";
+                      QVERIFY(QFile::link(loop, loop));
+                      rig.data().settings().setValue(Settings::Key::DataFolder, loop);
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                  },
+              .told = "folder-lingkar tidak dapat dibuka (jalurnya berupa tautan simbolik yang melingkar"});
+    add("a read-only data folder, OK in frmeditunit",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      const ReadOnlyFolder readOnly(rig.folder());
+                      rig.startProgram();
+                      rig.choose("unit");
+                      rig.click("frmunit", "cmdedit");
+                      rig.type("frmeditunit", "txtkode", "U2", true);
+                      rig.typeUnsaved("frmeditunit", "txtunit", "Tidak tersimpan");
+                      rig.click("frmeditunit", "cmdok");
+                  },
+              .told = "hanya dapat dibaca, sehingga gagal membaca atau menulis data pada berkas basis data",
+              .afterwards =
+                  [](Rig& rig) {
+                      const QString told = rig.messages().join('\n');
+                      QVERIFY2(told.contains("Folder " + QDir::cleanPath(rig.folder())) &&
+                                   told.contains("izin tulis pada folder itu") && !told.contains("Berkas basis data"),
+                               qPrintable(told));
+                  }});
+    add("the daily copy into a read-only backup folder",
+        Fault{.setUp = [](Rig& rig) { QVERIFY(QDir().mkpath(rig.folder() + "backup")); },
+              .cause =
+                  [](Rig& rig) {
+                      const ReadOnlyFolder readOnly(rig.folder() + "backup");
+                      rig.startProgram();
+                      QTRY_VERIFY(!rig.messages().isEmpty());
+                      rig.choose("dnp");
+                      QTest::qWait(50);
+                  },
+              .told = "Salinan harian basis data tidak dapat dibuat di folder",
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(rig.messages().filter("Salinan harian").size(), 1);
+                      QVERIFY2(rig.messages().first().contains(QDir::toNativeSeparators(rig.folder() + "backup")) &&
+                                   rig.messages().first().contains("tidak ada izin"),
+                               qPrintable(rig.messages().first()));
+                      QVERIFY(rig.window("frmdnp")->isVisible());
+                      QCOMPARE(backupFiles(rig), QStringList());
+                  }});
+    add("diklat-admin backup into a read-only backup folder",
+        Fault{.setUp = [](Rig& rig) { QVERIFY(QDir().mkpath(rig.folder() + "backup")); },
+              .cause =
+                  [](Rig& rig) {
+                      const ReadOnlyFolder readOnly(rig.folder() + "backup");
+                      QCOMPARE(adminHere(rig, {"backup"}), 1);
+                  },
+              .told = "Salinan basis data tidak dapat dibuat di folder",
+              .afterwards =
+                  [](Rig& rig) {
+                      QVERIFY(rig.said().join('\n').contains("(tidak ada izin)"));
+                      QCOMPARE(backupFiles(rig), QStringList());
+                  }});
+    add("diklat-admin backup on a full disk",
+        Fault{.folder = Rig::Folder::OnFullDisk,
+              .setUp =
+                  [](Rig& rig) {
+                      makeDatabase(rig.database(), "INSERT INTO Tunit VALUES ('U1', 'Keuangan')");
+                      QVERIFY(QDir().mkpath(rig.folder() + "backup"));
+                  },
+              .cause = [](Rig& rig) { rig.tool({"backup"}, true); },
+              .told = "penuh",
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(QDir(rig.folder()).entryList(QDir::Files | QDir::Hidden),
+                               QStringList{QLatin1String(Schema::databaseFileName)});
+                      QCOMPARE(backupFiles(rig), QStringList());
+                  }});
+    add("diklat-admin restore of a damaged copy", Fault{.cause =
+                                                            [](Rig& rig) {
+                                                                const QString copy =
+                                                                    copyOutside(rig, "cadangan-rusak.mdb");
+                                                                QByteArray bytes = contents(copy);
+                                                                writeFile(copy, bytes.left(bytes.size() / 2));
+                                                                rig.tool({"restore", copy});
+                                                                QVERIFY(rig.toolRuns().last().err.contains(copy));
+                                                            },
+                                                        .told = "rusak atau terpotong"});
+    add("diklat-admin restore while the program has DIKLAT.mdb open",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      const QString copy = copyOutside(rig, "cadangan.mdb");
+                      rig.data().exec("DELETE FROM Tunit");
+                      rig.keepWhatIsStored();
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      rig.tool({"restore", copy});
+                  },
+              .told = "sedang dibuka oleh program DIKLAT",
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(QDir(rig.folder()).entryList({"DIKLAT-*"}), QStringList());
+                      QVERIFY(rig.window("frmdnp")->isVisible());
                   }});
 }
 

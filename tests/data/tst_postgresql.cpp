@@ -75,6 +75,7 @@ private Q_SLOTS:
     void aRefusedLoginIsToldApart_data();
     void aRefusedLoginIsToldApart();
     void aCommandWithoutAnswerIsGivenUpAndTheNextOneConnectsAgain();
+    void aClosedConnectionServesTheNextOneUnlessTheServerEndedIt();
 };
 
 void TestPostgresql::anAddressWithAPasswordIsRefusedUnread_data() {
@@ -197,6 +198,33 @@ void TestPostgresql::aCommandWithoutAnswerIsGivenUpAndTheNextOneConnectsAgain() 
         QVERIFY2(error.text().contains(QStringLiteral("tidak menjawab")), qPrintable(error.text()));
     }
     QCOMPARE(connection->count(Schema::tunit()), 1);
+}
+
+void TestPostgresql::aClosedConnectionServesTheNextOneUnlessTheServerEndedIt() {
+    DIKLAT_NEED_SERVER_FOR(true);
+    TestDataFolder data(true, DataSource::Engine::Postgresql);
+    data.insert(QStringLiteral("Tunit"), {{"U1", "Satu"}});
+    DataSource source = data.source();
+    const QString name = QStringLiteral("diklat_idle_%1").arg(QCoreApplication::applicationPid());
+    source.location += QStringLiteral("&application_name=") + name;
+    ServerSession server(TestServer::uri());
+    const auto sessions = [&server, &name] {
+        return server.query(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = $1"), {name});
+    };
+
+    // One after the other, the connections are one session on the server.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(Connection::open(source)->count(Schema::tunit()), 1);
+    const auto parked = sessions();
+    QCOMPARE(parked.size(), 1);
+
+    // A session the server ended while it lay idle is not handed out: the next connection logs in anew.
+    server.exec(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {parked[0][0]});
+    QTRY_COMPARE(sessions().size(), 0);
+    const std::unique_ptr<Connection> again = Connection::open(source);
+    QCOMPARE(again->count(Schema::tunit()), 1);
+    QCOMPARE(sessions().size(), 1);
+    QVERIFY(sessions()[0][0] != parked[0][0]);
 }
 
 QTEST_GUILESS_MAIN(TestPostgresql)

@@ -532,6 +532,11 @@ void TestRecordSource::failedWritesKeepPendingValuesAndTheFile() {
         QVERIFY2(
             error.text().contains(onServer() ? QStringLiteral("server postgresql://") : QStringLiteral("DIKLAT.mdb")),
             qPrintable(error.text()));
+        // A server that takes no writes at all is not a missing right of this user.
+        if (onServer() && fault == QLatin1String("readonly"))
+            QVERIFY2(error.text().contains(QStringLiteral("hanya menerima pembacaan")) &&
+                         !error.text().contains(QStringLiteral("tidak berhak")),
+                     qPrintable(error.text()));
     }
     QVERIFY(source.isAdding());
     QCOMPARE(source.text(Tdnp::NIP), QStringLiteral("10002"));

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 #include <stdexcept>
 
@@ -197,4 +198,33 @@ void TestDataFolder::holdWriteLock() {
 void TestDataFolder::releaseWriteLock() {
     lockHolder_.reset();
     fileLockHolder_.reset();
+}
+
+void TestDataFolder::leaveSaveHalfDone() {
+    // The files as they stand in the middle of the transaction, put back after it was undone.
+    const QString path = databasePath();
+    const QString journal = path + QStringLiteral("-journal");
+    auto contents = [](const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QByteArray file;
+    QByteArray undo;
+    {
+        SqliteDatabase db(path, SqliteDatabase::Mode::ReadWrite);
+        db.exec("PRAGMA cache_size = 1");
+        SqliteTransaction save(db);
+        db.exec("UPDATE Tunit SET Nama_Unit = 'setengah disimpan'");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                "INSERT INTO Tdnp (NIP, Alamat) SELECT 'x' || i, printf('%0500d', i) FROM n");
+        file = contents(path);
+        undo = contents(journal);
+    }
+    if (undo.isEmpty())
+        throw std::runtime_error("the half-done save left no journal");
+    for (const auto& [name, bytes] : {std::pair{path, file}, std::pair{journal, undo}}) {
+        QFile out(name);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+            throw std::runtime_error("cannot write the half-done save");
+    }
 }

@@ -46,6 +46,10 @@ public:
     // as long as the lock time-out and then fails.
     void holdWriteLock();
     void releaseWriteLock();
+    // DIKLAT.mdb as a program killed in the middle of a save leaves it: some changed pages already in
+    // the file, the journal that undoes them beside it (SQLite applies it at the next open that may
+    // write). The save changed every unit's name and added 2,000 participants.
+    void leaveSaveHalfDone();
 
 private:
     QString serverAddress(const QString& extraOptions) const;
