@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "DataFolderLock.h"
 #include "FieldText.h"
+#include "FileMoves.h"
 #include "JetFile.h"
 #include "Schema.h"
 #include "TrainingDatabase.h"
@@ -114,16 +115,6 @@ QStringList removeLeftovers(const QString& folder) {
             removed << dir.absoluteFilePath(name);
     }
     return removed;
-}
-
-// rename() that never replaces a file at `to`: between the last check and the move another program
-// may have made one there.
-bool renameWithoutReplacing(const QString& from, const QString& to) {
-    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
-                    RENAME_NOREPLACE) == 0)
-        return true;
-    // File systems without RENAME_NOREPLACE: QFile::rename also refuses an existing target.
-    return (errno == EINVAL || errno == ENOSYS) && QFile::rename(from, to);
 }
 
 // Where each field of a table comes from in the source.
@@ -510,14 +501,14 @@ Report run(const QString& source, const QString& target, const Options& options)
     refuseAnyButJet(target);
     if (TrainingDatabase::detectFormat(target) == TrainingDatabase::FileFormat::Jet) {
         report.backup = backupPath(target, QDateTime::currentDateTime());
-        if (!renameWithoutReplacing(target, report.backup)) {
+        if (!FileMoves::renameWithoutReplacing(target, report.backup)) {
             throw AdminError(
                 QStringLiteral("berkas %1 tidak dapat dipindahkan ke %2.").arg(shown(target), shown(report.backup)) +
                 nothingChanged);
         }
     }
-    if (!renameWithoutReplacing(temporary.path(), target)) {
-        if (!report.backup.isEmpty() && !renameWithoutReplacing(report.backup, target)) {
+    if (!FileMoves::renameWithoutReplacing(temporary.path(), target)) {
+        if (!report.backup.isEmpty() && !FileMoves::renameWithoutReplacing(report.backup, target)) {
             throw AdminError(
                 QStringLiteral("berkas baru tidak dapat dipindahkan ke %1, dan berkas lama tetap tersimpan "
                                "sebagai %2.")

@@ -1,5 +1,6 @@
 #include "SqliteDatabase.h"
 
+#include "FileMoves.h"
 #include "FileProblem.h"
 
 #include <QCoreApplication>
@@ -284,15 +285,6 @@ SqliteDatabase openSource(const QString& path, int busyTimeoutMs) {
     return SqliteDatabase(path, SqliteDatabase::Mode::ReadWrite, busyTimeoutMs);
 }
 
-// rename() that never replaces a file that is there.
-bool renameWithoutReplacing(const QString& from, const QString& to) {
-    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
-                    RENAME_NOREPLACE) == 0)
-        return true;
-    // File systems without RENAME_NOREPLACE: QFile::rename also refuses an existing target.
-    return (errno == EINVAL || errno == ENOSYS) && QFile::rename(from, to);
-}
-
 // The new name is on the disk, not only in its cache.
 void syncFolder(const QString& folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -398,7 +390,7 @@ void SqliteBackup::finish() {
                         QStringLiteral("Salinan %1 tidak dapat ditulis ke disk %2")
                             .arg(fileName(target_), FileProblem::explained(error)));
     }
-    if (!renameWithoutReplacing(temporary_, target_)) {
+    if (!FileMoves::renameWithoutReplacing(temporary_, target_)) {
         throw DataError(DataError::Kind::Other,
                         QStringLiteral("Salinan tidak dapat diberi nama %1 (berkas dengan nama itu sudah ada, atau "
                                        "folder itu menolak).")
