@@ -98,9 +98,12 @@ StagedFile::~StagedFile() {
 }
 
 QString StagedFile::failure(int error) const {
-    const QString folder = QDir::toNativeSeparators(QFileInfo(target_).absolutePath());
+    return failure(reason(error, QDir::toNativeSeparators(QFileInfo(target_).absolutePath())));
+}
+
+QString StagedFile::failure(const QString& cause) const {
     return QStringLiteral("Berkas %1 tidak dapat disimpan: %2. Tidak ada berkas yang ditulis.")
-        .arg(shown(target_), reason(error, folder));
+        .arg(shown(target_), cause);
 }
 
 void StagedFile::commit() {

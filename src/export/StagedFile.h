@@ -19,6 +19,8 @@ public:
 
     // The clerk's message for a failed write of the target, from the system's error number.
     QString failure(int error) const;
+    // The same message with the cause in words.
+    QString failure(const QString& reason) const;
 
 private:
     QString target_;

@@ -252,9 +252,7 @@ void TestSpreadsheetExport::aFailedWriteLeavesNoFile_data() {
     for (const bool excel : {false, true}) {
         const char* format = excel ? "xlsx" : "csv";
         QTest::addRow("%s: disk full", format) << "full disk" << excel << "disk penuh";
-        // The sheet's rows wait in a temporary file, which meets the limit first; its writer would not tell.
-        QTest::addRow("%s: file size limit", format)
-            << "size limit" << excel << (excel ? "folder sementara" : "disk penuh");
+        QTest::addRow("%s: file size limit", format) << "size limit" << excel << "disk penuh";
         QTest::addRow("%s: read-only folder", format) << "read-only" << excel << "hanya dapat dibaca";
         QTest::addRow("%s: folder without write access", format) << "no access" << excel << "tidak ada izin menulis";
         QTest::addRow("%s: missing folder", format) << "missing" << excel << "tidak ada";
@@ -270,7 +268,7 @@ void TestSpreadsheetExport::aFailedWriteLeavesNoFile() {
     QFETCH(QString, message);
     // Enough records for some hundred kilobytes in either format.
     QList<QVariantList> many;
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < 12000; ++i)
         many << QVariantList{QString::number(20000 + i), QStringLiteral("Peserta %1").arg(i * 7919 % 100003)};
     data_->insert(QStringLiteral("Tunit"), many);
     RecordSource source(data_->source(), Schema::tunit());
