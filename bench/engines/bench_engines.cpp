@@ -4,6 +4,7 @@
 // server that scripts/with-postgres starts:
 //     scripts/with-postgres build/bench/engines/bench_engines [ROWS] [ROUNDS]
 // Target: the server within 3 times SQLite, by the medians.
+#include "BenchFigures.h"
 #include "BigTdnp.h"
 #include "Connection.h"
 #include "RecordSource.h"
@@ -22,18 +23,6 @@
 #include <vector>
 
 namespace {
-struct Figures {
-    std::vector<double> ms;
-    void add(double value) { ms.push_back(value); }
-    double min() const { return *std::min_element(ms.begin(), ms.end()); }
-    double max() const { return *std::max_element(ms.begin(), ms.end()); }
-    double median() const {
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-};
-
 // Opening the participant record source: the first records (what frmdnp shows at once) and then the
 // whole table (what a find or the last record waits for).
 struct Opening {
@@ -98,7 +87,7 @@ DataSource serverCopy(const DataSource& file) {
     return server;
 }
 
-void line(const char* what, const Figures& sqlite, const Figures& server) {
+void line(const char* what, const BenchFigures& sqlite, const BenchFigures& server) {
     const double ratio = server.median() / sqlite.median();
     std::printf("%-30s %7.1f %7.1f %7.1f   %7.1f %7.1f %7.1f   %5.2fx (target <= 3x) %s\n", what, sqlite.min(),
                 sqlite.median(), sqlite.max(), server.min(), server.median(), server.max(), ratio,
@@ -125,8 +114,8 @@ int main(int argc, char* argv[]) {
     const QString layout = folder + QLatin1String(ReportJobs::proofFile);
     const DataSource server = serverCopy(file);
 
-    Figures firstFile, firstServer, wholeFile, wholeServer, appendFile, appendServer, proofFile, proofServer, saveFile,
-        saveServer;
+    BenchFigures firstFile, firstServer, wholeFile, wholeServer, appendFile, appendServer, proofFile, proofServer,
+        saveFile, saveServer;
     RecordSource fileParticipants(file, Schema::tdnp());
     RecordSource serverParticipants(server, Schema::tdnp());
     fileParticipants.recordCount();
@@ -150,7 +139,7 @@ int main(int argc, char* argv[]) {
     std::printf("\nms over %d rounds               %-26s %-26s\n", rounds, "SQLite min/median/max",
                 "PostgreSQL min/median/max");
     line("open: the first records", firstFile, firstServer);
-    line("open: all 100,000 participants", wholeFile, wholeServer);
+    line("open: the whole table", wholeFile, wholeServer);
     line("SIMPAN: the append", appendFile, appendServer);
     line("SIMPAN: its proof", proofFile, proofServer);
     line("SIMPAN with its proof", saveFile, saveServer);

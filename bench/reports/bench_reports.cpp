@@ -8,6 +8,7 @@
 // that alternate between the sizes; min / median / max of the rounds.
 // Run by hand: QT_QPA_PLATFORM=offscreen build/bench/reports/bench_reports [ROUNDS]
 #include "BandedReportComponent.h"
+#include "BenchFigures.h"
 #include "Connection.h"
 #include "LongWork.h"
 #include "MessageService.h"
@@ -158,19 +159,6 @@ int runPdf(const QString& folder, bool single, bool dialog) {
     return 0;
 }
 
-struct Figures {
-    std::vector<double> values;
-    void add(double value) { values.push_back(value); }
-    double min() const { return *std::min_element(values.begin(), values.end()); }
-    double max() const { return *std::max_element(values.begin(), values.end()); }
-    double median() const {
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t n = sorted.size();
-        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-    }
-};
-
 QList<double> child(const QStringList& arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -183,7 +171,7 @@ QList<double> child(const QStringList& arguments) {
     return numbers;
 }
 
-void line(const char* what, const Figures& f, const char* unit, const QString& target, bool ok) {
+void line(const char* what, const BenchFigures& f, const char* unit, const QString& target, bool ok) {
     std::printf("  %-40s min %8.3f  median %8.3f  max %8.3f %-3s  sasaran %s  %s\n", what, f.min(), f.median(), f.max(),
                 unit, qPrintable(target), ok ? "OK" : "GAGAL");
 }
@@ -205,8 +193,8 @@ int main(int argc, char* argv[]) {
     for (int size : sizes)
         folders.push_back(resultsFolder(size));
 
-    std::vector<Figures> seconds(sizes.size()), memory(sizes.size());
-    Figures passed, passedMemory;
+    std::vector<BenchFigures> seconds(sizes.size()), memory(sizes.size());
+    BenchFigures passed, passedMemory;
     for (int round = 0; round < rounds; ++round) {
         for (size_t s = 0; s < sizes.size(); ++s) {
             const QList<double> run = child({QStringLiteral("--pratinjau"), folders[s]});
@@ -231,13 +219,13 @@ int main(int argc, char* argv[]) {
     }
     line("1000000 hasil, LULUS", passed, "s", QStringLiteral("(tanpa sasaran)"), true);
     line("  memori puncak proses", passedMemory, "MB", QStringLiteral("< 64 MB"), passedMemory.max() < 64);
-    Figures ratio;
+    BenchFigures ratio;
     for (int round = 0; round < rounds; ++round)
         ratio.add(seconds.back().values[size_t(round)] / seconds.front().values[size_t(round)]);
     line("1.000.000 / 10.000", ratio, "x", QStringLiteral("(tanpa sasaran)"), true);
 
     const int pdfRounds = std::max(3, (rounds + 1) / 2);
-    Figures program, single, programMemory, withDialog;
+    BenchFigures program, single, programMemory, withDialog;
     int pages = 0;
     double megabytes = 0;
     for (int round = 0; round < pdfRounds; ++round) {
@@ -254,7 +242,7 @@ int main(int argc, char* argv[]) {
     line("program", program, "s", QStringLiteral("< 4 s"), program.median() < 4);
     line("program, dengan jendela kemajuan", withDialog, "s", QStringLiteral("< 4 s"), withDialog.median() < 4);
     line("satu penulis PDF Qt (cara lama)", single, "s", QStringLiteral("-"), true);
-    Figures speedup;
+    BenchFigures speedup;
     for (int round = 0; round < pdfRounds; ++round)
         speedup.add(single.values[size_t(round)] / program.values[size_t(round)]);
     line("kecepatan program / cara lama", speedup, "x", QStringLiteral(">= 2x"), speedup.median() >= 2);
