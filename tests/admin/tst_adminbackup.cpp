@@ -28,15 +28,6 @@ QStringList integrityProblems(const QString& path) {
     return db.integrityProblems();
 }
 
-QStringList column(const QString& path, const char* sql) {
-    SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
-    SqliteStatement select(db, sql);
-    QStringList values;
-    while (select.step())
-        values << select.qtext(0);
-    return values;
-}
-
 // Many pages, so the copy takes many steps and a writer gets in between them.
 void fillParticipants(const QString& path, int count) {
     SqliteDatabase db(path, SqliteDatabase::Mode::ReadWrite);
@@ -105,9 +96,9 @@ void TestAdminBackup::backupWhileAnotherProgramWritesHoldsOneMomentOfTheFile() {
     QVERIFY2(run.code == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains(copy), qPrintable(run.out));
     QCOMPARE(integrityProblems(copy), QStringList());
-    QCOMPARE(column(copy, "SELECT count(*) FROM Tdnp"), QStringList{QStringLiteral("40000")});
+    QCOMPARE(TestDataFolder::column(copy, "SELECT count(*) FROM Tdnp"), QStringList{QStringLiteral("40000")});
     // Every unit committed before the copy began, and then a run without gaps: one moment of the file.
-    const QStringList units = column(copy, "SELECT Kode_Unit FROM Tunit ORDER BY rowid");
+    const QStringList units = TestDataFolder::column(copy, "SELECT Kode_Unit FROM Tunit ORDER BY rowid");
     QVERIFY2(units.size() >= before && units.size() <= after,
              qPrintable(QStringLiteral("%1 <= %2 <= %3").arg(before).arg(units.size()).arg(after)));
     for (int i = 0; i < units.size(); ++i)
@@ -150,7 +141,8 @@ void TestAdminBackup::restorePutsACopyBackAndKeepsTheCurrentFileAside() {
         filesIn(data.folder()).filter(QRegularExpression(QStringLiteral("^DIKLAT-sebelum-pulih-.*\\.mdb$")));
     QCOMPARE(aside.size(), 1);
     QVERIFY2(restore.out.contains(data.filePath(aside[0])), qPrintable(restore.out));
-    QCOMPARE(column(data.filePath(aside[0]), "SELECT Kode_Unit FROM Tunit ORDER BY rowid"), (QStringList{"U1", "U2"}));
+    QCOMPARE(TestDataFolder::column(data.filePath(aside[0]), "SELECT Kode_Unit FROM Tunit ORDER BY rowid"),
+             (QStringList{"U1", "U2"}));
     QCOMPARE(filesIn(data.folder()).filter(QStringLiteral("dipulihkan")), QStringList());
     QCOMPARE(integrityProblems(data.filePath(aside[0])), QStringList());
     QVERIFY(!QFileInfo::exists(data.databasePath() + QStringLiteral("-journal")));

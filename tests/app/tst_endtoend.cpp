@@ -4,6 +4,7 @@
 
 #include "AddressSpaceLimit.h"
 #include "Application.h"
+#include "ClerkInput.h"
 #include "DataSession.h"
 #include "DiklatWindow.h"
 #include "FieldText.h"
@@ -114,20 +115,13 @@ void TestEndToEnd::cleanup() {
 
 DiklatWindow* TestEndToEnd::activeWindow(const QString& name) {
     DiklatWindow* shown = window(name);
-    if (!shown)
-        return nullptr;
-    QApplication::setActiveWindow(shown);
-    if (!QTest::qWaitForWindowActive(shown))
+    if (shown && !ClerkInput::activate(shown))
         qWarning("window %s did not become active", qPrintable(name));
     return shown;
 }
 
 void TestEndToEnd::click(const QString& windowName, const QString& button) {
-    DiklatWindow* shown = window(windowName);
-    QVERIFY2(shown && shown->isVisible(), qPrintable(windowName));
-    auto* pressed = shown->findChild<QAbstractButton*>(button);
-    QVERIFY2(pressed, qPrintable(windowName + QLatin1Char('.') + button));
-    QTest::mouseClick(pressed, Qt::LeftButton);
+    ClerkInput::click(window(windowName), windowName, button);
 }
 
 void TestEndToEnd::type(const QString& windowName, const QString& box, const QString& text, bool enter) {
@@ -135,12 +129,7 @@ void TestEndToEnd::type(const QString& windowName, const QString& box, const QSt
     QVERIFY2(shown, qPrintable(windowName));
     QWidget* target = shown->findChild<QWidget*>(box);
     QVERIFY2(target, qPrintable(windowName + QLatin1Char('.') + box));
-    target->setFocus();
-    if (auto* line = qobject_cast<QLineEdit*>(target))
-        line->selectAll();
-    else if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit())
-        combo->lineEdit()->selectAll();
-    QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+    QWidget* receiver = ClerkInput::focusToTypeOver(target);
     if (text.isEmpty())
         QTest::keyClick(receiver, Qt::Key_Delete);
     else
@@ -150,14 +139,7 @@ void TestEndToEnd::type(const QString& windowName, const QString& box, const QSt
 }
 
 QString TestEndToEnd::text(const QString& windowName, const QString& box) const {
-    DiklatWindow* shown = window(windowName);
-    if (!shown)
-        return QStringLiteral("<no window>");
-    if (auto* line = shown->findChild<QLineEdit*>(box))
-        return line->text();
-    if (auto* combo = shown->findChild<QComboBox*>(box))
-        return combo->currentText();
-    return QStringLiteral("<no box>");
+    return ClerkInput::text(window(windowName), box);
 }
 
 QStringList TestEndToEnd::entries(const QString& windowName, const QString& combo) const {

@@ -7,6 +7,7 @@
 #include "AdminProgram.h"
 #include "AdminTool.h"
 #include "Application.h"
+#include "ClerkInput.h"
 #include "Connection.h"
 #include "DataSession.h"
 #include "DataSource.h"
@@ -73,12 +74,8 @@ QByteArray contents(const QString& path) {
 
 QString integrity(const QString& path) {
     try {
-        SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
-        SqliteStatement check(db, "PRAGMA integrity_check");
-        QStringList found;
-        while (check.step())
-            found << check.qtext(0);
-        return found.join(QLatin1Char('\n'));
+        const QStringList problems = SqliteDatabase(path, SqliteDatabase::Mode::ReadOnly).integrityProblems();
+        return problems.isEmpty() ? QStringLiteral("ok") : problems.join(QLatin1Char('\n'));
     } catch (const DataError& error) {
         return error.text();
     }
@@ -208,11 +205,7 @@ public:
     }
     DiklatWindow* window(const QString& name) const { return windows_ ? windows_->find(name) : nullptr; }
     void click(const QString& windowName, const QString& button) {
-        DiklatWindow* shown = window(windowName);
-        QVERIFY2(shown && shown->isVisible(), qPrintable(windowName));
-        auto* pressed = shown->findChild<QAbstractButton*>(button);
-        QVERIFY2(pressed, qPrintable(windowName + QLatin1Char('.') + button));
-        QTest::mouseClick(pressed, Qt::LeftButton);
+        ClerkInput::click(window(windowName), windowName, button);
     }
     QWidget* box(const QString& windowName, const QString& name) const {
         DiklatWindow* shown = window(windowName);
@@ -222,16 +215,10 @@ public:
     void type(const QString& windowName, const QString& name, const QStringList& keys, bool enter = false) {
         DiklatWindow* shown = window(windowName);
         QVERIFY2(shown, qPrintable(windowName));
-        QApplication::setActiveWindow(shown);
-        QVERIFY(QTest::qWaitForWindowActive(shown));
+        QVERIFY(ClerkInput::activate(shown));
         QWidget* target = box(windowName, name);
         QVERIFY2(target, qPrintable(windowName + QLatin1Char('.') + name));
-        target->setFocus();
-        if (auto* line = qobject_cast<QLineEdit*>(target))
-            line->selectAll();
-        else if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit())
-            combo->lineEdit()->selectAll();
-        QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+        QWidget* receiver = ClerkInput::focusToTypeOver(target);
         for (const QString& key : keys)
             QTest::sendKeyEvent(QTest::Click, receiver, Qt::Key_unknown, key, Qt::NoModifier);
         if (enter)
@@ -241,11 +228,7 @@ public:
         type(windowName, name, text.split(QString(), Qt::SkipEmptyParts), enter);
     }
     QString text(const QString& windowName, const QString& name) const {
-        if (auto* line = qobject_cast<QLineEdit*>(box(windowName, name)))
-            return line->text();
-        if (auto* combo = qobject_cast<QComboBox*>(box(windowName, name)))
-            return combo->currentText();
-        return QStringLiteral("<no box>");
+        return ClerkInput::text(window(windowName), name);
     }
     // Typed input the program must still hold at the end, in a window that must still be open.
     void typeUnsaved(const QString& windowName, const QString& name, const QString& text) {

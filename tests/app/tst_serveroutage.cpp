@@ -2,6 +2,7 @@
 // and changes nothing, what the clerk typed stays where it was typed, and the next save after the
 // server is back goes through on a connection made afresh.
 #include "Application.h"
+#include "ClerkInput.h"
 #include "DataSession.h"
 #include "DiklatWindow.h"
 #include "MainMenu.h"
@@ -28,16 +29,11 @@ private:
         return window(windowName)->findChild<QLineEdit*>(name);
     }
     void type(const QString& windowName, const QString& name, const QString& text) {
-        DiklatWindow* shown = window(windowName);
-        QApplication::setActiveWindow(shown);
-        QVERIFY(QTest::qWaitForWindowActive(shown));
-        QLineEdit* target = box(windowName, name);
-        target->setFocus();
-        target->selectAll();
-        QTest::keyClicks(target, text);
+        QVERIFY(ClerkInput::activate(window(windowName)));
+        QTest::keyClicks(ClerkInput::focusToTypeOver(box(windowName, name)), text);
     }
     void click(const QString& windowName, const QString& button) {
-        QTest::mouseClick(window(windowName)->findChild<QAbstractButton*>(button), Qt::LeftButton);
+        ClerkInput::click(window(windowName), windowName, button);
     }
     void serverIs(bool running) {
         QVERIFY2(TestServer::control(running ? QStringLiteral("start") : QStringLiteral("stop")),

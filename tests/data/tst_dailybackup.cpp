@@ -23,15 +23,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QStringList column(const QString& path, const char* sql) {
-    SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
-    SqliteStatement select(db, sql);
-    QStringList values;
-    while (select.step())
-        values << select.qtext(0);
-    return values;
-}
-
 // Runs one daily copy to its end and returns what it told.
 QString runDaily(const QString& database, int kept, QDate day) {
     DailyBackup backup(database, kept);
@@ -76,8 +67,8 @@ void TestDailyBackup::onceADayKeepingTheNewestAndNothingElse() {
 
     QCOMPARE(runDaily(data.databasePath(), 14, today), QString());
     const QString todays = folder + BackupFolder::dailyName(today);
-    QCOMPARE(column(todays, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
-    QCOMPARE(column(todays, "SELECT Kode_Unit FROM Tunit"), QStringList{QStringLiteral("U1")});
+    QCOMPARE(TestDataFolder::column(todays, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    QCOMPARE(TestDataFolder::column(todays, "SELECT Kode_Unit FROM Tunit"), QStringList{QStringLiteral("U1")});
     // Today's and the thirteen days before it stay; the two oldest go.
     QStringList kept{BackupFolder::dailyName(today)};
     for (int back = 1; back <= 13; ++back)
@@ -90,7 +81,7 @@ void TestDailyBackup::onceADayKeepingTheNewestAndNothingElse() {
     // The same day again: the morning's copy stands.
     data.insert(QStringLiteral("Tunit"), {{"U2", "Umum"}});
     QCOMPARE(runDaily(data.databasePath(), 14, today), QString());
-    QCOMPARE(column(todays, "SELECT Kode_Unit FROM Tunit"), QStringList{QStringLiteral("U1")});
+    QCOMPARE(TestDataFolder::column(todays, "SELECT Kode_Unit FROM Tunit"), QStringList{QStringLiteral("U1")});
     // The next day, keeping three.
     QCOMPARE(runDaily(data.databasePath(), 3, today.addDays(1)), QString());
     QCOMPARE(BackupFolder::dailyCopies(folder),
@@ -136,9 +127,9 @@ void TestDailyBackup::writesBetweenItsStepsLeaveOneMomentOfTheFile() {
     QVERIFY(saved > 0);
 
     const QString copy = BackupFolder::of(data.folder()) + BackupFolder::dailyName(QDate(2026, 12, 21));
-    QCOMPARE(column(copy, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
-    QCOMPARE(column(copy, "SELECT count(*) FROM Tdnp"), QStringList{QStringLiteral("20000")});
-    const QStringList units = column(copy, "SELECT Kode_Unit FROM Tunit ORDER BY rowid");
+    QCOMPARE(TestDataFolder::column(copy, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    QCOMPARE(TestDataFolder::column(copy, "SELECT count(*) FROM Tdnp"), QStringList{QStringLiteral("20000")});
+    const QStringList units = TestDataFolder::column(copy, "SELECT Kode_Unit FROM Tunit ORDER BY rowid");
     for (int i = 0; i < units.size(); ++i)
         QCOMPARE(units[i], QString::number(i + 1));
     qInfo("saved while copying: %d, in the copy: %d", saved, int(units.size()));
@@ -162,9 +153,9 @@ void TestDailyBackup::aSaveAKilledProgramLeftHalfDoneIsUndoneFirst() {
     data.leaveSaveHalfDone();
     QCOMPARE(runDaily(data.databasePath(), 14, QDate(2026, 12, 21)), QString());
     const QString copy = BackupFolder::of(data.folder()) + BackupFolder::dailyName(QDate(2026, 12, 21));
-    QCOMPARE(column(copy, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
-    QCOMPARE(column(copy, "SELECT Nama_Unit FROM Tunit"), QStringList{QStringLiteral("Keuangan")});
-    QCOMPARE(column(copy, "SELECT count(*) FROM Tdnp"), QStringList{QStringLiteral("0")});
+    QCOMPARE(TestDataFolder::column(copy, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    QCOMPARE(TestDataFolder::column(copy, "SELECT Nama_Unit FROM Tunit"), QStringList{QStringLiteral("Keuangan")});
+    QCOMPARE(TestDataFolder::column(copy, "SELECT count(*) FROM Tdnp"), QStringList{QStringLiteral("0")});
 }
 
 QTEST_GUILESS_MAIN(TestDailyBackup)

@@ -178,6 +178,15 @@ QList<QStringList> TestDataFolder::rows(const QString& table) {
     return result;
 }
 
+QStringList TestDataFolder::column(const QString& path, const char* sql) {
+    SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
+    SqliteStatement select(db, sql);
+    QStringList values;
+    while (select.step())
+        values << select.qtext(0);
+    return values;
+}
+
 int TestDataFolder::count(const QString& table) {
     return static_cast<int>(rows(table).size());
 }

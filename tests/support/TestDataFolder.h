@@ -41,6 +41,8 @@ public:
     // All values of a table, as text ("<NULL>" for NULL), row by row in the order of entry.
     QList<QStringList> rows(const QString& table);
     int count(const QString& table);
+    // The first column of what `sql` selects in any SQLite file (a copy, a back-up), as text.
+    static QStringList column(const QString& path, const char* sql);
 
     // Another program holds the database against writes until release(): every write waits for it
     // as long as the lock time-out and then fails.
