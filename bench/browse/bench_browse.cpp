@@ -10,6 +10,7 @@
 #include "BrowseWindow.h"
 #include "DataSession.h"
 #include "MessageService.h"
+#include "ProcessMemory.h"
 #include "RecordSource.h"
 #include "Schema.h"
 #include "Settings.h"
@@ -29,8 +30,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -79,13 +78,6 @@ void closeAll(WindowRegistry& windows) {
 QAbstractButton* button(QWidget* window, const char* name) {
     return window->findChild<QAbstractButton*>(QString::fromLatin1(name));
 }
-long residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
 
 // A generic SQLite browser that reads lazily, as DB Browser for SQLite does: Qt's SQL model over
 // SELECT * in a table view, which fetches the rows as the view needs them (256 at a time).
@@ -114,22 +106,31 @@ double lazyBrowserFirstPaint(const QString& path) {
     return ms;
 }
 
-// Child: frmdnp until the whole snapshot is there; the resident memory of the whole process then.
-int measureMemory(const QString& folder) {
-    Settings settings(folder + QStringLiteral("diklat.ini"));
-    settings.setValue(Settings::Key::DataFolder, folder);
-    DataSession data(settings);
+// frmdnp alone, as the program opens it, over the benchmark's data folder.
+struct ParticipantsProgram {
+    explicit ParticipantsProgram(const QString& folder)
+        : settings(folder + QStringLiteral("diklat.ini")), data(settings) {
+        settings.setValue(Settings::Key::DataFolder, folder);
+        windows.add(member.name, [this] { return new BrowseWindow(member, {settings, data, messages, windows}); });
+    }
+    BrowseWindow* open() { return qobject_cast<BrowseWindow*>(windows.open(member.name)); }
+
+    Settings settings;
+    DataSession data;
     TimedAnswers messages;
     WindowRegistry windows;
-    const WindowContext context{settings, data, messages, windows};
-    const BrowseMember& participants = BrowseMembers::participants();
-    windows.add(participants.name, [context, &participants] { return new BrowseWindow(participants, context); });
-    auto* browse = qobject_cast<BrowseWindow*>(windows.open(participants.name));
+    const BrowseMember& member = BrowseMembers::participants();
+};
+
+// Child: frmdnp until the whole snapshot is there; the resident memory of the whole process then.
+int measureMemory(const QString& folder) {
+    ParticipantsProgram program(folder);
+    auto* browse = program.open();
     waitUntilExposed(browse);
     browse->recordSource().waitUntilLoaded();
     QCoreApplication::processEvents();
     std::printf("%.1f\n", residentBytes() / 1e6);
-    closeAll(windows);
+    closeAll(program.windows);
     return 0;
 }
 } // namespace
@@ -148,21 +149,14 @@ int main(int argc, char* argv[]) {
     makeBigTdnp(path, rows);
     const double fileMb = QFileInfo(path).size() / 1e6;
 
-    Settings settings(folder + QStringLiteral("diklat.ini"));
-    settings.setValue(Settings::Key::DataFolder, folder);
-    DataSession data(settings);
-    TimedAnswers messages;
-    WindowRegistry windows;
-    const WindowContext context{settings, data, messages, windows};
-    const BrowseMember& participants = BrowseMembers::participants();
-    windows.add(participants.name, [context, &participants] { return new BrowseWindow(participants, context); });
+    ParticipantsProgram program(folder);
 
     // Opening, round by round: the plain C step-through of the table, frmdnp until its first record
     // is painted and until its whole snapshot is there, and the lazy generic browser.
     BenchFigures plain, first, whole, lazy, firstToPlain, firstToLazy;
     stepThroughTdnp(path); // the file into the page cache
-    windows.open(participants.name);
-    closeAll(windows);
+    program.open();
+    closeAll(program.windows);
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
@@ -170,7 +164,7 @@ int main(int argc, char* argv[]) {
         plain.add(timer.nsecsElapsed() / 1e6);
 
         timer.start();
-        auto* browse = qobject_cast<BrowseWindow*>(windows.open(participants.name));
+        auto* browse = program.open();
         auto* nip = browse->findChild<QLineEdit*>(QStringLiteral("txtnip"));
         auto* painted = new PaintCounter(nip);
         waitUntilExposed(browse);
@@ -182,7 +176,7 @@ int main(int argc, char* argv[]) {
         whole.add(timer.nsecsElapsed() / 1e6);
         if (browse->recordSource().recordCount() != rows)
             std::printf("WRONG COUNT %d\n", browse->recordSource().recordCount());
-        closeAll(windows);
+        closeAll(program.windows);
 
         lazy.add(lazyBrowserFirstPaint(path));
         firstToPlain.add(first.values.back() / plain.values.back());
@@ -208,11 +202,11 @@ int main(int argc, char* argv[]) {
     resident.print("resident memory / file size", "x", "<= 1.2 x", resident.max() <= 1.2);
 
     // CARI of the last NIP, on both tabs.
-    auto* browse = qobject_cast<BrowseWindow*>(windows.open(participants.name));
+    auto* browse = program.open();
     waitUntilExposed(browse);
     RecordSource& source = browse->recordSource();
     source.moveLast();
-    messages.answer = source.text(Tdnp::NIP);
+    program.messages.answer = source.text(Tdnp::NIP);
     source.moveFirst();
     auto* tabs = browse->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     for (int tab = 0; tab < 2; ++tab) {
@@ -222,7 +216,7 @@ int main(int argc, char* argv[]) {
         for (int i = 0; i < rounds; ++i) {
             button(browse, "cmdcari")->click();
             browse->repaint();
-            find.add(messages.answered.nsecsElapsed() / 1e6);
+            find.add(program.messages.answered.nsecsElapsed() / 1e6);
             if (source.currentRow() != source.recordCount() - 1)
                 std::printf("CARI DID NOT FIND THE LAST NIP\n");
         }
@@ -256,6 +250,6 @@ int main(int argc, char* argv[]) {
         std::printf("ONLY %d OF %d PAGES WERE PAINTED\n", gridPaints->paints, samples);
     std::printf("Paging the grid (%d rows a page, current record moved with it):\n", pageRows);
     pages.print("one page, move and redraw", "ms", "< 16 ms", pages.median() < 16);
-    closeAll(windows);
+    closeAll(program.windows);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "DataSession.h"
 #include "MessageService.h"
 #include "NewParticipantDialog.h"
+#include "ProcessMemory.h"
 #include "RecordSource.h"
 #include "ReportLayouts.h"
 #include "Schema.h"
@@ -25,18 +26,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <cstdio>
-#include <fstream>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
-long residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
 
 double plainStepThrough(const QString& path, long* bytesSeen) {
     QElapsedTimer timer;
