@@ -1,20 +1,10 @@
 #include "Formula.h"
+#include "ListRow.h"
 #include "ReportJobs.h"
 
 #include <QTest>
 
 namespace {
-// A record held in a list of values by field position; a null QVariant is a NULL field.
-class ListRow : public FormulaRow {
-public:
-    explicit ListRow(QVariantList values) : values_(std::move(values)) {}
-    bool isNull(int field) const override { return values_.value(field).isNull(); }
-    QString text(int field) const override { return values_.value(field).toString(); }
-
-private:
-    QVariantList values_;
-};
-
 // Tspp: NIP, Nama, Unit, Materi, Tanggal_Pelatihan (text), Selesai_Pelatihan (date), Keterangan.
 const QList<QVariantList> results{
     {"A1", "Siti", "Bagian Umum", "Pelayanan Prima", "02/08/2004", "2004-08-06", 1},

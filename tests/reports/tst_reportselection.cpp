@@ -1,5 +1,6 @@
 #include "Connection.h"
 #include "Formula.h"
+#include "ListRow.h"
 #include "ReportDocument.h"
 #include "ReportJobs.h"
 #include "TestDataFolder.h"
@@ -39,16 +40,6 @@ const char* layout = "report \"Pilihan\"\n"
                      "table Tspp\n"
                      "band detail 6\n"
                      "field 0 0 20 6 Tspp.Nama\n";
-
-class ListRow : public FormulaRow {
-public:
-    explicit ListRow(QVariantList values) : values_(std::move(values)) {}
-    bool isNull(int field) const override { return values_.value(field).isNull(); }
-    QString text(int field) const override { return values_.value(field).toString(); }
-
-private:
-    QVariantList values_;
-};
 
 enum class Where { Database, Partly, Engine };
 } // namespace
