@@ -45,6 +45,7 @@ int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io);
 int runCopy(const QStringList& args, Settings& settings, AdminIo& io);
 int runReports(const QStringList& args, Settings& settings, AdminIo& io);
 int runExport(const QStringList& args, Settings& settings, AdminIo& io);
+int runImportTable(const QStringList& args, Settings& settings, AdminIo& io);
 int runBackup(const QStringList& args, Settings& settings, AdminIo& io);
 int runRestore(const QStringList& args, Settings& settings, AdminIo& io);
 // Needs a QGuiApplication (fonts); main() makes one for this command.

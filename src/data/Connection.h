@@ -88,6 +88,14 @@ public:
     virtual void commit() = 0;
 };
 
+// Several writes made as one transaction: each of them is the connection's ordinary write (insert()
+// for a new record), and nothing of them stays unless commit() is reached. One at a time per connection.
+class WriteBatch {
+public:
+    virtual ~WriteBatch() = default;
+    virtual void commit() = 0;
+};
+
 // An open connection to the training database, through one engine. The engines keep their SQL,
 // their storage of dates and booleans and their record identity to themselves; everything else in
 // the program reads and writes through this. Every failure is a DataError worded for the clerk,
@@ -142,6 +150,9 @@ public:
     virtual StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                                 const StoredValues& values) = 0;
     virtual void remove(const TableSchema& table, RecordId id, const StoredValues& expected) = 0;
+
+    // The writes until the batch is committed or dropped are one transaction (an import).
+    virtual std::unique_ptr<WriteBatch> beginBatch() = 0;
 
     virtual std::unique_ptr<TableLoad> load() = 0;
     // For the admin tool's copies: the four tables, made when the database holds none of them, all

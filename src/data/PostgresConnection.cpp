@@ -941,6 +941,23 @@ void PostgresConnection::remove(const TableSchema& table, RecordId id, const Sto
         throw conflict();
 }
 
+namespace {
+// The inserts of a batch run inside one transaction: each is the same statement as alone.
+class PostgresBatch : public WriteBatch {
+public:
+    explicit PostgresBatch(PostgresConnection& connection)
+        : transaction_(connection, QStringLiteral("menyimpan data baru")) {}
+    void commit() override { transaction_.commit(); }
+
+private:
+    ServerTransaction transaction_;
+};
+} // namespace
+
+std::unique_ptr<WriteBatch> PostgresConnection::beginBatch() {
+    return std::make_unique<PostgresBatch>(*this);
+}
+
 std::unique_ptr<TableLoad> PostgresConnection::load() {
     return std::make_unique<PostgresLoad>(*this);
 }

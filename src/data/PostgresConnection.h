@@ -37,6 +37,7 @@ public:
     StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
+    std::unique_ptr<WriteBatch> beginBatch() override;
     std::unique_ptr<TableLoad> load() override;
 
     // A statement's result, freed with it.

@@ -5,6 +5,7 @@
 #include "RefusedChange.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -465,6 +466,43 @@ void RecordSource::refuseStale(int row, RefusedChange::Attempt attempt, const St
         dropFromSnapshot(row);
     }
     throw RefusedChange::of(table_, attempt, shown, typed, now, readAgainOk);
+}
+
+int RecordSource::readAppended() {
+    waitUntilLoaded();
+    std::vector<int> fields(static_cast<size_t>(table_.fieldCount()));
+    for (int i = 0; i < table_.fieldCount(); ++i)
+        fields[static_cast<size_t>(i)] = i;
+    TableRead read{table_, fields};
+    if (!ids_.empty())
+        read.after = *std::max_element(ids_.begin(), ids_.end());
+    const int first = loadedCount();
+    try {
+        connection_->read(read, [this](RecordId id, const StoredRow& row) {
+            if (ids_.size() == ids_.capacity())
+                ids_.reserve(ids_.capacity() + ids_.capacity() / 2 + 64);
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                const bool null = row.isNull(static_cast<int>(i));
+                const std::string_view text = null ? std::string_view() : row.text(static_cast<int>(i));
+                columns_[i].prepare(text, true);
+                if (null)
+                    columns_[i].appendNull();
+                else
+                    columns_[i].append(text);
+            }
+            ids_.push_back(id);
+        });
+    } catch (const std::bad_alloc&) {
+        // A record half taken in leaves again: every column holds the same records.
+        for (auto& column : columns_) {
+            while (column.size() > ids_.size())
+                column.erase(column.size() - 1);
+        }
+        outOfMemoryWriting();
+    }
+    if (loadedCount() > first)
+        Q_EMIT recordsLoaded(first);
+    return loadedCount() - first;
 }
 
 std::size_t RecordSource::memoryUsed() const {

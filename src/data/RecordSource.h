@@ -105,6 +105,10 @@ public:
     // Deletes the current record from the table; a pending change of it is dropped first.
     void deleteCurrent();
 
+    // Takes into the snapshot the records entered after its last one through another connection (an
+    // import), so that the window shows them at its end; returns how many came. Throws DataError.
+    int readAppended();
+
     // Snapshot bytes, for the benchmarks.
     std::size_t memoryUsed() const;
 

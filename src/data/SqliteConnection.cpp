@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -435,18 +436,58 @@ StoredValues SqliteConnection::current(const TableSchema& table, RecordId id) {
     return valuesOf(select, 0, table.fieldCount());
 }
 
-StoredRecord SqliteConnection::insert(const TableSchema& table, const StoredValues& values) {
+SqliteStatement& SqliteConnection::insertStatement(const TableSchema& table) {
+    for (auto& [known, statement] : inserts_) {
+        if (known == &table)
+            return *statement;
+    }
     const std::vector<int> fields = allFields(table);
     const QByteArray sql = "INSERT INTO " + quoted(table.name) + " (" + fieldList(table, fields) + ") VALUES (" +
                            placeholders(table.fieldCount()) + ") RETURNING rowid, " + fieldList(table, fields);
-    SqliteTransaction transaction(db_);
-    SqliteStatement insert(db_, view(sql));
+    inserts_.emplace_back(&table, std::make_unique<SqliteStatement>(db_, view(sql)));
+    return *inserts_.back().second;
+}
+
+StoredRecord SqliteConnection::insert(const TableSchema& table, const StoredValues& values) {
+    // Inside a batch the batch's transaction holds; alone, the write is a transaction of its own.
+    std::optional<SqliteTransaction> transaction;
+    if (!inBatch_)
+        transaction.emplace(db_);
+    SqliteStatement& insert = insertStatement(table);
+    struct Reset {
+        SqliteStatement& statement;
+        ~Reset() { statement.reset(); }
+    } reset{insert};
     bindAll(insert, table, values);
     insert.step();
     StoredRecord stored{insert.integer(0), valuesOf(insert, 1, table.fieldCount())};
     insert.reset();
-    transaction.commit();
+    if (transaction)
+        transaction->commit();
     return stored;
+}
+
+namespace {
+class SqliteBatch : public WriteBatch {
+public:
+    SqliteBatch(SqliteDatabase& db, bool& inBatch) : transaction_(db), inBatch_(inBatch) {
+        if (inBatch_)
+            throw DataError(DataError::Kind::Other, QStringLiteral("Sudah ada penyimpanan bertahap yang berjalan."));
+        inBatch_ = true;
+    }
+    ~SqliteBatch() override { inBatch_ = false; }
+    SqliteBatch(const SqliteBatch&) = delete;
+    SqliteBatch& operator=(const SqliteBatch&) = delete;
+    void commit() override { transaction_.commit(); }
+
+private:
+    SqliteTransaction transaction_;
+    bool& inBatch_;
+};
+} // namespace
+
+std::unique_ptr<WriteBatch> SqliteConnection::beginBatch() {
+    return std::make_unique<SqliteBatch>(db_, inBatch_);
 }
 
 StoredValues SqliteConnection::update(const TableSchema& table, RecordId id, const StoredValues& expected,

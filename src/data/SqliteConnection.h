@@ -4,6 +4,10 @@
 #include "DataFolderLock.h"
 #include "SqliteDatabase.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 // The SQLite engine: DIKLAT.mdb as a file of plain rowid tables. Texts and dates are TEXT (dates in
 // their ISO form), booleans the integers 0 and 1; a record's identity is its rowid, and rowid order
 // is the order of entry.
@@ -29,6 +33,7 @@ public:
     StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
+    std::unique_ptr<WriteBatch> beginBatch() override;
     std::unique_ptr<TableLoad> load() override;
 
     // A statement on this connection alone, such as a pragma that tests use to make it refuse writes.
@@ -36,8 +41,13 @@ public:
 
 private:
     StoredValues current(const TableSchema& table, RecordId id);
+    SqliteStatement& insertStatement(const TableSchema& table);
 
     // Held from before the file is opened until it is closed (declared first, so it goes last).
     std::unique_ptr<DataFolderLock> inUse_;
     SqliteDatabase db_;
+    // The prepared INSERT of each table, made once: a batch of many new records would otherwise
+    // spend most of its time preparing the same statement again.
+    std::vector<std::pair<const TableSchema*, std::unique_ptr<SqliteStatement>>> inserts_;
+    bool inBatch_ = false;
 };
