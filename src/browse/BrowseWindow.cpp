@@ -5,6 +5,7 @@
 #include "DataError.h"
 #include "DataSession.h"
 #include "EntryControls.h"
+#include "ImportDialog.h"
 #include "LongWork.h"
 #include "MessageService.h"
 #include "NavigationBar.h"
@@ -175,6 +176,7 @@ void BrowseWindow::buildGridMenu() {
     };
     add(QStringLiteral("mnuexcel"), BrowseTexts::exportExcel, [this] { exportTable(true); });
     add(QStringLiteral("mnucsv"), BrowseTexts::exportCsv, [this] { exportTable(false); });
+    add(QStringLiteral("mnuimpor"), BrowseTexts::importFile, [this] { importIntoTable(); });
     if (!commands_.empty())
         gridMenu_->addSeparator();
     for (const GridCommand& command : commands_)
@@ -337,6 +339,34 @@ void BrowseWindow::exportTable(bool excel) {
             else
                 SpreadsheetExport::writeCsv(path, table, progress);
         });
+}
+
+void BrowseWindow::importIntoTable() {
+    // What was typed into the boxes is written first, as a move would write it.
+    bool written = true;
+    if (boxes_) {
+        written = false;
+        carryOut([this, &written] {
+            boxes_->handOver();
+            source_->update();
+            written = true;
+        });
+    }
+    if (!written)
+        return;
+    auto* dialog = new ImportDialog(*member_.table, context_, [this] {
+        // The records came in through the import's own connection: this window shows them at its end.
+        carryOut([this] {
+            source_->readAppended();
+            if (DataSession* session = session_.data()) {
+                for (const SharedSource list : {SharedSource::Units, SharedSource::Materials}) {
+                    if (RecordSource* shared = session->findShared(list); shared && shared != source_)
+                        shared->readAppended();
+                }
+            }
+        });
+    }, this);
+    dialog->show();
 }
 
 void BrowseWindow::openDialog(const QString& name) {

@@ -28,6 +28,7 @@ struct GridCommand {
 namespace BrowseTexts {
 inline const QString exportExcel = QStringLiteral("Ekspor ke Excel (.xlsx)...");
 inline const QString exportCsv = QStringLiteral("Ekspor ke CSV...");
+inline const QString importFile = QStringLiteral("Impor dari Excel/CSV...");
 } // namespace BrowseTexts
 
 // One browse window over one table: its record source Adodc1 (a shared one, which the table's
@@ -44,7 +45,7 @@ public:
     RecordSource& recordSource() { return *source_; }
     const BrowseMember& member() const { return member_; }
     BoundGrid* grid() const { return grid_; }
-    // The grid's menu: the two exports, then the commands the window was given.
+    // The grid's menu: the two exports, the import, then the commands the window was given.
     QMenu* gridMenu() const { return gridMenu_; }
 
 protected:
@@ -74,6 +75,7 @@ private:
     void deleteCurrent();
     void openDialog(const QString& name);
     void exportTable(bool excel);
+    void importIntoTable();
     void closeWindow();
 
     void releaseSharedSource();

@@ -365,7 +365,7 @@ Mapping Mapping::byHeader(const TableSchema& table, const QStringList& headers) 
     // The exact field names first (this program's own export), then the dialogs' captions.
     for (int pass = 0; pass < 2; ++pass) {
         for (int field = 0; field < table.fieldCount(); ++field) {
-            if (mapping.columns[std::size_t(field)] >= 0 || !comesFromFile(table, field))
+            if (mapping.columns[std::size_t(field)] >= 0)
                 continue;
             QStringList wanted{comparable(fieldName(table, field))};
             if (pass == 1) {
@@ -402,7 +402,7 @@ std::optional<Mapping> Mapping::restored(const TableSchema& table, const QString
     Mapping mapping;
     mapping.columns.assign(std::size_t(table.fieldCount()), -1);
     for (int field = 0; field < table.fieldCount(); ++field) {
-        if (!parts[field].isEmpty() && comesFromFile(table, field))
+        if (!parts[field].isEmpty())
             mapping.columns[std::size_t(field)] = int(headers.indexOf(parts[field]));
     }
     return mapping;

@@ -34,7 +34,8 @@ Header readHeader(const SpreadsheetFile& file, int sheet);
 // copies it (Tspp's name, unit, material and training date).
 bool comesFromFile(const TableSchema& table, int field);
 
-// Which column (from 0) feeds each field of the table, -1 for none.
+// Which column (from 0) feeds each field of the table, -1 for none. For a field copied from the
+// participant the column is only compared with the copy, never stored.
 struct Mapping {
     std::vector<int> columns;
 

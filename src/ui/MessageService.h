@@ -37,6 +37,12 @@ public:
     // A save dialog; the chosen file's full path, or the empty text when the user cancels. An
     // existing file is replaced only after the user has agreed to it in the dialog.
     virtual QString saveFileName(const SaveQuestion& question) = 0;
+    // An open dialog for an existing file (the question's proposed path gives the folder); the
+    // chosen file's full path, or the empty text when the user cancels.
+    virtual QString openFileName(const SaveQuestion& question) {
+        Q_UNUSED(question);
+        return {};
+    }
 
     // An OK box.
     void inform(const QString& text, MessageIcon icon = MessageIcon::None, const QString& title = {}) {
@@ -60,6 +66,7 @@ public:
     MessageAnswer show(const Message& message) override;
     QString input(const QString& prompt, const QString& title) override;
     QString saveFileName(const SaveQuestion& question) override;
+    QString openFileName(const SaveQuestion& question) override;
 
 private:
     QString applicationTitle_;

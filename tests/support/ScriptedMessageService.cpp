@@ -22,12 +22,19 @@ QString ScriptedMessageService::saveFileName(const SaveQuestion& question) {
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
 }
 
+QString ScriptedMessageService::openFileName(const SaveQuestion& question) {
+    openQuestions.append(question);
+    return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+}
+
 void ScriptedMessageService::clear() {
     messages.clear();
     inputs.clear();
     answers.clear();
     inputAnswers.clear();
     saveQuestions.clear();
+    openQuestions.clear();
+    openAnswers.clear();
     saveAnswers.clear();
 }
 

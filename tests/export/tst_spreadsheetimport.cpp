@@ -1,0 +1,432 @@
+#include "Connection.h"
+#include "CsvReader.h"
+#include "DemoData.h"
+#include "ImportError.h"
+#include "ImportPlan.h"
+#include "RecordSource.h"
+#include "RecordSourceTable.h"
+#include "SpreadsheetExport.h"
+#include "SpreadsheetFile.h"
+#include "TestDataFolder.h"
+#include "XlsxReader.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <zip.h>
+
+namespace {
+QString dataFile(const char* name) {
+    return QStringLiteral(DIKLAT_TESTDATA "/xlsx/") + QLatin1String(name);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A ZIP file with these entries, deflated, as any workbook writer makes it.
+void writeZip(const QString& path, const std::vector<std::pair<const char*, QByteArray>>& entries) {
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    QVERIFY(zip);
+    for (const auto& [name, content] : entries) {
+        QCOMPARE(zipOpenNewFileInZip64(zip, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1), ZIP_OK);
+        QCOMPARE(zipWriteInFileInZip(zip, content.constData(), unsigned(content.size())), ZIP_OK);
+        QCOMPARE(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    QCOMPARE(zipClose(zip, nullptr), ZIP_OK);
+}
+
+const QByteArray workbook =
+    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+    "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+const QByteArray relations = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                             "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                             "</Relationships>";
+
+QByteArray sheetOf(const QByteArray& rows) {
+    return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows +
+           "</sheetData></worksheet>";
+}
+
+// A workbook of one sheet with this markup in its sheetData, and shared strings when given.
+void writeWorkbook(const QString& path, const QByteArray& rows, const QByteArray& shared = {}) {
+    std::vector<std::pair<const char*, QByteArray>> entries{
+        {"xl/workbook.xml", workbook}, {"xl/_rels/workbook.xml.rels", relations}, {"xl/worksheets/sheet1.xml", sheetOf(rows)}};
+    if (!shared.isEmpty())
+        entries.emplace_back("xl/sharedStrings.xml", shared);
+    writeZip(path, entries);
+}
+
+// The directory's declared size of an entry changed afterwards, as a hostile file would claim it.
+void claimSize(const QString& path, const QByteArray& entry, quint32 size) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // The central directory's record of the entry: its uncompressed size at offset 24.
+    for (qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0; at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
+        const int nameLength = quint8(bytes[at + 28]) | (quint8(bytes[at + 29]) << 8);
+        if (bytes.mid(at + 46, nameLength) != entry)
+            continue;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 24 + i] = char((size >> (8 * i)) & 0xFF);
+        file.seek(0);
+        file.write(bytes);
+        return;
+    }
+    QFAIL("entry not found");
+}
+
+struct ReadRows {
+    QStringList sheets;
+    QList<QStringList> rows; // each cell as kind:text
+};
+
+ReadRows readAll(const SpreadsheetFile& file, int sheet = 0) {
+    ReadRows read;
+    read.sheets = file.sheetNames();
+    file.readRows(sheet, [&read](const SheetRow& row) {
+        QStringList cells{QString::number(row.number)};
+        for (const SheetCell& cell : row.cells) {
+            static const char* kinds[] = {"", "T", "N", "D", "B", "E"};
+            cells << QLatin1String(kinds[int(cell.kind)]) + QLatin1Char(':') +
+                         (cell.kind == SheetCell::Kind::Number || cell.kind == SheetCell::Kind::Date ||
+                                  cell.kind == SheetCell::Kind::Boolean
+                              ? QString::number(cell.number, 'g', 15)
+                              : QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size())));
+        }
+        read.rows << cells;
+        return true;
+    });
+    return read;
+}
+
+// An import of `path` into the folder's table as diklat-admin impor runs it.
+Import::Checked checkFile(TestDataFolder& folder, const TableSchema& table, const QString& path,
+                          const Import::Options& options = {}) {
+    const auto file = SpreadsheetFile::open(path);
+    const Import::Header header = Import::readHeader(*file, 0);
+    const auto connection = Connection::open(folder.source());
+    return Import::check(table, *file, 0, header, Import::Mapping::byHeader(table, header.names),
+                         Import::References::read(*connection, table), options);
+}
+
+qint64 storeChecked(TestDataFolder& folder, const Import::Checked& checked, Import::Mode mode) {
+    const auto connection = Connection::open(folder.source());
+    return Import::store(checked, *connection, mode);
+}
+} // namespace
+
+class SpreadsheetImportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void workbooksOfOtherProgramsReadAsTheyShow_data();
+    void workbooksOfOtherProgramsReadAsTheyShow();
+    void csvEncodingsAndSeparators_data();
+    void csvEncodingsAndSeparators();
+    void roundTripOfEveryTable_data();
+    void roundTripOfEveryTable();
+    void badRowsAreToldAndNothingStored();
+    void soundRowsOnlyWritesTheRejectedBesideTheSource();
+    void resultsCopyTheParticipantAsTheDialogDoes();
+    void missingUnitsAreOfferedToBeAdded();
+    void hostileWorkbooksAreRefusedWithinBounds_data();
+    void hostileWorkbooksAreRefusedWithinBounds();
+    void aFailedStoreLeavesNothing();
+};
+
+void SpreadsheetImportTest::workbooksOfOtherProgramsReadAsTheyShow_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("openpyxl") << dataFile("openpyxl-peserta.xlsx");
+    QTest::newRow("LibreOffice") << dataFile("libreoffice-peserta.xlsx");
+}
+
+void SpreadsheetImportTest::workbooksOfOtherProgramsReadAsTheyShow() {
+    QFETCH(QString, path);
+    const auto file = SpreadsheetFile::open(path);
+    QCOMPARE(file->sheetNames(), (QStringList{"Catatan", "Peserta"}));
+    // Into a database that knows the units and materials: every row is sound, stored as shown.
+    TestDataFolder folder;
+    folder.insert("Tunit", {{"U01", "Bagian Keuangan"}, {"U03", "Bagian Umum"}});
+    folder.insert("Tmateri", {{"M01", "Pengantar Komputer"}, {"M02", "Pelayanan Prima"}});
+    const Import::Header header = Import::readHeader(*file, 1);
+    const auto connection = Connection::open(folder.source());
+    const Import::Checked checked =
+        Import::check(Schema::tdnp(), *file, 1, header, Import::Mapping::byHeader(Schema::tdnp(), header.names),
+                      Import::References::read(*connection, Schema::tdnp()), {});
+    QVERIFY2(checked.problems().empty(), qPrintable(Import::describeProblems(checked)));
+    QCOMPARE(storeChecked(folder, checked, Import::Mode::AllOrNothing), 3);
+    const QList<QStringList> rows = folder.rows("Tdnp");
+    QCOMPARE(rows[0], (QStringList{"20101", "P0101", "Ayu Lestari", "Garut", "1990-05-17", "2027-01-11",
+                                   "Jl. Cipanas 4, Garut", "0262-231234", "S1 Ekonomi", "Bagian Umum", "Pelayanan Prima"}));
+    QCOMPARE(rows[1].mid(0, 7), (QStringList{"02102", "P0102", "Bambang Irawan", "Cirebon", "1985-12-31", "2027-01-11",
+                                             "Jl. Siliwangi 10 & 12, Cirebon"}));
+    QCOMPARE(rows[2].mid(2, 3), (QStringList{"Citra Dewi ☕", "Sumedang", "1979-03-02"}));
+}
+
+void SpreadsheetImportTest::csvEncodingsAndSeparators_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("encoding");
+    const QByteArray body = "Kode_Unit;Nama_Unit\r\nU01;\"Bagian \"\"Keuangan\"\"; Pusat\"\r\nU02;Jl. K\xC3\xA9nari\r\n";
+    QTest::newRow("UTF-8 with BOM, ;") << QByteArray("\xEF\xBB\xBF") + body << int(CsvReader::Encoding::Utf8);
+    QTest::newRow("UTF-8 without BOM, ;, LF") << QByteArray(body).replace("\r\n", "\n") << int(CsvReader::Encoding::Utf8);
+    QTest::newRow("Windows-1252, ,") << QByteArray("Kode_Unit,Nama_Unit\r\nU01,\"Bagian \"\"Keuangan\"\"; Pusat\"\r\n"
+                                                   "U02,Jl. K\xE9nari\r\n")
+                                     << int(CsvReader::Encoding::Windows1252);
+}
+
+void SpreadsheetImportTest::csvEncodingsAndSeparators() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, encoding);
+    TestDataFolder folder;
+    const QString path = folder.filePath("unit.csv");
+    writeFile(path, bytes);
+    const CsvReader reader(path);
+    QCOMPARE(int(reader.encoding()), encoding);
+    const Import::Checked checked = checkFile(folder, Schema::tunit(), path);
+    QVERIFY2(checked.problems().empty(), qPrintable(Import::describeProblems(checked)));
+    storeChecked(folder, checked, Import::Mode::AllOrNothing);
+    QCOMPARE(folder.rows("Tunit"), (QList<QStringList>{{"U01", "Bagian \"Keuangan\"; Pusat"}, {"U02", "Jl. Kénari"}}));
+}
+
+void SpreadsheetImportTest::roundTripOfEveryTable_data() {
+    QTest::addColumn<bool>("excel");
+    QTest::newRow("XLSX") << true;
+    QTest::newRow("CSV") << false;
+}
+
+void SpreadsheetImportTest::roundTripOfEveryTable() {
+    QFETCH(bool, excel);
+    TestDataFolder demo;
+    {
+        const auto connection = Connection::open(demo.source());
+        DemoData::insert(*connection);
+    }
+    // Values the demo lacks and the format must carry: a time of day, markup, a formula-like text,
+    // a line break, a carriage return, an escape-like text.
+    demo.insert("Tdnp", {{"30001", "=1+1", "Tab\tdan <tag> & \"kutip\"", "Baris\nkedua\rCR", "1999-02-28 13:45:10",
+                          "2004-08-02", "_x0041_ bukan A", "+62 22 123", "-", "Bagian Umum", "Pelayanan Prima"}});
+    const TestDataFolder target;
+    TestDataFolder& into = const_cast<TestDataFolder&>(target);
+    // Lists first: a participant's unit and material must be in theirs, a result's participant registered.
+    for (const TableSchema* table : {&Schema::tunit(), &Schema::tmateri(), &Schema::tdnp(), &Schema::tspp()}) {
+        const QString path = demo.filePath(QLatin1String(table->name) + (excel ? ".xlsx" : ".csv"));
+        {
+            const RecordSource source(demo.source(), *table);
+            const RecordSourceTable rows(source);
+            if (excel)
+                SpreadsheetExport::writeXlsx(path, {&rows});
+            else
+                SpreadsheetExport::writeCsv(path, rows);
+        }
+        const Import::Checked checked = checkFile(into, *table, path);
+        QVERIFY2(checked.problems().empty(), qPrintable(Import::describeProblems(checked)));
+        storeChecked(into, checked, Import::Mode::AllOrNothing);
+        QCOMPARE(into.rows(QLatin1String(table->name)), demo.rows(QLatin1String(table->name)));
+    }
+}
+
+void SpreadsheetImportTest::badRowsAreToldAndNothingStored() {
+    TestDataFolder folder;
+    folder.insert("Tunit", {{"U01", "Bagian Umum"}});
+    folder.insert("Tmateri", {{"M01", "Pelayanan Prima"}});
+    folder.insert("Tdnp", {{"10001", "P1", "Lama", "", "1970-01-01", "2004-08-02", "", "", "", "Bagian Umum",
+                            "Pelayanan Prima"}});
+    const struct {
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"20001;P1;Benar;;17/08/1945;2-1-2027;;;;Bagian Umum;Pelayanan Prima", nullptr},
+        {";P2;NIP kosong;;;;;;;Bagian Umum;Pelayanan Prima", "NIP kosong"},
+        {"10001;P3;Sudah terdaftar;;;;;;;Bagian Umum;Pelayanan Prima", "sudah ada dalam tabel Tdnp"},
+        {"20001;P4;Ganda dalam berkas;;;;;;;Bagian Umum;Pelayanan Prima", "sudah ada pada baris 2 berkas ini"},
+        {"200001;P5;NIP enam karakter;;;;;;;Bagian Umum;Pelayanan Prima", "lebih dari 5 karakter"},
+        {"20006;P00006;NPP enam karakter;;;;;;;Bagian Umum;Pelayanan Prima", "NPP \"P00006\" lebih dari 5"},
+        {"20007;P7;Tanggal salah;;31/02/1980;;;;;Bagian Umum;Pelayanan Prima", "bukan tanggal yang terbaca"},
+        {"20008;P8;Tahun dua angka;;17/08/45;;;;;Bagian Umum;Pelayanan Prima", "bukan tanggal yang terbaca"},
+        {"20009;P9;Unit asing;;;;;;;Bagian Luar;Pelayanan Prima", "unit \"Bagian Luar\" belum ada"},
+        {"20010;P10;Materi asing;;;;;;;Bagian Umum;Menyelam", "materi \"Menyelam\" belum ada"},
+    };
+    QByteArray csv = "NIP;NPP;Nama_Peserta;Tempat_Lahir;Tanggal_Lahir;Tanggal_Pelatihan;Alamat;Telepon;Pendidikan;"
+                     "unit;Materi\r\n";
+    for (const auto& c : cases)
+        csv += QByteArray(c.line) + "\r\n";
+    const QString path = folder.filePath("peserta.csv");
+    writeFile(path, csv);
+    const Import::Checked checked = checkFile(folder, Schema::tdnp(), path);
+    QCOMPARE(checked.rowsRead(), qint64(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const qint64 row = i + 2;
+        const auto told = std::find_if(checked.problems().begin(), checked.problems().end(),
+                                       [row](const Import::Problem& p) { return p.row == row; });
+        if (!cases[i].reason) {
+            QVERIFY2(told == checked.problems().end(), told == checked.problems().end() ? "" : qPrintable(told->text));
+            continue;
+        }
+        QVERIFY2(told != checked.problems().end(), cases[i].line);
+        QVERIFY2(told->text.contains(QLatin1String(cases[i].reason)), qPrintable(told->text));
+    }
+    QVERIFY_THROWS_EXCEPTION(ImportError, storeChecked(folder, checked, Import::Mode::AllOrNothing));
+    QCOMPARE(folder.count("Tdnp"), 1);
+}
+
+void SpreadsheetImportTest::soundRowsOnlyWritesTheRejectedBesideTheSource() {
+    TestDataFolder folder;
+    const QString path = folder.filePath("unit.csv");
+    writeFile(path, "Kode_Unit;Nama_Unit\r\nU01;Satu\r\n;Tanpa kode\r\nU01;Ganda\r\n\r\nU04;Empat\r\n");
+    const Import::Checked checked = checkFile(folder, Schema::tunit(), path);
+    QCOMPARE(storeChecked(folder, checked, Import::Mode::SoundRowsOnly), 2);
+    QCOMPARE(folder.rows("Tunit"), (QList<QStringList>{{"U01", "Satu"}, {"U04", "Empat"}}));
+    const QString rejected = Import::writeRejected(checked, path);
+    QCOMPARE(rejected, folder.filePath("unit-ditolak.csv"));
+    QFile file(rejected);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains("Baris;Alasan;Kode_Unit;Nama_Unit\r\n3;Kode_Unit kosong;;Tanpa kode\r\n"), qPrintable(text));
+    QVERIFY2(text.contains("4;\"Kode_Unit \"\"U01\"\" sudah ada pada baris 2 berkas ini\";U01;Ganda"), qPrintable(text));
+    // A second import does not write over the first list of rejected rows.
+    QCOMPARE(Import::writeRejected(checked, path), folder.filePath("unit-ditolak-2.csv"));
+}
+
+void SpreadsheetImportTest::resultsCopyTheParticipantAsTheDialogDoes() {
+    TestDataFolder folder;
+    folder.insert("Tdnp", {{"10001", "P1", "Siti", "", "1970-01-01", "2004-08-02 08:30:00", "", "", "", "Bagian Umum",
+                            "Pelayanan Prima"},
+                           {"10002", "P2", "Budi", "", "1970-01-01", "2004-09-13", "", "", "", "Bagian SDM",
+                            "Pengantar Komputer"},
+                           {"10003", "P3", "Dewi", "", "1970-01-01", "2004-09-13", "", "", "", "U", "M"}});
+    folder.insert("Tspp", {{"10003", "Dewi", "U", "M", "13/09/2004", "2004-09-17", 1}});
+    const QString path = folder.filePath("hasil.csv");
+    writeFile(path, "NIP;Nama;Selesai_Pelatihan;Keterangan\r\n"
+                    "10001;Siti;06/08/2004;LULUS\r\n"
+                    "10002;Budiman;17-9-2004;Tidak\r\n"
+                    "10003;Dewi;17/09/2004;1\r\n"
+                    "19999;Tak Ada;17/09/2004;0\r\n"
+                    "10002;Budi;17/09/2004;lulus\r\n");
+    const Import::Checked checked = checkFile(folder, Schema::tspp(), path);
+    QCOMPARE(Import::describeProblems(checked),
+             QStringLiteral("Baris 3: (peringatan) Nama dalam berkas \"Budiman\" berbeda dengan data peserta \"Budi\"; "
+                            "yang disimpan adalah data peserta\n"
+                            "Baris 4: NIP \"10003\" sudah mempunyai hasil pelatihan dalam tabel Tspp\n"
+                            "Baris 5: NIP \"19999\" tidak terdaftar sebagai peserta (tabel Tdnp)\n"
+                            "Baris 6: Keterangan \"lulus\" bukan LULUS, TIDAK LULUS, Ya, Tidak, 1 atau 0; "
+                            "hasil untuk NIP \"10002\" sudah ada pada baris 3 berkas ini")
+                 .replace("; hasil", "\nBaris 6: hasil"));
+    QCOMPARE(storeChecked(folder, checked, Import::Mode::SoundRowsOnly), 2);
+    const QList<QStringList> rows = folder.rows("Tspp");
+    QCOMPARE(rows[1], (QStringList{"10001", "Siti", "Bagian Umum", "Pelayanan Prima", "02/08/2004 08:30:00",
+                                   "2004-08-06", "1"}));
+    QCOMPARE(rows[2], (QStringList{"10002", "Budi", "Bagian SDM", "Pengantar Komputer", "13/09/2004", "2004-09-17", "0"}));
+}
+
+void SpreadsheetImportTest::missingUnitsAreOfferedToBeAdded() {
+    TestDataFolder folder;
+    folder.insert("Tunit", {{"U01", "Bagian Umum"}, {"U02", "Bagian SDM"}});
+    folder.insert("Tmateri", {{"Komp", "Pengantar Komputer"}});
+    const QString path = folder.filePath("peserta.csv");
+    writeFile(path, "NIP;Nama_Peserta;unit;Materi\r\n20001;A;Bagian Hukum;Pengantar Komputer\r\n"
+                    "20002;B;Bagian Hukum;Menyelam\r\n20003;C;Bagian Umum;Pengantar Komputer\r\n");
+    const Import::Checked refused = checkFile(folder, Schema::tdnp(), path);
+    QCOMPARE(refused.rejectedRows(), 2);
+    QCOMPARE(refused.missing().size(), std::size_t(2));
+    const Import::Checked adding = checkFile(folder, Schema::tdnp(), path, {.addMissingToLists = true});
+    QCOMPARE(adding.rejectedRows(), 0);
+    QCOMPARE(storeChecked(folder, adding, Import::Mode::AllOrNothing), 3);
+    // The codes follow the list's own form: U03 after U01, U02; a list without one gets M01.
+    QCOMPARE(folder.rows("Tunit").last(), (QStringList{"U03", "Bagian Hukum"}));
+    QCOMPARE(folder.rows("Tmateri").last(), (QStringList{"M01", "Menyelam"}));
+}
+
+void SpreadsheetImportTest::hostileWorkbooksAreRefusedWithinBounds_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("ZIP bomb: a sheet of 4 GB once inflated") << 0 << "lebih dari batas";
+    QTest::newRow("an entry that inflates past what it declares") << 1 << "rusak";
+    QTest::newRow("XML entity expansion") << 2 << "DOCTYPE";
+    QTest::newRow("a sheet claiming a billion rows") << 3 << "baris ke-1.000.000.000";
+    QTest::newRow("a 2 GB shared-string table") << 4 << "tabel teks bersama";
+    QTest::newRow("a ZIP cut short") << 5 << "rusak";
+    QTest::newRow("not a ZIP at all") << 6 << "rusak";
+    QTest::newRow("a shared string that is not there") << 7 << "tidak ada";
+}
+
+void SpreadsheetImportTest::hostileWorkbooksAreRefusedWithinBounds() {
+    QFETCH(int, kind);
+    QFETCH(QString, told);
+    TestDataFolder folder;
+    const QString path = folder.filePath("hostile.xlsx");
+    const QByteArray rows = "<row r=\"1\"><c t=\"inlineStr\"><is><t>Kode_Unit</t></is></c></row>"
+                            "<row r=\"2\"><c t=\"inlineStr\"><is><t>U01</t></is></c></row>";
+    switch (kind) {
+    case 0:
+        writeWorkbook(path, rows);
+        claimSize(path, "xl/worksheets/sheet1.xml", 0xF0000000u);
+        break;
+    case 1: {
+        // 64 MB of blanks inside the sheet, declared as 100 bytes: read no further than declared.
+        writeWorkbook(path, rows + QByteArray(64 << 20, ' '));
+        claimSize(path, "xl/worksheets/sheet1.xml", 100);
+        break;
+    }
+    case 2:
+        writeWorkbook(path, "<row><c t=\"s\"><v>0</v></c></row>",
+                      "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
+                      "\"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">]><sst><si><t>&lol2;</t></si></sst>");
+        break;
+    case 3:
+        writeWorkbook(path, rows + "<row r=\"1000000000\"><c><v>1</v></c></row>");
+        break;
+    case 4:
+        writeWorkbook(path, rows, "<sst><si><t>x</t></si></sst>");
+        claimSize(path, "xl/sharedStrings.xml", 0x80000000u);
+        break;
+    case 5: {
+        writeWorkbook(path, rows);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.resize(file.size() / 2);
+        break;
+    }
+    case 6:
+        writeFile(path, "PK\x03\x04 not really a zip file, only its first four bytes");
+        break;
+    case 7:
+        writeWorkbook(path, "<row><c t=\"s\"><v>7</v></c></row>", "<sst><si><t>x</t></si></sst>");
+        break;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        const auto file = SpreadsheetFile::open(path);
+        readAll(*file);
+        QFAIL("read without a word");
+    } catch (const ImportError& error) {
+        QVERIFY2(error.text().contains(told), qPrintable(error.text()));
+        QVERIFY2(error.text().contains(QLatin1String("hostile.xlsx")), qPrintable(error.text()));
+    }
+    // Generous for a loaded machine: an unbounded read of these would take minutes or fail outright.
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void SpreadsheetImportTest::aFailedStoreLeavesNothing() {
+    TestDataFolder folder;
+    const QString path = folder.filePath("unit.csv");
+    writeFile(path, "Kode_Unit;Nama_Unit\r\nU01;Satu\r\nU02;Dua\r\nU03;Tiga\r\n");
+    const Import::Checked checked = checkFile(folder, Schema::tunit(), path);
+    // The database refuses the last record: the two before it must not stay.
+    folder.exec(R"(CREATE TRIGGER refuse BEFORE INSERT ON "Tunit" WHEN NEW."Kode_Unit" = 'U03' )"
+                R"(BEGIN SELECT RAISE(ABORT, 'ditolak'); END)");
+    QVERIFY_THROWS_EXCEPTION(DataError, storeChecked(folder, checked, Import::Mode::AllOrNothing));
+    QCOMPARE(folder.count("Tunit"), 0);
+    // Cancelled midway: nothing either.
+    folder.exec(R"(DROP TRIGGER refuse)");
+    const auto connection = Connection::open(folder.source());
+    QVERIFY_THROWS_EXCEPTION(ImportCancelled, Import::store(checked, *connection, Import::Mode::AllOrNothing,
+                                                            [](qint64 done, qint64) { return done == 0; }));
+    QCOMPARE(folder.count("Tunit"), 0);
+}
+
+QTEST_GUILESS_MAIN(SpreadsheetImportTest)
+#include "tst_spreadsheetimport.moc"
