@@ -1,6 +1,7 @@
 #include "ImportPlan.h"
 
 #include "Connection.h"
+#include "ExportCells.h"
 #include "ExportTable.h"
 #include "FieldText.h"
 #include "ImportError.h"
@@ -114,11 +115,28 @@ qint64 daysFromCivil(int year, int month, int day) {
     return era * 146097 + qint64(dayOfEra) - 719468;
 }
 
-// An Excel serial day (1900 date system, fraction the time of day) as a date and time; invalid for
-// the 29 February 1900 Excel counts but that never was, and for what lies outside 1900..9999.
-QDateTime fromSerial(double serial) {
+// A day and time of day, without QDateTime: its local-time machinery asks the system for the time
+// zone at every call, which costs more than the rest of an import together.
+using Moment = ExportCells::DateTime;
+
+// The civil date of a count of days from 1970-01-01 (proleptic Gregorian).
+void civilFromDays(qint64 days, Moment& moment) {
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned dayOfEra = unsigned(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned mp = (5 * dayOfYear + 2) / 153;
+    moment.day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+    moment.month = int(mp < 10 ? mp + 3 : mp - 9);
+    moment.year = int(qint64(yearOfEra) + era * 400 + (moment.month <= 2 ? 1 : 0));
+}
+
+// An Excel serial day (1900 date system, fraction the time of day); none for the 29 February 1900
+// Excel counts but that never was, and for what lies outside 1900..9999.
+std::optional<Moment> fromSerial(double serial) {
     if (!std::isfinite(serial) || serial < 1 || serial >= 2958466)
-        return {};
+        return std::nullopt;
     qint64 days = qint64(std::floor(serial));
     qint64 seconds = qint64(std::llround((serial - double(days)) * 86400.0));
     if (seconds >= 86400) {
@@ -126,49 +144,100 @@ QDateTime fromSerial(double serial) {
         seconds -= 86400;
     }
     if (days == 60)
-        return {};
+        return std::nullopt;
     // Serial 1 is 1900-01-01; from serial 61 (1 March 1900) on Excel counts one day too many.
-    const qint64 fromEpoch = daysFromCivil(1899, 12, 31) + days - (days > 60 ? 1 : 0);
-    const QDate date = QDate(1970, 1, 1).addDays(fromEpoch);
-    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)));
+    Moment moment;
+    civilFromDays(daysFromCivil(1899, 12, 31) + days - (days > 60 ? 1 : 0), moment);
+    moment.hour = int(seconds / 3600);
+    moment.minute = int(seconds / 60 % 60);
+    moment.second = int(seconds % 60);
+    return moment;
+}
+
+bool validMoment(const Moment& m) {
+    return m.year >= 100 && m.year <= 9999 && QDate::isValid(m.year, m.month, m.day) && m.hour >= 0 && m.hour < 24 &&
+           m.minute >= 0 && m.minute < 60 && m.second >= 0 && m.second < 60;
+}
+
+// Digits at `at`, at least `least` and at most `most` of them; advances past them.
+bool number(std::string_view text, std::size_t& at, int least, int most, int& value) {
+    value = 0;
+    int count = 0;
+    while (at < text.size() && count < most && text[at] >= '0' && text[at] <= '9') {
+        value = value * 10 + (text[at++] - '0');
+        ++count;
+    }
+    return count >= least;
 }
 
 // A date typed as people write it: d/m/yyyy, d-m-yyyy or d.m.yyyy, or yyyy-mm-dd, each with a time
-// of day (HH:MM or HH:MM:SS) after a blank as this program's export writes it.
-QDateTime parseDateText(const QString& typed) {
-    static const QRegularExpression dayFirst(
-        QStringLiteral("^(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-    static const QRegularExpression yearFirst(
-        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-    const QString text = typed.trimmed();
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    if (const auto m = dayFirst.match(text); m.hasMatch()) {
-        day = m.captured(1).toInt();
-        month = m.captured(3).toInt();
-        year = m.captured(4).toInt();
-        hour = m.captured(5).toInt();
-        minute = m.captured(6).toInt();
-        second = m.captured(7).toInt();
-    } else if (const auto m2 = yearFirst.match(text); m2.hasMatch()) {
-        year = m2.captured(1).toInt();
-        month = m2.captured(2).toInt();
-        day = m2.captured(3).toInt();
-        hour = m2.captured(4).toInt();
-        minute = m2.captured(5).toInt();
-        second = m2.captured(6).toInt();
+// of day (HH:MM or HH:MM:SS) after a blank or a T, as this program's export writes it.
+std::optional<Moment> parseDateText(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    Moment m;
+    std::size_t at = 0;
+    int first = 0;
+    if (!number(text, at, 1, 4, first) || at >= text.size())
+        return std::nullopt;
+    const char separator = text[at];
+    if (at == 4 && separator == '-') {
+        m.year = first;
+        ++at;
+        if (!number(text, at, 1, 2, m.month) || at >= text.size() || text[at++] != '-' ||
+            !number(text, at, 1, 2, m.day))
+            return std::nullopt;
+    } else if (at <= 2 && (separator == '/' || separator == '-' || separator == '.')) {
+        m.day = first;
+        ++at;
+        if (!number(text, at, 1, 2, m.month) || at >= text.size() || text[at++] != separator ||
+            !number(text, at, 4, 4, m.year))
+            return std::nullopt;
     } else {
-        return {};
+        return std::nullopt;
     }
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid() || year < 100)
-        return {};
-    return QDateTime(date, time);
+    if (at < text.size()) {
+        if (text[at] != ' ' && text[at] != 'T')
+            return std::nullopt;
+        ++at;
+        if (!number(text, at, 1, 2, m.hour) || at >= text.size() || text[at++] != ':' ||
+            !number(text, at, 2, 2, m.minute))
+            return std::nullopt;
+        if (at < text.size() && (text[at++] != ':' || !number(text, at, 2, 2, m.second)))
+            return std::nullopt;
+        if (at != text.size())
+            return std::nullopt;
+    }
+    if (!validMoment(m))
+        return std::nullopt;
+    return m;
+}
+
+void appendTwo(std::string& out, int value) {
+    out += char('0' + value / 10);
+    out += char('0' + value % 10);
+}
+
+// The stored form: YYYY-MM-DD, with " HH:MM:SS" only when a time of day is held.
+std::string storedText(const Moment& m) {
+    std::string out = std::to_string(m.year);
+    while (out.size() < 4)
+        out.insert(out.begin(), '0');
+    out += '-';
+    appendTwo(out, m.month);
+    out += '-';
+    appendTwo(out, m.day);
+    if (m.hasTime()) {
+        out += ' ';
+        appendTwo(out, m.hour);
+        out += ':';
+        appendTwo(out, m.minute);
+        out += ':';
+        appendTwo(out, m.second);
+    }
+    return out;
 }
 
 // A cell as its text reads in a text field.
@@ -186,14 +255,12 @@ void appendCellText(std::string& out, const SheetCell& cell) {
     case SheetCell::Kind::Boolean:
         out += cell.number != 0 ? "TRUE" : "FALSE";
         return;
-    case SheetCell::Kind::Date: {
-        const QDateTime when = fromSerial(cell.number);
-        if (when.isValid())
-            out += FieldText::displayDate(when).toStdString();
+    case SheetCell::Kind::Date:
+        if (const auto when = fromSerial(cell.number))
+            ExportCells::appendDisplayDate(out, *when);
         else
             appendNumberText(out, cell.number);
         return;
-    }
     }
 }
 
@@ -529,9 +596,9 @@ private:
         switch (table_.fields[std::size_t(field)].kind) {
         case FieldKind::Text: {
             std::string text = cellText(cell);
-            if (const int limit = boxLimit(table_, field); limit > 0) {
-                const QString shown = fromView(text);
-                if (visibleCharacters(shown) > limit)
+            // No more bytes than the limit: no more characters either, without counting them.
+            if (const int limit = boxLimit(table_, field); limit > 0 && text.size() > std::size_t(limit)) {
+                if (visibleCharacters(fromView(text)) > limit)
                     problem(QStringLiteral("%1 %2 lebih dari %3 karakter").arg(name, quotedValue(text)).arg(limit));
             }
             // An empty box stores the empty text, as the entry dialogs store it.
@@ -543,19 +610,19 @@ private:
                 setNull(field);
                 return;
             }
-            QDateTime when;
+            std::optional<Moment> when;
             if (cell.kind == SheetCell::Kind::Date)
                 when = fromSerial(cell.number);
             else if (cell.kind == SheetCell::Kind::Text)
-                when = parseDateText(fromView(cell.text));
-            if (!when.isValid()) {
+                when = parseDateText(cell.text);
+            if (!when) {
                 problem(QStringLiteral("%1 %2 bukan tanggal yang terbaca (tulis dd/mm/yyyy, d-m-yyyy atau "
                                        "yyyy-mm-dd, atau pakai sel tanggal)")
                             .arg(name, quotedValue(cellText(cell))));
                 setNull(field);
                 return;
             }
-            setText(field, FieldText::storedDateTime(when).toStdString());
+            setText(field, storedText(*when));
             return;
         }
         case FieldKind::Boolean: {
@@ -642,13 +709,19 @@ private:
             const ColumnStore& store = participants.columns[std::size_t(column)];
             return std::string(store.value(std::size_t(found)));
         };
+        // The training date in the form the dialog shows it (FieldText::displayDate), or as stored
+        // when it is not a date.
         const std::string training = copied(4);
-        const QDateTime when = FieldText::parseStoredDateTime(fromView(training));
+        std::string shownTraining;
+        if (const auto when = ExportCells::parseStoredDate(training))
+            ExportCells::appendDisplayDate(shownTraining, *when);
+        else
+            shownTraining = training;
         const std::pair<int, std::string> copies[] = {
             {Tspp::Nama, copied(1)},
             {Tspp::Unit, copied(2)},
             {Tspp::Materi, copied(3)},
-            {Tspp::Tanggal_Pelatihan, when.isValid() ? FieldText::displayDate(when).toStdString() : training},
+            {Tspp::Tanggal_Pelatihan, shownTraining},
         };
         for (const auto& [field, value] : copies) {
             // A file that says otherwise is told: a wrong NIP would give the result to someone else.
@@ -666,8 +739,9 @@ private:
     }
 
     static bool sameDate(const std::string& a, const std::string& b) {
-        const QDateTime first = parseDateText(fromView(a));
-        return first.isValid() && first == parseDateText(fromView(b));
+        const auto first = parseDateText(a);
+        const auto second = parseDateText(b);
+        return first && second && storedText(*first) == storedText(*second);
     }
 
     void checkRecord() {
@@ -763,7 +837,8 @@ qint64 store(const Checked& checked, Connection& connection, Mode mode, const Pr
             const auto value = checked.value(index, field);
             StoredValue& stored = values[std::size_t(field)];
             stored.null = !value;
-            stored.bytes = value ? QByteArray(value->data(), qsizetype(value->size())) : QByteArray();
+            // The bytes stay where the check keeps them: the insert only reads them.
+            stored.bytes = value ? QByteArray::fromRawData(value->data(), qsizetype(value->size())) : QByteArray();
         }
         connection.insert(table, values);
     }
