@@ -121,7 +121,8 @@ int main(int argc, char* argv[]) {
     row("diklat-admin export --xlsx (open + write)", range(xlsxAdmin), "s");
     std::printf("\n");
     verdict("CSV / step-through (medians)", range(csvTimes).median / step.median, 1.5, "x");
-    verdict("XLSX / step-through (medians)", range(xlsxTimes).median / step.median, 4.0, "x");
+    // With the reference written on every cell: within 5x.
+    verdict("XLSX / step-through (medians)", range(xlsxTimes).median / step.median, 5.0, "x");
     std::printf("%-44s %8.2f x\n", "admin CSV / step-through (medians)", range(csvAdmin).median / step.median);
     std::printf("%-44s %8.2f x\n", "admin XLSX / step-through (medians)", range(xlsxAdmin).median / step.median);
     if (peaks) {
