@@ -710,8 +710,8 @@ void XlsxReader::readRows(int sheet, const RowHandler& handle, const Progress& p
         progress(1000);
 }
 
-std::unique_ptr<XlsxReader::Context> XlsxReader::contextOf(std::string_view sharedStrings, std::string_view styles,
-                                                           const QString& shown) {
+std::shared_ptr<const XlsxReader::Context> XlsxReader::contextOf(std::string_view sharedStrings, std::string_view styles,
+                                                                  const QString& shown) {
     auto context = std::make_unique<Context>();
     context->shown = shown;
     try {

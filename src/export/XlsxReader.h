@@ -41,7 +41,7 @@ public:
     // target feeds it markup straight, without a container).
     struct Context;
     static void readSheetMarkup(std::string_view markup, const Context& context, const RowHandler& handle);
-    static std::unique_ptr<Context> contextOf(std::string_view sharedStrings, std::string_view styles,
+    static std::shared_ptr<const Context> contextOf(std::string_view sharedStrings, std::string_view styles,
                                               const QString& shown);
 
 private:
