@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
 
 Q_DECLARE_METATYPE(const BrowseMember*)
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void openingAWindowLoadedHiddenShowsItAsItStands();
     void theGridMenuExportsTheTable_data();
     void theGridMenuExportsTheTable();
+    void theGridMenuImportsAFileAndTheGridShowsIt();
     void aFailedExportIsReportedAndTheWindowStays();
     void givenCommandsFollowTheExports();
 
@@ -634,7 +637,7 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     QStringList captions;
     for (QAction* action : menu->actions())
         captions << action->text();
-    QCOMPARE(captions, (QStringList{"Ekspor ke Excel (.xlsx)...", "Ekspor ke CSV..."}));
+    QCOMPARE(captions, (QStringList{"Ekspor ke Excel (.xlsx)...", "Ekspor ke CSV...", "Impor dari Excel/CSV..."}));
     menu->hide();
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), grid->mapToGlobal(QPoint(0, 0)));
     QApplication::sendEvent(grid, &menuKey);
@@ -671,6 +674,31 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     QVERIFY(messages_->messages.isEmpty());
 }
 
+void TestBrowseWindow::theGridMenuImportsAFileAndTheGridShowsIt() {
+    insert(BrowseMembers::units(), {"U1"});
+    QVERIFY(open(BrowseMembers::units()));
+    const QString path = data_->filePath(QStringLiteral("unit-baru.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("KODE UNIT,NAMA UNIT\r\nU2,Bagian Hukum\r\nU3,Bagian Humas\r\n");
+    }
+    messages_->answerNextOpen(path);
+    window_->gridMenu()->findChild<QAction*>(QStringLiteral("mnuimpor"))->trigger();
+    auto* dialog = window_->findChild<QDialog*>(QStringLiteral("frmimpor"));
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdpilih")), Qt::LeftButton);
+    // The dialogs' captions map by themselves; the clerk presses Impor with the keyboard.
+    auto* importButton = dialog->findChild<QPushButton*>(QStringLiteral("cmdimpor"));
+    QVERIFY(importButton->isEnabled());
+    importButton->setFocus();
+    QTest::keyClick(importButton, Qt::Key_Space);
+    QCOMPARE(messages_->texts(), (QStringList{"2 data masuk ke tabel Tunit."}));
+    QCOMPARE(window_->recordSource().recordCount(), 3);
+    QCOMPARE(window_->recordSource().cellText(2, 1), QStringLiteral("Bagian Humas"));
+}
+
 void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
     insert(BrowseMembers::units(), {"U1"});
     QVERIFY(open(BrowseMembers::units()));
@@ -693,10 +721,10 @@ void TestBrowseWindow::givenCommandsFollowTheExports() {
                           .caption = QStringLiteral("Ringkasan..."),
                           .run = [&runs] { ++runs; }}});
     const QList<QAction*> actions = window.gridMenu()->actions();
-    QCOMPARE(actions.size(), 4);
-    QVERIFY(actions[2]->isSeparator());
-    QCOMPARE(actions[3]->text(), QStringLiteral("Ringkasan..."));
-    actions[3]->trigger();
+    QCOMPARE(actions.size(), 5);
+    QVERIFY(actions[3]->isSeparator());
+    QCOMPARE(actions[4]->text(), QStringLiteral("Ringkasan..."));
+    actions[4]->trigger();
     QCOMPARE(runs, 1);
 }
 
