@@ -50,8 +50,8 @@ void registerWindows(WindowContext context, Application& application) {
         return menu;
     });
 
-    // Browse windows: frmdnp, frmgaya, frmmateri, frmunit. A dialog that needs a shared record source
-    // whose window is not loaded has that window made, loaded and hidden.
+    // Browse windows: frmdnp, frmgaya, frmmateri, frmunit. Each shows a table the data session keeps
+    // (frmgaya one of its own), so a dialog needs no browse window to work.
     for (const BrowseMember* member : BrowseMembers::all()) {
         windows.add(member->name, [context, member, reports] {
             std::vector<GridCommand> commands;
@@ -60,8 +60,6 @@ void registerWindows(WindowContext context, Application& application) {
             return new BrowseWindow(*member, context, std::move(commands));
         });
     }
-    context.data.setWindowLoader(
-        [&windows](SharedSource source) { windows.load(BrowseMembers::showing(source).name); });
 
     // Participant dialogs: frmbarudnp, frmeditdnp.
     windows.add(QStringLiteral("frmbarudnp"),

@@ -8,6 +8,7 @@
 #include "LongWork.h"
 #include "MessageService.h"
 #include "NavigationBar.h"
+#include "ParticipantFields.h"
 #include "PictureButton.h"
 #include "RecordSource.h"
 #include "RecordSourceTable.h"
@@ -28,27 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-struct ParticipantBox {
-    const char* caption;
-    const char* name;
-    Tdnp::Field field;
-};
-
-// The "Nama Peserta" tab, top to bottom. " UNIT" and " MATERI" keep their leading blank.
-const ParticipantBox participantBoxes[] = {
-    {"NIP", "txtnip", Tdnp::NIP},
-    {"NPP", "txtnpp", Tdnp::NPP},
-    {"NAMA", "txtnama", Tdnp::Nama_Peserta},
-    {"TEMPAT LAHIR", "txttl", Tdnp::Tempat_Lahir},
-    {"TANGGAL LAHIR", "Text1", Tdnp::Tanggal_Lahir},
-    {"TANGGAL PELATIHAN", "Text2", Tdnp::Tanggal_Pelatihan},
-    {"ALAMAT", "txtalamat", Tdnp::Alamat},
-    {"TELP", "txttelp", Tdnp::Telepon},
-    {"PENDIDIKAN", "txtpend", Tdnp::Pendidikan},
-    {" UNIT", "Text4", Tdnp::unit},
-    {" MATERI", "Text3", Tdnp::Materi},
-};
-
 const QString noCurrentRecord = QStringLiteral("Tidak ada data yang sedang dipilih untuk dihapus.");
 } // namespace
 
@@ -57,7 +37,8 @@ BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, st
     : DiklatWindow(member.name, member.caption, member.widthTwips, member.heightTwips, parent), member_(member),
       context_(context), session_(&context.data), commands_(std::move(commands)) {
     if (member_.shared) {
-        source_ = &context_.data.openShared(*member_.shared);
+        // A view of the table the session keeps, sharing its current record with the table's dialogs.
+        source_ = context_.data.view(*member_.shared, this);
         connect(this, &DiklatWindow::closed, this, &BrowseWindow::releaseSharedSource);
     } else {
         source_ = new RecordSource(context_.data.source(), *member_.table, this);
@@ -131,12 +112,14 @@ QWidget* BrowseWindow::buildParticipantTabs() {
     form->setVerticalSpacing(4);
     boxes_ = new BoundBoxes(*source_, context_.messages, this);
     int line = 0;
-    for (const ParticipantBox& entry : participantBoxes) {
-        const QString caption = QString::fromLatin1(entry.caption);
+    // Every field of the participant, top to bottom as the dialogs show them; " UNIT" and " MATERI"
+    // keep their leading blank.
+    for (const ParticipantFields::Field& entry : ParticipantFields::all()) {
+        const QString& caption = entry.caption;
         auto* label = new QLabel(caption, page);
         label->setObjectName(QStringLiteral("Label%1").arg(line + 1));
         // Without a limit: a longer stored value cut to fit would be written back cut at the next move.
-        auto* box = textBox(QString::fromLatin1(entry.name), page);
+        auto* box = textBox(QString::fromLatin1(entry.browseBox), page);
         box->setAccessibleName(caption.trimmed());
         label->setBuddy(box);
         form->addWidget(label, line, 0);
@@ -220,10 +203,7 @@ void BrowseWindow::carryOut(const std::function<void()>& reaction) {
     try {
         reaction();
     } catch (const DataError& error) {
-        // A change the database refused stays in the boxes, which hand it over again on the next move;
-        // the record source must not hold on to it meanwhile.
-        if (source_->isEditing() && !source_->isAdding())
-            source_->cancelUpdate();
+        // A change the database refused stays in the boxes, which write it again on the next move.
         context_.messages.reportError(error);
         if (grid_)
             grid_->showCurrent();
@@ -355,7 +335,6 @@ void BrowseWindow::closeEvent(QCloseEvent* event) {
         bool written = false;
         carryOut([this, &written] {
             boxes_->handOver();
-            source_->update();
             written = true;
         });
         if (!written) {

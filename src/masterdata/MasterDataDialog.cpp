@@ -88,16 +88,10 @@ int MasterDataDialog::keyField(const RecordSource& source) const {
     return field;
 }
 
-void MasterDataDialog::writeBoxes(RecordSource& source, const std::function<void()>& begin) {
-    try {
-        begin();
-        source.setText(codeField, codeBox_->text());
-        source.setText(nameField, nameBox_->text());
-        source.update();
-    } catch (const DataError&) {
-        source.cancelUpdate();
-        throw;
-    }
+RecordValues MasterDataDialog::boxes(RecordValues base) const {
+    base.setText(codeField, codeBox_->text());
+    base.setText(nameField, nameBox_->text());
+    return base;
 }
 
 void MasterDataDialog::askForMore() {
@@ -138,8 +132,9 @@ void MasterDataAddDialog::checkDuplicate() {
 }
 
 void MasterDataAddDialog::append() {
+    // One whole record: stored, or refused with nothing left behind and the boxes as typed.
     RecordSource& source = records();
-    writeBoxes(source, [&source] { source.addNew(); });
+    source.append(boxes(RecordValues(source.table())));
     askForMore();
 }
 
@@ -168,15 +163,15 @@ void MasterDataEditDialog::confirm() {
     writeBack();
 }
 
-void MasterDataEditDialog::remember(RecordSource& source) {
-    chosenIn_ = &source;
+void MasterDataEditDialog::remember(const RecordSource& source) {
+    chosenIn_ = source.sharedRecords();
     sourceSeen_ = true;
 }
 
-bool MasterDataEditDialog::choiceHolds(RecordSource& source) {
+bool MasterDataEditDialog::choiceHolds(const RecordSource& source) {
     if (!sourceSeen_)
         remember(source);
-    return chosenIn_ == &source;
+    return chosenIn_.lock() == source.sharedRecords();
 }
 
 void MasterDataEditDialog::lookUp() {
@@ -207,7 +202,7 @@ void MasterDataEditDialog::writeBack() {
         context_.messages.inform(browseWindowReloadedText(), MessageIcon::Information, QStringLiteral("PERHATIAN"));
         return;
     }
-    writeBoxes(source, [] {});
+    source.change(source.currentId(), boxes(source.currentValues()));
     writtenSinceLookup_ = true;
     askForMore();
 }

@@ -72,7 +72,7 @@ private Q_SLOTS:
     void tutupWritesWhatWasTypedAndCloses();
     void addAndEditOpenTheirDialogsWhenTheyExist_data();
     void addAndEditOpenTheirDialogsWhenTheyExist();
-    void openingAWindowLoadedHiddenShowsItAsItStands();
+    void openingAWindowAfterADialogsLookupShowsWhatItFound();
     void theGridMenuExportsTheTable_data();
     void theGridMenuExportsTheTable();
     void aFailedExportIsReportedAndTheWindowStays();
@@ -103,7 +103,6 @@ void TestBrowseWindow::init() {
     const WindowContext context{data_->settings(), *session_, *messages_, *windows_};
     for (const BrowseMember* member : BrowseMembers::all())
         windows_->add(member->name, [context, member] { return new BrowseWindow(*member, context); });
-    session_->setWindowLoader([this](SharedSource source) { windows_->load(BrowseMembers::showing(source).name); });
     window_ = nullptr;
 }
 
@@ -506,7 +505,6 @@ void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn() {
             messages_->last().detail.startsWith(QStringLiteral("Yang Anda ketik, tidak disimpan:\nNama_Peserta: Budi")),
             qPrintable(messages_->last().detail));
     }
-    QVERIFY(!source().isEditing());
     QCOMPARE(window_->grid()->currentIndex().row(), storedName.isEmpty() ? -1 : 0);
     if (locked)
         data_->releaseWriteLock();
@@ -587,14 +585,13 @@ void TestBrowseWindow::addAndEditOpenTheirDialogsWhenTheyExist() {
     QVERIFY(window_->isVisible());
 }
 
-void TestBrowseWindow::openingAWindowLoadedHiddenShowsItAsItStands() {
+void TestBrowseWindow::openingAWindowAfterADialogsLookupShowsWhatItFound() {
     insert(BrowseMembers::participants(), {"N1", "N2", "N3"});
+    // A dialog's lookup needs no browse window: the session keeps the table and its current record.
     RecordSource& shared = session_->shared(SharedSource::Participants);
-    auto* hidden = qobject_cast<BrowseWindow*>(windows_->find(QStringLiteral("frmdnp")));
-    QVERIFY(hidden && !hidden->isVisible());
+    QVERIFY(!windows_->find(QStringLiteral("frmdnp")));
     QVERIFY(shared.find(Tdnp::NIP, QStringLiteral("N2")));
     open(BrowseMembers::participants());
-    QCOMPARE(window_, hidden);
     QVERIFY(window_->isVisible());
     QCOMPARE(source().currentRow(), 1);
     QCOMPARE(box("txtnip")->text(), QStringLiteral("N2"));
