@@ -80,7 +80,10 @@ QString checkRestorable(const QString& path, int busyTimeoutMs) {
                              .arg(file) +
                          nothingChanged);
     }
-    const std::unique_ptr<Connection> db = Connection::open(DataSource::sqliteFile(path));
+    // An older backup is restored as it is; the program upgrades it at its next open, after a copy.
+    DataSource candidate = DataSource::sqliteFile(path);
+    candidate.keepsSchema = true;
+    const std::unique_ptr<Connection> db = Connection::open(candidate);
     try {
         db->requireTables();
     } catch (const DataError& error) {
@@ -138,17 +141,21 @@ int runBackup(const QStringList& args, Settings& settings, AdminIo& io) {
     DataSource source = DataSource::fromSettings(settings);
     source.lockTimeoutMs = settings.busyTimeoutMs();
     const QString target = backupTarget(args, settings);
-    if (source.isServer()) {
+    if (!source.traits().canBackUpItself) {
         // A server's copy is an SQLite file of its four tables, made by copy; pg_dump backs up the rest.
         const int code = runCopy({source.location, target}, settings, io);
         if (code == 0)
             io.out << "Cadangan dibuat: " << shown(target) << '\n';
         return code;
     }
+    // The copy is of the file as it is, whatever its schema version.
+    source.keepsSchema = true;
     const std::unique_ptr<Connection> db = Connection::open(source);
     db->requireTables();
     SqliteBackup::copy(source.location, target, source.lockTimeoutMs);
-    const std::unique_ptr<Connection> copy = Connection::open(DataSource::sqliteFile(target));
+    DataSource made = DataSource::sqliteFile(target);
+    made.keepsSchema = true;
+    const std::unique_ptr<Connection> copy = Connection::open(made);
     io.out << "Cadangan dibuat: " << shown(target) << " (" << recordCounts(*copy) << " data)\n"
            << "Pulihkan dengan: diklat-admin restore \"" << shown(target) << "\"\n";
     return 0;
@@ -158,7 +165,7 @@ int runRestore(const QStringList& args, Settings& settings, AdminIo& io) {
     if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
         throw AdminError(QStringLiteral("pemakaian: diklat-admin restore BERKAS"));
     const DataSource source = DataSource::fromSettings(settings);
-    if (source.isServer()) {
+    if (!source.traits().holdsAFile) {
         throw AdminError(QStringLiteral("data disimpan di %1; restore hanya mengganti berkas DIKLAT.mdb. Untuk "
                                         "server, salin cadangan ke basis data yang kosong dengan diklat-admin copy "
                                         "BERKAS %2, atau pulihkan dari pg_dump dengan pg_restore.")

@@ -13,7 +13,7 @@ namespace {
 class MadeTarget {
 public:
     explicit MadeTarget(const DataSource& target) {
-        if (!target.isServer() && !QFileInfo::exists(target.location)) {
+        if (target.traits().holdsAFile && !QFileInfo::exists(target.location)) {
             Connection::create(target);
             path_ = target.location;
         }
@@ -38,6 +38,8 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
     DataSource from = DataSource::fromArgument(args[0]);
     DataSource to = DataSource::fromArgument(args[1]);
     from.lockTimeoutMs = to.lockTimeoutMs = settings.busyTimeoutMs();
+    // The source is read as it is, whatever its schema version: a field it lacks is copied as NULL.
+    from.keepsSchema = true;
     if (from.engine == to.engine && from.location == to.location)
         throw AdminError(QStringLiteral("sumber dan tujuan sama; tidak ada yang disalin"));
 
@@ -61,11 +63,12 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
             const QString name = QLatin1String(table->name);
             qint64 records = 0;
             load->beginTable(*table);
-            std::vector<int> fields(static_cast<size_t>(table->fieldCount()));
-            for (int i = 0; i < table->fieldCount(); ++i)
-                fields[static_cast<size_t>(i)] = i;
+            const std::vector<int> fields = source->storedFields(*table);
+            std::vector<int> columns(static_cast<size_t>(table->fieldCount()), -1);
+            for (size_t column = 0; column < fields.size(); ++column)
+                columns[static_cast<size_t>(fields[column])] = static_cast<int>(column);
             source->read({*table, fields}, [&](RecordId, const StoredRow& row) {
-                load->append(row);
+                load->append(WholeRow(row, columns));
                 ++records;
                 if (showProgress && ++done % 512 == 0)
                     bar.show(name, done, total);

@@ -50,6 +50,10 @@ const std::vector<AdminCommand>& adminCommands() {
          QStringLiteral("pulihkan DIKLAT.mdb dari salinan yang utuh (program harus ditutup; berkas sekarang "
                         "disimpan sebagai DIKLAT-sebelum-pulih-TANGGAL-JAM.mdb)"),
          runRestore},
+        {QStringLiteral("upgrade"), QString(),
+         QStringLiteral("perbarui susunan basis data ke versi program ini (berkas SQLite disalin dulu ke "
+                        "backup/DIKLAT-sebelum-versi-N-TANGGAL-JAM.mdb); program juga melakukannya sendiri"),
+         runUpgrade},
     };
     return commands;
 }

@@ -22,7 +22,6 @@ RecordTable::RecordTable(std::unique_ptr<Connection> connection, const TableSche
     : QObject(parent), table_(table), connection_(std::move(connection)),
       columns_(static_cast<size_t>(table.fieldCount())) {
     connection_->requireTable(table_);
-    connection_->prepareIndexes();
     startReading();
 }
 

@@ -1,11 +1,14 @@
 // diklat-admin on a server: init --server makes the four tables, copy carries the four tables
 // between an SQLite file and a server either way, and config never writes a password.
 #include "AdminRun.h"
+#include "Migrations.h"
 #include "RecordSource.h"
 #include "Schema.h"
 #include "TestDataFolder.h"
 #include "TestServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -44,6 +47,7 @@ private Q_SLOTS:
     void copyRefusesATargetThatHoldsRecords_data();
     void copyRefusesATargetThatHoldsRecords();
     void initMakesTheFourTablesOnAServer();
+    void anOlderFileIsCopiedAsItIsAndUpgradedInPlaceByUpgrade();
     void configNeverWritesAPasswordOrAnUnknownEngine_data();
     void configNeverWritesAPasswordOrAnUnknownEngine();
 };
@@ -98,6 +102,35 @@ void TestAdminCopy::copyRefusesATargetThatHoldsRecords() {
              qPrintable(run.err));
     QCOMPARE(target.rows(QStringLiteral("Tmateri")), (QList<QStringList>{{"M1", "Lama"}}));
     QCOMPARE(target.count(QStringLiteral("Tunit")), 0);
+}
+
+void TestAdminCopy::anOlderFileIsCopiedAsItIsAndUpgradedInPlaceByUpgrade() {
+    // A file made by init before schema versions were kept.
+    TestDataFolder old(false);
+    QVERIFY(QFile::copy(QStringLiteral(DIKLAT_TESTDATA "/schema/DIKLAT-init-demo-14aef27.mdb"), old.databasePath()));
+    QFile::setPermissions(old.databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    const QList<QList<QStringList>> records = everything(old);
+    TestDataFolder server(false, DataSource::Engine::Postgresql);
+    const Run copied =
+        runAdminCommand(old.settings(), {QStringLiteral("copy"), old.databasePath(), server.source().location});
+    QVERIFY2(copied.code == 0, qPrintable(copied.err));
+    QCOMPARE(everything(server), records);
+    // The source is read, never changed.
+    QCOMPARE(TestDataFolder::column(old.databasePath(), "PRAGMA user_version"), QStringList{"0"});
+    QVERIFY(!QDir(old.filePath(QStringLiteral("backup"))).exists());
+
+    const Run upgraded = runAdminCommand(old.settings(), {QStringLiteral("upgrade")});
+    QVERIFY2(upgraded.code == 0, qPrintable(upgraded.err));
+    QVERIFY2(upgraded.out.contains(QStringLiteral("dari versi 0 ke versi %1").arg(Migrations::current())) &&
+                 upgraded.out.contains(QStringLiteral("indeks NIP")) &&
+                 upgraded.out.contains(QStringLiteral("DIKLAT-sebelum-versi-0-")),
+             qPrintable(upgraded.out));
+    QCOMPARE(TestDataFolder::column(old.databasePath(), "PRAGMA user_version"),
+             QStringList{QString::number(Migrations::current())});
+    QCOMPARE(everything(old), records);
+    const Run again = runAdminCommand(old.settings(), {QStringLiteral("upgrade")});
+    QVERIFY2(again.code == 0 && !again.out.contains(QStringLiteral("diperbarui")), qPrintable(again.out));
+    QCOMPARE(QDir(old.filePath(QStringLiteral("backup"))).entryList(QDir::Files).size(), 1);
 }
 
 void TestAdminCopy::initMakesTheFourTablesOnAServer() {

@@ -515,6 +515,12 @@ void TestRecordSource::failedWritesLeaveNothingBehindAndTheFileAsItWas_data() {
     QTest::newRow("read-only") << "readonly" << int(DataError::Kind::ReadOnly);
 }
 
+// Makes a connection of the SQLite engine refuse writes, as a full disk or a read-only file does.
+class SqliteConnectionFaults {
+public:
+    static void run(SqliteConnection& connection, const char* pragma) { connection.exec(pragma); }
+};
+
 namespace {
 // A record source whose own connection refuses writes as `fault` says; a lock is held from outside.
 std::unique_ptr<RecordSource> refusingSource(TestDataFolder& data, const QString& fault) {
@@ -525,7 +531,8 @@ std::unique_ptr<RecordSource> refusingSource(TestDataFolder& data, const QString
                                               Schema::tdnp());
     auto connection = std::make_unique<SqliteConnection>(data.source());
     // The file may not grow by a single page: the count cannot go below the pages it has.
-    connection->exec(fault == QLatin1String("full") ? "PRAGMA max_page_count = 1" : "PRAGMA query_only = 1");
+    SqliteConnectionFaults::run(*connection,
+                                fault == QLatin1String("full") ? "PRAGMA max_page_count = 1" : "PRAGMA query_only = 1");
     return std::make_unique<RecordSource>(std::move(connection), Schema::tdnp());
 }
 } // namespace
