@@ -6,8 +6,8 @@
 #include "BandedReportComponent.h"
 #include "BenchFigures.h"
 #include "BigTdnp.h"
-#include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "BrowseWindowKind.h"
 #include "DataSession.h"
 #include "MessageService.h"
 #include "NewParticipantDialog.h"
@@ -67,7 +67,7 @@ public:
           data_(settings_), context_{settings_, data_, messages_, windows_} {
         settings_.setValue(Settings::Key::DataFolder, folder);
         ReportLayouts::install(folder);
-        const BrowseMember& participants = BrowseMembers::participants();
+        const BrowseWindowKind& participants = BrowseWindowKinds::participants();
         const WindowContext context = context_;
         windows_.add(participants.name, [context, &participants] { return new BrowseWindow(participants, context); });
         const ReportComponentFactory reports = bandedReportComponents(settings_, messages_);

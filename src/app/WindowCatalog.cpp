@@ -3,12 +3,12 @@
 #include "AboutWindow.h"
 #include "Application.h"
 #include "BandedReportComponent.h"
-#include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "BrowseWindowKind.h"
 #include "DataSession.h"
 #include "LoginWindow.h"
 #include "MainMenu.h"
-#include "MasterDataMembers.h"
+#include "MasterDataDialogKinds.h"
 #include "MessageService.h"
 #include "NewParticipantDialog.h"
 #include "NewTrainingResultDialog.h"
@@ -52,10 +52,10 @@ void registerWindows(WindowContext context, Application& application) {
 
     // Browse windows: frmdnp, frmgaya, frmmateri, frmunit. Each shows a table the data session keeps
     // (frmgaya one of its own), so a dialog needs no browse window to work.
-    for (const BrowseMember* member : BrowseMembers::all()) {
+    for (const BrowseWindowKind* member : BrowseWindowKinds::all()) {
         windows.add(member->name, [context, member, reports] {
             std::vector<GridCommand> commands;
-            if (member == &BrowseMembers::results())
+            if (member == &BrowseWindowKinds::results())
                 commands.push_back(summaryCommand(context, reports));
             return new BrowseWindow(*member, context, std::move(commands));
         });

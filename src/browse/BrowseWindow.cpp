@@ -32,16 +32,16 @@ namespace {
 const QString noCurrentRecord = QStringLiteral("Tidak ada data yang sedang dipilih untuk dihapus.");
 } // namespace
 
-BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, std::vector<GridCommand> commands,
+BrowseWindow::BrowseWindow(const BrowseWindowKind& kind, WindowContext context, std::vector<GridCommand> commands,
                            QWidget* parent)
-    : DiklatWindow(member.name, member.caption, member.widthTwips, member.heightTwips, parent), member_(member),
-      context_(context), session_(&context.data), commands_(std::move(commands)) {
-    if (member_.shared) {
+    : DiklatWindow(kind.name, kind.caption, kind.widthTwips, kind.heightTwips, parent), kind_(kind), context_(context),
+      session_(&context.data), commands_(std::move(commands)) {
+    if (kind_.shared) {
         // A view of the table the session keeps, sharing its current record with the table's dialogs.
-        source_ = context_.data.view(*member_.shared, this);
+        source_ = context_.data.view(*kind_.shared, this);
         connect(this, &DiklatWindow::closed, this, &BrowseWindow::releaseSharedSource);
     } else {
-        source_ = new RecordSource(context_.data.source(), *member_.table, this);
+        source_ = new RecordSource(context_.data.source(), *kind_.table, this);
         source_->setObjectName(QStringLiteral("Adodc1"));
     }
     // The first records are shown; when the rest cannot be read, the clerk hears it once, and the
@@ -53,11 +53,11 @@ BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, st
     layout->setContentsMargins(8, 6, 8, 8);
     layout->setSpacing(6);
     buildNavigationButtons(layout);
-    if (member_.display == BrowseMember::Display::ParticipantTabs) {
+    if (kind_.display == BrowseWindowKind::Display::ParticipantTabs) {
         layout->addWidget(buildParticipantTabs(), 1);
     } else {
         layout->addWidget(buildGrid(), 1);
-        if (member_.navigation == BrowseMember::Navigation::ButtonsAndBar) {
+        if (kind_.navigation == BrowseWindowKind::Navigation::ButtonsAndBar) {
             auto* bar = new NavigationBar(QStringLiteral("Adodc1"), QStringLiteral("Adodc1"), this);
             bar->setFixedWidth(Twips::toPixelsX(3600));
             connect(bar, &NavigationBar::firstPressed, this, [this] { carryOut([this] { goFirst(); }); });
@@ -77,7 +77,7 @@ BrowseWindow::~BrowseWindow() {
 }
 
 void BrowseWindow::releaseSharedSource() {
-    if (member_.shared && session_)
+    if (kind_.shared && session_)
         session_->release(source_);
 }
 
@@ -143,7 +143,7 @@ QWidget* BrowseWindow::buildParticipantTabs() {
 
 QWidget* BrowseWindow::buildGrid() {
     grid_ = new BoundGrid(*source_, this);
-    grid_->setAccessibleName(member_.gridName);
+    grid_->setAccessibleName(kind_.gridName);
     connect(grid_, &BoundGrid::rowChosen, this, [this](int row) { carryOut([this, row] { chooseRow(row); }); });
     return grid_;
 }
@@ -177,9 +177,9 @@ void BrowseWindow::buildActionButtons(QBoxLayout* layout) {
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     connect(addAction(row, "cmdtambah", QStringLiteral("TAMBAH"), Pictures::add()), &QAbstractButton::clicked, this,
-            [this] { openDialog(member_.addDialog); });
+            [this] { openDialog(kind_.addDialog); });
     connect(addAction(row, "cmdedit", QStringLiteral("EDIT"), Pictures::edit()), &QAbstractButton::clicked, this,
-            [this] { openDialog(member_.editDialog); });
+            [this] { openDialog(kind_.editDialog); });
     connect(addAction(row, "cmdcari", QStringLiteral("CARI"), Pictures::search()), &QAbstractButton::clicked, this,
             [this] { carryOut([this] { search(); }); });
     connect(addAction(row, "cmdhapus", QStringLiteral("HAPUS"), Pictures::remove()), &QAbstractButton::clicked, this,
@@ -266,7 +266,7 @@ void BrowseWindow::chooseRow(int row) {
 
 void BrowseWindow::search() {
     goFirst();
-    const QString answer = context_.messages.input(member_.searchPrompt, BrowseTexts::searchTitle);
+    const QString answer = context_.messages.input(kind_.searchPrompt, BrowseTexts::searchTitle);
     if (answer.isEmpty()) {
         context_.messages.inform(BrowseTexts::nothingSearched);
         return;
@@ -274,7 +274,7 @@ void BrowseWindow::search() {
     bool found = false;
     {
         const WaitCursor busy;
-        found = source_->find(member_.keyField, answer);
+        found = source_->find(kind_.keyField, answer);
     }
     if (!found) {
         context_.messages.inform(BrowseTexts::notFound);
@@ -284,7 +284,7 @@ void BrowseWindow::search() {
 
 void BrowseWindow::deleteCurrent() {
     if (!hasRecords()) {
-        context_.messages.inform(member_.emptyTableMessage);
+        context_.messages.inform(kind_.emptyTableMessage);
         return;
     }
     // Right after a delete or a search without a match no record is current; asking first would
@@ -293,14 +293,14 @@ void BrowseWindow::deleteCurrent() {
         context_.messages.inform(noCurrentRecord);
         return;
     }
-    if (context_.messages.ask(member_.confirmation, member_.confirmationTitle))
+    if (context_.messages.ask(kind_.confirmation, kind_.confirmationTitle))
         source_->deleteCurrent();
 }
 
 void BrowseWindow::exportTable(bool excel) {
     // The table as this window holds it, which is what its grid shows: stored values, its own changes included.
     const RecordSourceTable table(*source_);
-    const QString tableName = QLatin1String(member_.table->name);
+    const QString tableName = QLatin1String(kind_.table->name);
     SpreadsheetSaving::save(
         {.window = this,
          .settings = context_.settings,

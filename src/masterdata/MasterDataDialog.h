@@ -15,8 +15,8 @@ class PictureButton;
 class RecordSource;
 class RecordTable;
 
-// What sets one member of the material and unit dialog family apart from the others.
-struct MasterDataMember {
+// What sets one kind of the material and unit dialog family apart from the others.
+struct MasterDataDialogKind {
     enum class Kind { Add, Edit };
 
     QString windowName;
@@ -40,12 +40,12 @@ struct MasterDataMember {
 class MasterDataDialog : public DiklatWindow {
     Q_OBJECT
 public:
-    const MasterDataMember& member() const { return member_; }
+    const MasterDataDialogKind& kind() const { return kind_; }
     QLineEdit* codeBox() const { return codeBox_; }
     QLineEdit* nameBox() const { return nameBox_; }
 
 protected:
-    MasterDataDialog(const MasterDataMember& member, WindowContext context, QWidget* parent);
+    MasterDataDialog(const MasterDataDialogKind& kind, WindowContext context, QWidget* parent);
 
     // Enter in the code box.
     virtual void enterInCode() = 0;
@@ -66,7 +66,7 @@ protected:
 private:
     void buildControls();
 
-    MasterDataMember member_;
+    MasterDataDialogKind kind_;
     QLineEdit* codeBox_ = nullptr;
     QLineEdit* nameBox_ = nullptr;
     PictureButton* okButton_ = nullptr;
@@ -77,7 +77,7 @@ private:
 class MasterDataAddDialog : public MasterDataDialog {
     Q_OBJECT
 public:
-    MasterDataAddDialog(const MasterDataMember& member, WindowContext context, QWidget* parent = nullptr);
+    MasterDataAddDialog(const MasterDataDialogKind& kind, WindowContext context, QWidget* parent = nullptr);
 
 protected:
     void enterInCode() override;
@@ -92,7 +92,7 @@ private:
 class MasterDataEditDialog : public MasterDataDialog {
     Q_OBJECT
 public:
-    MasterDataEditDialog(const MasterDataMember& member, WindowContext context, QWidget* parent = nullptr);
+    MasterDataEditDialog(const MasterDataDialogKind& kind, WindowContext context, QWidget* parent = nullptr);
 
     static QString noCurrentRecordText();
     static QString browseWindowReloadedText();

@@ -1,6 +1,6 @@
 #include "BoundGrid.h"
-#include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "BrowseWindowKind.h"
 #include "DataSession.h"
 #include "RecordSource.h"
 #include "ScriptedMessageService.h"
@@ -19,7 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-Q_DECLARE_METATYPE(const BrowseMember*)
+Q_DECLARE_METATYPE(const BrowseWindowKind*)
 
 namespace {
 // A record of any table whose first field, the key of every browse window, is `key`.
@@ -79,11 +79,11 @@ private Q_SLOTS:
     void givenCommandsFollowTheExports();
 
 private:
-    BrowseWindow* open(const BrowseMember& member);
+    BrowseWindow* open(const BrowseWindowKind& member);
     void click(const char* name);
     RecordSource& source() { return window_->recordSource(); }
     QLineEdit* box(const char* name) { return window_->findChild<QLineEdit*>(QString::fromLatin1(name)); }
-    void insert(const BrowseMember& member, const QStringList& keys) {
+    void insert(const BrowseWindowKind& member, const QStringList& keys) {
         data_->insert(QLatin1String(member.table->name), sampleRecords(*member.table, keys));
     }
     void addMembers();
@@ -101,7 +101,7 @@ void TestBrowseWindow::init() {
     messages_ = std::make_unique<ScriptedMessageService>();
     windows_ = std::make_unique<WindowRegistry>();
     const WindowContext context{data_->settings(), *session_, *messages_, *windows_};
-    for (const BrowseMember* member : BrowseMembers::all())
+    for (const BrowseWindowKind* member : BrowseWindowKinds::all())
         windows_->add(member->name, [context, member] { return new BrowseWindow(*member, context); });
     window_ = nullptr;
 }
@@ -112,7 +112,7 @@ void TestBrowseWindow::cleanup() {
     windows_.reset();
 }
 
-BrowseWindow* TestBrowseWindow::open(const BrowseMember& member) {
+BrowseWindow* TestBrowseWindow::open(const BrowseWindowKind& member) {
     window_ = qobject_cast<BrowseWindow*>(windows_->open(member.name));
     return window_;
 }
@@ -125,8 +125,8 @@ void TestBrowseWindow::click(const char* name) {
 }
 
 void TestBrowseWindow::addMembers() {
-    QTest::addColumn<const BrowseMember*>("member");
-    for (const BrowseMember* member : BrowseMembers::all())
+    QTest::addColumn<const BrowseWindowKind*>("member");
+    for (const BrowseWindowKind* member : BrowseWindowKinds::all())
         QTest::newRow(qPrintable(member->name)) << member;
 }
 
@@ -220,7 +220,7 @@ void TestBrowseWindow::anEmptyTableOnlyReports_data() {
 }
 
 void TestBrowseWindow::anEmptyTableOnlyReports() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     open(*member);
     for (const char* navigation : {"cmdup", "Command1", "Command2", "Command3"})
         click(navigation);
@@ -242,16 +242,16 @@ void TestBrowseWindow::anEmptyTableOnlyReports() {
 }
 
 void TestBrowseWindow::navigationStaysAtTheEnds_data() {
-    QTest::addColumn<const BrowseMember*>("member");
+    QTest::addColumn<const BrowseWindowKind*>("member");
     QTest::addColumn<int>("records");
-    for (const BrowseMember* member : BrowseMembers::all()) {
+    for (const BrowseWindowKind* member : BrowseWindowKinds::all()) {
         QTest::addRow("%s, one record", qPrintable(member->name)) << member << 1;
         QTest::addRow("%s, three records", qPrintable(member->name)) << member << 3;
     }
 }
 
 void TestBrowseWindow::navigationStaysAtTheEnds() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     QFETCH(int, records);
     QStringList keys;
     for (int i = 1; i <= records; ++i)
@@ -282,8 +282,8 @@ void TestBrowseWindow::navigationStaysAtTheEnds() {
 }
 
 void TestBrowseWindow::theNavigationBarStaysAtTheEndsSilently() {
-    insert(BrowseMembers::results(), {"K1", "K2", "K3"});
-    open(BrowseMembers::results());
+    insert(BrowseWindowKinds::results(), {"K1", "K2", "K3"});
+    open(BrowseWindowKinds::results());
     auto* bar = window_->findChild<QWidget*>(QStringLiteral("Adodc1"));
     QVERIFY(bar && bar->isVisible());
     QVERIFY(bar->geometry().top() > window_->grid()->geometry().bottom());
@@ -321,8 +321,8 @@ void TestBrowseWindow::searchMatchesTheWholeKeyFromTheFirstRecord() {
     QFETCH(QString, answer);
     QFETCH(int, row);
     QFETCH(QStringList, shown);
-    insert(BrowseMembers::participants(), {"N1", "N2", "N30", "O'B"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2", "N30", "O'B"});
+    open(BrowseWindowKinds::participants());
     click("Command3");
     messages_->answerNextInput(answer);
     // The first record is current already while the question is asked.
@@ -342,8 +342,8 @@ void TestBrowseWindow::searchMatchesTheWholeKeyFromTheFirstRecord() {
 }
 
 void TestBrowseWindow::deleteRemovesTheCurrentRecordAndStays() {
-    insert(BrowseMembers::materials(), {"M1", "M2", "M3"});
-    open(BrowseMembers::materials());
+    insert(BrowseWindowKinds::materials(), {"M1", "M2", "M3"});
+    open(BrowseWindowKinds::materials());
     click("Command2");
     messages_->answerNext(MessageAnswer::Yes);
     click("cmdhapus");
@@ -364,8 +364,8 @@ void TestBrowseWindow::deleteRemovesTheCurrentRecordAndStays() {
 }
 
 void TestBrowseWindow::gridFollowsTheCurrentRecordBothWays() {
-    insert(BrowseMembers::participants(), {"N1", "N2", "N3", "N4"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2", "N3", "N4"});
+    open(BrowseWindowKinds::participants());
     auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Browse"));
@@ -391,8 +391,8 @@ void TestBrowseWindow::gridFollowsTheCurrentRecordBothWays() {
 }
 
 void TestBrowseWindow::participantTabShowsTheCurrentRecord() {
-    insert(BrowseMembers::participants(), {"N1", "N2"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2"});
+    open(BrowseWindowKinds::participants());
     auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Nama Peserta"));
@@ -419,8 +419,8 @@ void TestBrowseWindow::participantTabShowsTheCurrentRecord() {
 }
 
 void TestBrowseWindow::typedTextIsWrittenOnTheNextMove() {
-    insert(BrowseMembers::participants(), {"N1", "N2"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2"});
+    open(BrowseWindowKinds::participants());
     box("txtnama")->selectAll();
     QTest::keyClicks(box("txtnama"), QStringLiteral("Siti "));
     box("Text1")->selectAll();
@@ -445,8 +445,8 @@ void TestBrowseWindow::typedTextIsWrittenOnTheNextMove() {
 }
 
 void TestBrowseWindow::aDateThatIsNotADateIsReportedAndKept() {
-    insert(BrowseMembers::participants(), {"N1", "N2"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2"});
+    open(BrowseWindowKinds::participants());
     box("Text2")->selectAll();
     QTest::keyClicks(box("Text2"), QStringLiteral("kemarin"));
     click("Command2");
@@ -487,8 +487,8 @@ void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn() {
     QFETCH(QString, storedName);
     const bool locked = elsewhere == QLatin1String("lock");
     data_->settings().setValue(Settings::Key::BusyTimeoutMs, 200);
-    insert(BrowseMembers::participants(), {"N1", "N2"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2"});
+    open(BrowseWindowKinds::participants());
     if (locked)
         data_->holdWriteLock();
     else
@@ -533,8 +533,8 @@ void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn() {
 }
 
 void TestBrowseWindow::aMoveByADialogWritesWhatWasTyped() {
-    insert(BrowseMembers::participants(), {"N1", "N2", "N3"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2", "N3"});
+    open(BrowseWindowKinds::participants());
     RecordSource& shared = session_->shared(SharedSource::Participants);
     box("txtalamat")->selectAll();
     QTest::keyClicks(box("txtalamat"), QStringLiteral("Jl. Kenari 5"));
@@ -556,8 +556,8 @@ void TestBrowseWindow::aMoveByADialogWritesWhatWasTyped() {
 }
 
 void TestBrowseWindow::tutupWritesWhatWasTypedAndCloses() {
-    insert(BrowseMembers::participants(), {"N1"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1"});
+    open(BrowseWindowKinds::participants());
     box("txtpend")->selectAll();
     QTest::keyClicks(box("txtpend"), QStringLiteral("S1"));
     click("cmdtutup");
@@ -571,7 +571,7 @@ void TestBrowseWindow::addAndEditOpenTheirDialogsWhenTheyExist_data() {
 }
 
 void TestBrowseWindow::addAndEditOpenTheirDialogsWhenTheyExist() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     const QString addDialog = member->addDialog;
     windows_->add(addDialog, [addDialog] { return new DiklatWindow(addDialog, addDialog, 3000, 2000); });
     open(*member);
@@ -586,12 +586,12 @@ void TestBrowseWindow::addAndEditOpenTheirDialogsWhenTheyExist() {
 }
 
 void TestBrowseWindow::openingAWindowAfterADialogsLookupShowsWhatItFound() {
-    insert(BrowseMembers::participants(), {"N1", "N2", "N3"});
+    insert(BrowseWindowKinds::participants(), {"N1", "N2", "N3"});
     // A dialog's lookup needs no browse window: the session keeps the table and its current record.
     RecordSource& shared = session_->shared(SharedSource::Participants);
     QVERIFY(!windows_->find(QStringLiteral("frmdnp")));
     QVERIFY(shared.find(Tdnp::NIP, QStringLiteral("N2")));
-    open(BrowseMembers::participants());
+    open(BrowseWindowKinds::participants());
     QVERIFY(window_->isVisible());
     QCOMPARE(source().currentRow(), 1);
     QCOMPARE(box("txtnip")->text(), QStringLiteral("N2"));
@@ -602,9 +602,9 @@ void TestBrowseWindow::openingAWindowAfterADialogsLookupShowsWhatItFound() {
     QStringList keys;
     for (int i = 0; i < 200; ++i)
         keys << QStringLiteral("U%1").arg(i);
-    insert(BrowseMembers::units(), keys);
+    insert(BrowseWindowKinds::units(), keys);
     session_->shared(SharedSource::Units).moveLast();
-    open(BrowseMembers::units());
+    open(BrowseWindowKinds::units());
     BoundGrid* grid = window_->grid();
     QCOMPARE(grid->currentIndex().row(), 199);
     QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
@@ -615,7 +615,7 @@ void TestBrowseWindow::theGridMenuExportsTheTable_data() {
 }
 
 void TestBrowseWindow::theGridMenuExportsTheTable() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     insert(*member, {"K1", "K2"});
     QVERIFY(open(*member));
     if (auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1")))
@@ -669,8 +669,8 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
 }
 
 void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
-    insert(BrowseMembers::units(), {"U1"});
-    QVERIFY(open(BrowseMembers::units()));
+    insert(BrowseWindowKinds::units(), {"U1"});
+    QVERIFY(open(BrowseWindowKinds::units()));
     const QString missing = data_->filePath(QStringLiteral("tidak-ada/Tunit.csv"));
     messages_->answerNextSave(missing);
     window_->gridMenu()->findChild<QAction*>(QStringLiteral("mnucsv"))->trigger();
@@ -685,7 +685,7 @@ void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
 void TestBrowseWindow::givenCommandsFollowTheExports() {
     int runs = 0;
     const WindowContext context{data_->settings(), *session_, *messages_, *windows_};
-    BrowseWindow window(BrowseMembers::results(), context,
+    BrowseWindow window(BrowseWindowKinds::results(), context,
                         {{.name = QStringLiteral("mnuringkasan"),
                           .caption = QStringLiteral("Ringkasan..."),
                           .run = [&runs] { ++runs; }}});

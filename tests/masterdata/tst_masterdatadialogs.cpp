@@ -1,7 +1,7 @@
 #include "DataSession.h"
 #include "DiklatWindow.h"
 #include "MasterDataDialog.h"
-#include "MasterDataMembers.h"
+#include "MasterDataDialogKinds.h"
 #include "RecordSource.h"
 #include "Schema.h"
 #include "ScriptedMessageService.h"
