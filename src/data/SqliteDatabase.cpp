@@ -372,10 +372,6 @@ int SqliteBackup::pageCount() const {
     return sqlite3_backup_pagecount(backup_);
 }
 
-int SqliteBackup::remaining() const {
-    return sqlite3_backup_remaining(backup_);
-}
-
 void SqliteBackup::finish() {
     const int rc = sqlite3_backup_finish(backup_);
     backup_ = nullptr;

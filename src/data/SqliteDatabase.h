@@ -121,7 +121,6 @@ public:
     // Throws DataError.
     Progress step(int pages);
     int pageCount() const;
-    int remaining() const;
     // How often a write to the source made the copy start over.
     int restarts() const { return restarts_; }
     // The complete copy takes its name. Throws DataError (also when a file of that name appeared).

@@ -41,10 +41,6 @@ public:
     // is made smaller where its controls allow and keeps its title bar on the screen.
     static void centreOnScreen(QWidget* window);
 
-Q_SIGNALS:
-    void windowOpened(const QString& name);
-    void windowClosed(const QString& name);
-
 private:
     void forget(const QString& name, DiklatWindow* window);
 

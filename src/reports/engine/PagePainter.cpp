@@ -259,9 +259,10 @@ namespace {
 // Pages a part of a long PDF holds at least; a shorter report is drawn by one writer alone.
 constexpr int pagesPerPart = 48;
 
-// The pages [first, end) of the document as a PDF on `device`. Returns false when `painted` stopped it.
-bool writePages(QIODevice& device, const ReportDocument& document, int first, int end, const ReportRows::Reader& reader,
-                const std::function<bool(int page)>& painted) {
+// The pages [first, end) of the document as a PDF on `device`, which becomes the file `shown`. Returns
+// false when `painted` stopped it.
+bool writePages(QIODevice& device, const QString& shown, const ReportDocument& document, int first, int end,
+                const ReportRows::Reader& reader, const std::function<bool(int page)>& painted) {
     QPdfWriter writer(&device);
     writer.setResolution(600);
     writer.setTitle(document.title());
@@ -270,7 +271,7 @@ bool writePages(QIODevice& device, const ReportDocument& document, int first, in
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw EngineError(QStringLiteral("PDF tidak dapat dibuat."));
+        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat dibuat.").arg(shown));
     const bool finished = paintPages(painter, writer, document, first, end, reader, painted);
     painter.end();
     return finished;
@@ -308,7 +309,7 @@ bool writeInParts(QIODevice& output, const ReportDocument& document, int parts, 
                     QFile file(path);
                     if (!file.open(QIODevice::WriteOnly))
                         throw EngineError(unwritable(shown, file.errorString()));
-                    writePages(file, document, first, end, *reader, [&](int) {
+                    writePages(file, shown, document, first, end, *reader, [&](int) {
                         ++painted;
                         return !stop;
                     });
@@ -354,15 +355,9 @@ bool writePdf(const ReportDocument& document, const QString& path, const ReportP
     if (parts > 1) {
         finished = writeInParts(file, document, parts, shown, progress);
     } else {
-        try {
-            const int pages = document.pageCount();
-            finished = writePages(file, document, 0, pages, document.rows().reader(),
-                                  [&](int page) { return !progress || progress(page + 1, pages); });
-        } catch (const EngineError& error) {
-            if (error.text() == QLatin1String("PDF tidak dapat dibuat."))
-                throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat dibuat.").arg(shown));
-            throw;
-        }
+        const int pages = document.pageCount();
+        finished = writePages(file, shown, document, 0, pages, document.rows().reader(),
+                              [&](int page) { return !progress || progress(page + 1, pages); });
     }
     if (!finished) {
         file.cancelWriting();
