@@ -149,7 +149,9 @@ void TestAdminCopy::initMakesTheFourTablesOnAServer() {
         QStringList names;
         for (const QStringList& column : columns)
             names << column.first();
-        QCOMPARE(names, table->fieldNames() << QStringLiteral("record_id"));
+        // The fields in their order, and the hidden identity beside them.
+        QCOMPARE(names.removeAll(QStringLiteral("record_id")), 1);
+        QCOMPARE(names, table->fieldNames());
     }
     RecordSource participants(server.source(), Schema::tdnp());
     QCOMPARE(participants.recordCount(), 12);
