@@ -33,6 +33,7 @@
     F(PQtransactionStatus)
 
 struct LibPq {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a declaration, not an expression
 #define DIKLAT_LIBPQ_MEMBER(name) decltype(&::name) name = nullptr;
     DIKLAT_LIBPQ_FUNCTIONS(DIKLAT_LIBPQ_MEMBER)
 #undef DIKLAT_LIBPQ_MEMBER

@@ -100,25 +100,6 @@ double alignedLeft(const QRectF& rect, Qt::Alignment align, double width) {
     return rect.left();
 }
 
-// The lines a text breaks into at its blanks so that each is at most `width` wide; a word wider
-// than that stands on a line of its own (and is cut with "…" when drawn).
-QStringList wrapLines(const QString& text, const QFontMetricsF& metrics, double width) {
-    QStringList lines;
-    QString line;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
-            line = longer;
-        } else {
-            lines << line;
-            line = word;
-        }
-    }
-    if (!line.isEmpty())
-        lines << line;
-    return lines;
-}
-
 QFont scaled(const FontSpec& spec, double scale) {
     FontSpec smaller = spec;
     smaller.size = spec.size * scale;
@@ -143,7 +124,8 @@ void drawFitted(QPainter& painter, const PageItem& item, const QRectF& rect) {
         for (int step = 0; step <= steps; ++step) {
             font = scaled(item.font, scaleAt(step));
             const QFontMetricsF metrics(font, painter.device());
-            lines = wrapLines(item.text, metrics, rect.width());
+            lines = TextFitting::wrapLines(
+                item.text, [&metrics](const QString& line) { return metrics.horizontalAdvance(line); }, rect.width());
             if (lines.size() * metrics.lineSpacing() <= rect.height())
                 break;
         }

@@ -124,10 +124,10 @@ QByteArray trueTypeSubset(const QRawFont& raw, std::set<quint32> used) {
     if (head.size() < 54 || maxp.size() < 6 || loca.isEmpty() || glyf.isEmpty())
         return {};
     const bool longOffsets = s16(head, 50) == 1;
-    const int glyphs = u16(maxp, 4);
+    const qsizetype glyphs = u16(maxp, 4);
     if (loca.size() < (glyphs + 1) * (longOffsets ? 4 : 2))
         return {};
-    const auto offset = [&](int glyph) -> qsizetype {
+    const auto offset = [&](qsizetype glyph) -> qsizetype {
         return longOffsets ? qsizetype(u32(loca, glyph * 4)) : qsizetype(u16(loca, glyph * 2)) * 2;
     };
     used.insert(0);
@@ -504,8 +504,7 @@ public:
                 content += "> Tj\nET\n";
                 continue;
             }
-            QRawFont sizedRaw = raw;
-            const QPainterPath path = sizedRaw.pathForGlyph(indexes[i]);
+            const QPainterPath path = raw.pathForGlyph(indexes[i]);
             appendPath(path, x, y);
         }
     }
@@ -539,23 +538,6 @@ public:
         return rect.left();
     }
 
-    QStringList wrapped(SizedFont& font, const QString& text, double room) {
-        QStringList lines;
-        QString line;
-        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (line.isEmpty() || widthOf(font, longer) <= room) {
-                line = longer;
-            } else {
-                lines << line;
-                line = word;
-            }
-        }
-        if (!line.isEmpty())
-            lines << line;
-        return lines;
-    }
-
     // A text in its rectangle: on one line when it fits; else ended in "…", drawn smaller, or broken
     // into lines, as the item's fit says, the lines centred in the rectangle's height.
     void drawText(const PageItem& item) {
@@ -576,7 +558,8 @@ public:
             } else if (item.fit == TextFit::Wrap) {
                 for (int step = 0; step <= steps; ++step) {
                     font = &sizedOf(item.font, scaleAt(step));
-                    lines = wrapped(*font, item.text, rect.width());
+                    lines = TextFitting::wrapLines(
+                        item.text, [&](const QString& line) { return widthOf(*font, line); }, rect.width());
                     if (lines.size() * lineSpacing(*font) <= rect.height())
                         break;
                 }
