@@ -183,6 +183,22 @@ std::vector<TablePlan> plan(JetFile& jet, Report& report) {
     return plans;
 }
 
+// FieldText::storedDateTime's text, written straight as bytes: the import stores tens of thousands
+// of dates, and Qt's date formatting was a tenth of its time.
+QByteArray storedDateTimeBytes(const QDateTime& dateTime) {
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    if (date.year() < 1 || date.year() > 9999)
+        return FieldText::storedDateTime(dateTime).toUtf8();
+    char text[24];
+    const int length =
+        time == QTime(0, 0)
+            ? std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day())
+            : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                            time.hour(), time.minute(), time.second());
+    return QByteArray(text, length);
+}
+
 StoredValue storedValue(const FieldSchema& field, const JetValue& value, const QString& table, qint64 row) {
     if (value.isNull())
         return {};
@@ -198,7 +214,7 @@ StoredValue storedValue(const FieldSchema& field, const JetValue& value, const Q
                                  .arg(value.real, 0, 'g', 17) +
                              nothingChanged);
         }
-        return StoredValue::text(FieldText::storedDateTime(value.dateTime).toUtf8());
+        return StoredValue::text(storedDateTimeBytes(value.dateTime));
     case FieldKind::Text:
         if (value.kind == JetValue::Kind::Integer)
             return StoredValue::text(QByteArray::number(value.integer));
