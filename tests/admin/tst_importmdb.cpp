@@ -5,6 +5,7 @@
 #include "ImportMdb.h"
 #include "JetFile.h"
 #include "Schema.h"
+#include "SqliteDatabase.h"
 #include "TestDataFolder.h"
 #include "TestServer.h"
 #include "TrainingDatabase.h"
@@ -171,6 +172,16 @@ void TestImportMdb::importsTheLargeFile() {
             QCOMPARE(actual[at], expectedRow(*table, rows[i].toObject()));
         }
     }
+    // The lookup indexes, made once over the loaded records, are there and sound.
+    SqliteDatabase db(data.databasePath(), SqliteDatabase::Mode::ReadOnly);
+    for (const Schema::IndexSchema& index : Schema::indexes()) {
+        SqliteStatement found(db, "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ?1");
+        found.bindText(1, QByteArray(index.name));
+        QVERIFY2(found.step(), index.name);
+    }
+    SqliteStatement check(db, "PRAGMA integrity_check");
+    QVERIFY(check.step());
+    QCOMPARE(check.text(0), std::string_view("ok"));
 }
 
 void TestImportMdb::importsIntoAServerAsIntoAFile() {
