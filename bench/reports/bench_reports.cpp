@@ -4,7 +4,7 @@
 //    memory of that run under 64 MB;
 //  - the SPP report to PDF at 10,000, 100,000 and 1,000,000 results, on all cores and on two
 //    (taskset -c 0,1), with the peak memory of the process: at 100,000 on two cores under 2.5 s, at
-//    1,000,000 under 150 MB, and as much at 1,000,000 as at 100,000 (within 10 %); beside one Qt PDF
+//    1,000,000 under 150 MB, and at most 5 MB more at 1,000,000 than at 100,000; beside one Qt PDF
 //    writer painting every page in turn, and the program with the clerk's progress dialog.
 // Every figure is measured in a process of its own (so the memory is that of one run), in rounds
 // that alternate between the sizes; min / median / max of the rounds.
@@ -248,7 +248,7 @@ int main(int argc, char* argv[]) {
             pages[s] = int(many.value(2));
             megabytes[s] = many.value(3);
         }
-        memoryGrowth.add(allMemory[2].values.back() / allMemory[1].values.back());
+        memoryGrowth.add(allMemory[2].values.back() - allMemory[1].values.back());
         single.add(child({QStringLiteral("--pdf"), folders[1], QStringLiteral("satu")}).value(0));
         withDialog.add(child({QStringLiteral("--pdf"), folders[1], QStringLiteral("dialog")}).value(0));
     }
@@ -264,7 +264,8 @@ int main(int argc, char* argv[]) {
         check(twoMemory[s], "  peak memory, 2 cores", "MB", million ? "< 150 MB" : "-",
               !million || twoMemory[s].max() < 150);
     }
-    check(memoryGrowth, "peak memory 1,000,000 / 100,000", "x", "<= 1.1x", memoryGrowth.max() <= 1.1);
+    // Flat: what grows with the records is the list of pages (some 80 bytes a page, 33,000 pages more).
+    check(memoryGrowth, "peak memory 1,000,000 less 100,000", "MB", "< 5 MB", memoryGrowth.max() < 5);
     check(withDialog, "100000 results, with the progress dialog", "s", "-", true);
     check(single, "100000 results, one Qt PDF writer", "s", "-", true);
     BenchFigures share;
