@@ -4,6 +4,7 @@
 #include "SpreadsheetExport.h"
 #include "StoredTable.h"
 #include "TestDataFolder.h"
+#include "XlsxCells.h"
 
 #include <QFile>
 #include <QTest>
@@ -54,7 +55,7 @@ void TestStoredTable::writesWhatTheRecordSourceWrites() {
     data.insert(QStringLiteral("Tspp"), manyResults(records));
     const std::unique_ptr<Connection> connection = Connection::open(data.source());
     const RecordSource source(data.source(), Schema::tspp());
-    for (const QString format : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
+    for (const QString& format : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
         const QString paged = data.filePath(QStringLiteral("halaman.") + format);
         const QString whole = data.filePath(QStringLiteral("utuh.") + format);
         const StoredTable table(*connection, Schema::tspp());
@@ -67,8 +68,8 @@ void TestStoredTable::writesWhatTheRecordSourceWrites() {
             SpreadsheetExport::writeXlsx(paged, {&table});
             const RecordSourceTable sourceTable(source);
             SpreadsheetExport::writeXlsx(whole, {&sourceTable});
-            // The two differ only in the moment written into docProps/core.xml.
-            QCOMPARE(QFileInfo(paged).size(), QFileInfo(whole).size());
+            // Read back by an independent reader: the same cells (the files differ in the moment they were written).
+            QCOMPARE(readXlsx(paged), readXlsx(whole));
         }
     }
 }
