@@ -633,6 +633,10 @@ std::chrono::microseconds DelayedLink::oneWay() const {
     return loop_->oneWay;
 }
 
+double DelayedLink::elapsedMs() const {
+    return loop_->record.msSince(Clock::now());
+}
+
 std::vector<DelayedLink::RoundTrip> DelayedLink::takeRoundTrips() {
     return loop_->record.take();
 }

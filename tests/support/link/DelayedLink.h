@@ -43,6 +43,8 @@ public:
     int port() const;
     std::chrono::microseconds oneWay() const;
 
+    // Milliseconds since the link started: the clock of RoundTrip::startedMs.
+    double elapsedMs() const;
     // The round trips answered since the last call, in the order their answers came.
     std::vector<RoundTrip> takeRoundTrips();
     // How many connections are open through the link now.
