@@ -133,7 +133,7 @@ QString loadServer(const QString& directUri, int rows, QString* lastNip) {
     PQclear(PQexec(admin, "DROP SCHEMA IF EXISTS " + schema + " CASCADE"));
     PQclear(PQexec(admin, "CREATE SCHEMA " + schema));
     PQfinish(admin);
-    const QString query = QStringLiteral("options=-c%20search_path%3D") + QString::fromLatin1(schema);
+    QString query = QStringLiteral("options=-c%20search_path%3D") + QString::fromLatin1(schema);
     const DataSource server = DataSource::server(directUri + QStringLiteral("?") + query);
     Connection::create(server);
     const auto from = Connection::open(DataSource::sqliteFile(file));

@@ -577,9 +577,7 @@ struct DelayedLink::Loop {
                 if (down[0].revents & (POLLIN | POLLHUP | POLLERR))
                     fine = fine && read(pair, pair.down, false);
                 fine = fine && write(pair.up, now) && write(pair.down, now);
-                if (!fine)
-                    close(pair);
-                else if (finished(pair))
+                if (!fine || finished(pair))
                     close(pair);
             }
             std::erase_if(pairs, [](const std::unique_ptr<Pair>& pair) { return pair->broken; });
