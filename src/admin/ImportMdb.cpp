@@ -191,11 +191,10 @@ QByteArray storedDateTimeBytes(const QDateTime& dateTime) {
     if (date.year() < 1 || date.year() > 9999)
         return FieldText::storedDateTime(dateTime).toUtf8();
     char text[24];
-    const int length =
-        time == QTime(0, 0)
-            ? std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day())
-            : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
-                            time.hour(), time.minute(), time.second());
+    const int length = time == QTime(0, 0)
+                           ? std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day())
+                           : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(),
+                                           date.month(), date.day(), time.hour(), time.minute(), time.second());
     return QByteArray(text, length);
 }
 
