@@ -11,6 +11,8 @@
 
 std::unique_ptr<Connection> Connection::open(const DataSource& source) {
     std::unique_ptr<Connection> connection = Engines::of(source.engine).open(source);
+    if (source.schemaChecked)
+        return connection;
     if (source.keepsSchema)
         connection->refuseNewerSchema();
     else

@@ -53,7 +53,10 @@ DataError RecordTable::partialRead(const DataError& cause) const {
 }
 
 void RecordTable::startReading() {
-    loader_ = std::make_unique<SnapshotLoader>(connection_->source(), table_, headRecords, [this] {
+    // The read's own connection goes to the database this one has checked.
+    DataSource checked = connection_->source();
+    checked.schemaChecked = true;
+    loader_ = std::make_unique<SnapshotLoader>(checked, table_, headRecords, [this] {
         // The analyzer does not follow the queued call's ownership into Qt's event loop.
         // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks,clang-analyzer-cplusplus.NewDelete)
         QMetaObject::invokeMethod(this, &RecordTable::adoptWholeSnapshot, Qt::QueuedConnection);

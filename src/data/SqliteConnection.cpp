@@ -130,45 +130,55 @@ private:
 
 class SqliteLoad : public TableLoad {
 public:
-    explicit SqliteLoad(SqliteDatabase& db) : db_(db), transaction_(db) {}
+    // The lookup indexes of tables that are empty now are made once over the loaded records at the
+    // commit, in the same transaction, instead of kept up record by record (a fifth of an import).
+    explicit SqliteLoad(SqliteDatabase& db) : db_(db), transaction_(db) {
+        for (const Schema::IndexSchema& index : Schema::indexes()) {
+            bool unused = false;
+            {
+                SqliteStatement exists(db_, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
+                exists.bindText(1, QByteArray(index.name));
+                SqliteStatement any(
+                    db_, ("SELECT 1 FROM " + SqlBuilder::quoted(index.table->name) + " LIMIT 1").toStdString());
+                unused = exists.step() && !any.step();
+            }
+            if (unused) {
+                db_.exec(("DROP INDEX " + SqlBuilder::quoted(index.name)).constData());
+                deferred_.push_back(&index);
+            }
+        }
+    }
     void beginTable(const TableSchema& table) override {
         insert_.reset();
         table_ = &table;
         insert_ = std::make_unique<SqliteStatement>(db_, view(SqlBuilder(sqliteDialect).insertAll(table)));
     }
     void append(const StoredRow& record) override {
+        // Bound straight from the row's bytes: a load is millions of values.
         for (int i = 0; i < table_->fieldCount(); ++i) {
-            const StoredValue value =
-                record.isNull(i)
-                    ? StoredValue{}
-                    : StoredValue::text(QByteArray(record.text(i).data(), qsizetype(record.text(i).size())));
-            bind(*insert_, i + 1, sqliteDialect.written(table_->fields[i].kind, value));
+            const std::string_view text = record.text(i);
+            if (record.isNull(i))
+                insert_->bindNull(i + 1);
+            else if (table_->fields[i].kind == FieldKind::Boolean)
+                insert_->bindInt(i + 1,
+                                 FieldText::parseStoredBoolean(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+            else
+                insert_->bindText(i + 1, text);
         }
         insert_->step();
         insert_->reset();
     }
     void commit() override {
         insert_.reset();
+        for (const Schema::IndexSchema* index : deferred_)
+            db_.exec(SqlBuilder(sqliteDialect).createIndex(*index).constData());
         transaction_.commit();
     }
 
 private:
-    static void bind(SqliteStatement& statement, int index, const SqlParameter& parameter) {
-        switch (parameter.kind) {
-        case SqlParameter::Kind::Text:
-            statement.bindText(index, parameter.text);
-            break;
-        case SqlParameter::Kind::Null:
-            statement.bindNull(index);
-            break;
-        case SqlParameter::Kind::Integer:
-            statement.bindInt(index, parameter.integer);
-            break;
-        }
-    }
-
     SqliteDatabase& db_;
     SqliteTransaction transaction_;
+    std::vector<const Schema::IndexSchema*> deferred_;
     const TableSchema* table_ = nullptr;
     std::unique_ptr<SqliteStatement> insert_;
 };
