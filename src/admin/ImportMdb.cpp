@@ -559,7 +559,7 @@ int readInChild(const QStringList& args) {
     ChildProcess::Channel channel = ChildProcess::Channel::ofChild(args[0].toLongLong());
     const QString& source = args[1];
     if (toFile) {
-        const QString path = args[3];
+        const QString& path = args[3];
         return build(
             source,
             [&path](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {
