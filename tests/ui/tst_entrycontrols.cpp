@@ -1,12 +1,14 @@
 #include "EntryControls.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QDateEdit>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -31,6 +33,10 @@ private Q_SLOTS:
     void boxesWithoutALimitTakeAnyLength();
     void datePickersTakeEveryAccessDate_data();
     void datePickersTakeEveryAccessDate();
+    void datesTypedAsPeopleWriteThem_data();
+    void datesTypedAsPeopleWriteThem();
+    void theCalendarOpensFromTheKeyboard_data();
+    void theCalendarOpensFromTheKeyboard();
 };
 
 void TestEntryControls::limitsCountWhatTheClerkSees_data() {
@@ -161,6 +167,78 @@ void TestEntryControls::datePickersTakeEveryAccessDate() {
     picker.setSelectedSection(QDateTimeEdit::YearSection);
     QTest::keyClicks(&picker, date.toString(QStringLiteral("yyyy")));
     QCOMPARE(picker.date().year(), date.year());
+}
+
+void TestEntryControls::datesTypedAsPeopleWriteThem_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    const QDate independence(1945, 8, 17);
+    for (const char* form : {"17/08/1945", "17-08-1945", "17.08.1945", "17 08 1945", "17081945"})
+        QTest::newRow(form) << QString::fromLatin1(form) << independence;
+    QTest::newRow("one-digit day and month") << "1/8/1945" << QDate(1945, 8, 1);
+    QTest::newRow("one-digit day, two-digit month") << "1-08-1945" << QDate(1945, 8, 1);
+    QTest::newRow("a day of two digits, one-digit month") << "17.8.1945" << independence;
+    QTest::newRow("blanks after the year change nothing") << "17/08/1945 /" << independence;
+    QTest::newRow("letters change nothing") << "17/08/1945x" << independence;
+    QTest::newRow("a day alone") << "5" << QDate(2004, 8, 5);
+    QTest::newRow("a day and a month") << "5/3" << QDate(2004, 3, 5);
+}
+
+// A box before and after the picker: whatever is typed into the picker stays in it.
+void TestEntryControls::datesTypedAsPeopleWriteThem() {
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QLineEdit* before = textBox(QStringLiteral("txttl"), &window);
+    auto* picker = new DatePicker(QStringLiteral("dt1"), QDate(2004, 8, 1), &window);
+    QLineEdit* after = textBox(QStringLiteral("txtalamat"), &window);
+    for (QWidget* w : std::initializer_list<QWidget*>{before, picker, after})
+        layout->addWidget(w);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), picker);
+    QTest::keyClicks(picker, typed);
+    QCOMPARE(QApplication::focusWidget(), picker);
+    QTest::keyClick(picker, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
+    QCOMPARE(picker->date(), date);
+    QCOMPARE(before->text(), QString());
+    QCOMPARE(after->text(), QString());
+    QVERIFY(!picker->findChild<QLineEdit*>()->hasSelectedText());
+}
+
+void TestEntryControls::theCalendarOpensFromTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers();
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::AltModifier);
+}
+
+void TestEntryControls::theCalendarOpensFromTheKeyboard() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QWidget window;
+    auto* picker = new DatePicker(QStringLiteral("dt1"), QDate(2004, 8, 1), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    picker->setFocus();
+    // A day on and Enter picks it; opened again, Escape closes it with nothing changed.
+    for (const bool pick : {true, false}) {
+        QTest::keyClick(picker, Qt::Key(key), modifiers);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        auto* calendar = QApplication::activePopupWidget()->findChild<QCalendarWidget*>();
+        QVERIFY(calendar);
+        QCOMPARE(calendar->selectedDate(), picker->date());
+        if (pick)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), pick ? Qt::Key_Return : Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(picker->date(), QDate(2004, 8, 2));
+        QTRY_COMPARE(QApplication::focusWidget(), picker);
+    }
 }
 
 QTEST_MAIN(TestEntryControls)
