@@ -201,8 +201,9 @@ void BrowseWindow::buildActionButtons(QBoxLayout* layout) {
             [this] { carryOut([this] { search(); }); });
     connect(addAction(row, "cmdhapus", QStringLiteral("HAPUS"), Pictures::remove()), &QAbstractButton::clicked, this,
             [this] { carryOut([this] { deleteCurrent(); }); });
-    connect(addAction(row, "cmdtutup", QStringLiteral("TUTUP"), Pictures::close()), &QAbstractButton::clicked, this,
-            &BrowseWindow::closeWindow);
+    PictureButton* tutup = addAction(row, "cmdtutup", QStringLiteral("TUTUP"), Pictures::close());
+    connect(tutup, &QAbstractButton::clicked, this, &BrowseWindow::closeWindow);
+    closeOnEscape(tutup);
     row->addStretch(1);
     layout->addLayout(row);
 }

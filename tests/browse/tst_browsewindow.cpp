@@ -77,6 +77,8 @@ private Q_SLOTS:
     void theGridMenuExportsTheTable();
     void aFailedExportIsReportedAndTheWindowStays();
     void givenCommandsFollowTheExports();
+    void theKeyboardLeavesTheGrid_data();
+    void theKeyboardLeavesTheGrid();
 
 private:
     BrowseWindow* open(const BrowseMember& member);
@@ -698,6 +700,49 @@ void TestBrowseWindow::givenCommandsFollowTheExports() {
     QCOMPARE(actions[3]->text(), QStringLiteral("Ringkasan..."));
     actions[3]->trigger();
     QCOMPARE(runs, 1);
+}
+
+void TestBrowseWindow::theKeyboardLeavesTheGrid_data() {
+    addMembers();
+}
+
+// Tab and Shift+Tab go on from the grid as from any box, the arrows move within it, and Escape
+// closes the window as TUTUP does.
+void TestBrowseWindow::theKeyboardLeavesTheGrid() {
+    QFETCH(const BrowseMember*, member);
+    insert(*member, {"K1", "K2", "K3"});
+    QVERIFY(open(*member));
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+    auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    if (tabs)
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    BoundGrid* grid = window_->grid();
+    QTRY_VERIFY(grid->isVisible());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(source().currentRow(), 1);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 1));
+
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdtambah"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(QApplication::focusWidget() != grid);
+    QVERIFY(window_->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(source().currentRow(), 1);
+    // Ctrl+Tab turns frmdnp's tab, as in any tabbed window, and moves no cell.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 1));
+    if (tabs)
+        QCOMPARE(tabs->currentIndex(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!windows_->find(member->name));
+    QVERIFY(messages_->messages.isEmpty());
 }
 
 QTEST_MAIN(TestBrowseWindow)
