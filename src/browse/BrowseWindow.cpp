@@ -314,7 +314,7 @@ void BrowseWindow::deleteCurrent() {
         context_.messages.inform(noCurrentRecord);
         return;
     }
-    if (context_.messages.ask(member_.confirmation, member_.confirmationTitle))
+    if (context_.messages.askBeforeLosing(member_.confirmation, member_.confirmationTitle))
         source_->deleteCurrent();
 }
 

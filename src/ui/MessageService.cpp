@@ -40,7 +40,7 @@ MessageAnswer QtMessageService::show(const Message& message) {
     if (message.buttons == MessageButtons::YesNo) {
         box.addButton(QMessageBox::Yes)->setText(QStringLiteral("&Ya"));
         box.addButton(QMessageBox::No)->setText(QStringLiteral("&Tidak"));
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(message.defaultAnswer == MessageAnswer::No ? QMessageBox::No : QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
     }
     box.addButton(QMessageBox::Ok);

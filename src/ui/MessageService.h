@@ -25,6 +25,8 @@ struct Message {
     MessageButtons buttons = MessageButtons::Ok;
     // More to read or copy, behind the box's "Tampilkan Rincian..." button; empty for none.
     QString detail = {};
+    // The button Enter presses in a Yes/No box.
+    MessageAnswer defaultAnswer = MessageAnswer::Yes;
 };
 
 class MessageService {
@@ -45,6 +47,14 @@ public:
     // A Yes/No box; true for Yes.
     bool ask(const QString& text, const QString& title, MessageIcon icon = MessageIcon::None) {
         return show({text, title, icon, MessageButtons::YesNo}) == MessageAnswer::Yes;
+    }
+    // A Yes/No box whose Yes loses data (a delete): No is the default, so a stray Enter loses nothing.
+    bool askBeforeLosing(const QString& text, const QString& title) {
+        return show({.text = text,
+                     .title = title,
+                     .icon = MessageIcon::None,
+                     .buttons = MessageButtons::YesNo,
+                     .defaultAnswer = MessageAnswer::No}) == MessageAnswer::Yes;
     }
     // A failure of the database or a report, under the application title.
     void reportError(const QString& text, const QString& detail = {}) {

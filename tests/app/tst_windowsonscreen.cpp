@@ -33,7 +33,7 @@ private:
 void TestWindowsOnScreen::initTestCase() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     QCOMPARE(screen->devicePixelRatio(), 2.0);
-    QCOMPARE(screen->availableGeometry().size(), QSize(800, 500));
+    QCOMPARE(screen->availableGeometry().size(), QSize(683, 384));
 }
 
 void TestWindowsOnScreen::cleanup() {

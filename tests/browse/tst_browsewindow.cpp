@@ -207,13 +207,15 @@ void TestBrowseWindow::eachMemberShowsItsOwnTexts() {
     QCOMPARE(source().currentRow(), 1);
     QVERIFY(messages_->messages.isEmpty());
 
-    // HAPUS asks the window's question under its title; No keeps the record.
+    // HAPUS asks the window's question under its title, with Tidak as the button Enter presses (a
+    // stray Enter deletes nothing); No keeps the record.
     messages_->answerNext(MessageAnswer::No);
     click("cmdhapus");
     QCOMPARE(messages_->messages.size(), 1);
     QCOMPARE(messages_->last().text, confirmation);
     QCOMPARE(messages_->last().title, confirmationTitle);
     QCOMPARE(messages_->last().buttons, MessageButtons::YesNo);
+    QCOMPARE(messages_->last().defaultAnswer, MessageAnswer::No);
     QCOMPARE(messages_->last().icon, MessageIcon::None);
     QCOMPARE(data_->count(table), 3);
 }
