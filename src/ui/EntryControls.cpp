@@ -17,31 +17,36 @@ const QDate firstDate(100, 1, 1);
 const QDate lastDate(9999, 12, 31);
 
 // Refuses a typed or pasted change that takes a box past its limit of visible characters, and says
-// so at the box. A longer text the program shows stays whole and can be corrected: QLineEdit keeps
-// text it was given, and does not undo edits of it, though it is past the limit.
+// so at the box. A longer text the program shows (a stored value) stays whole and can be corrected:
+// deleting and typing over within it stay possible, but nothing takes it further past the limit.
 class CharacterLimit : public QValidator {
 public:
-    CharacterLimit(QLineEdit* box, int limit) : QValidator(box), limit_(limit) {
+    CharacterLimit(QLineEdit* box, int limit) : QValidator(box), box_(box), limit_(limit) {
+        // The text before each change, which a change past the limit may not outgrow.
+        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { held_ = visibleCharacters(text); });
         // Looked at once the box has undone the refused change.
         connect(
-            box, &QLineEdit::inputRejected, this, [this, box] { hint(box); }, Qt::QueuedConnection);
+            box, &QLineEdit::inputRejected, this, [this] { hint(); }, Qt::QueuedConnection);
     }
 
     State validate(QString& input, int&) const override {
-        return visibleCharacters(input) <= limit_ ? Acceptable : Invalid;
+        const int length = visibleCharacters(input);
+        // A text the program puts into the box (setText) leaves it unmodified: it is taken whole. It
+        // must count as valid, or QLineEdit would stop undoing refused edits of it.
+        if (length <= limit_ || length <= held_ || !box_->isModified())
+            return Acceptable;
+        return Invalid;
     }
 
 private:
-    void hint(QLineEdit* box) const {
-        // Qt tells of a refusal also when the program shows a longer text, which the box then holds
-        // whole: nothing the clerk typed was refused.
-        if (visibleCharacters(box->text()) > limit_)
-            return;
-        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())),
-                           QStringLiteral("Isian ini paling banyak %1 karakter.").arg(limit_), box);
+    void hint() const {
+        QToolTip::showText(box_->mapToGlobal(QPoint(0, box_->height())),
+                           QStringLiteral("Isian ini paling banyak %1 karakter.").arg(limit_), box_);
     }
 
+    QLineEdit* box_;
     int limit_;
+    int held_ = 0;
 };
 } // namespace
 

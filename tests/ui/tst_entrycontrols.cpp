@@ -107,16 +107,37 @@ void TestEntryControls::aLongerShownValueCanBeCorrected() {
     QWidget window;
     QLineEdit* box = textBox(QStringLiteral("txtnpp"), &window, 5);
     window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     box->setFocus();
     box->setText(QStringLiteral("P000123"));
-    box->end(false);
+    // It takes nothing more, typed or pasted, and says why.
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_9);
+    QCOMPARE(box->text(), QStringLiteral("P000123"));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("Isian ini paling banyak 5 karakter."));
+    QGuiApplication::clipboard()->setText(QStringLiteral("4"));
+    box->paste();
+    QCOMPARE(box->text(), QStringLiteral("P000123"));
+    // A character typed over another, and deleting, stay possible; a shorter text takes no more either.
+    box->setSelection(1, 1);
+    QTest::keyClick(box, Qt::Key_9);
+    QCOMPARE(box->text(), QStringLiteral("P900123"));
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QStringLiteral("P90012"));
+    QTest::keyClick(box, Qt::Key_7);
+    QCOMPARE(box->text(), QStringLiteral("P90012"));
     QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClick(box, Qt::Key_Backspace);
-    QCOMPARE(box->text(), QStringLiteral("P000"));
+    QCOMPARE(box->text(), QStringLiteral("P90"));
     // Back within the limit, it holds again.
     QTest::keyClicks(box, QStringLiteral("987"));
-    QCOMPARE(box->text(), QStringLiteral("P0009"));
+    QCOMPARE(box->text(), QStringLiteral("P9098"));
+    // Another stored value is shown whole again.
+    box->setText(QStringLiteral("P0000001"));
+    QCOMPARE(box->text(), QStringLiteral("P0000001"));
 }
 
 void TestEntryControls::boxesWithoutALimitTakeAnyLength_data() {
