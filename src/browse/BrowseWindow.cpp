@@ -11,6 +11,7 @@
 #include "PictureButton.h"
 #include "RecordSource.h"
 #include "RecordSourceTable.h"
+#include "ScrollingPart.h"
 #include "Settings.h"
 #include "SpreadsheetExport.h"
 #include "SpreadsheetSaving.h"
@@ -125,7 +126,7 @@ QWidget* BrowseWindow::buildParticipantTabs() {
 
     auto* page = new QWidget(tabs_);
     page->setObjectName(QStringLiteral("tabNamaPeserta"));
-    auto* form = new QGridLayout(page);
+    auto* form = new QGridLayout;
     form->setContentsMargins(16, 10, 16, 10);
     form->setHorizontalSpacing(12);
     form->setVerticalSpacing(4);
@@ -145,7 +146,10 @@ QWidget* BrowseWindow::buildParticipantTabs() {
         ++line;
     }
     form->setColumnStretch(1, 1);
-    form->setRowStretch(line, 1);
+    // The boxes scroll where the screen is too small for them; the buttons stay in sight below.
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(new ScrollingPart(form, page));
     tabs_->addTab(page, QStringLiteral("Nama Peserta"));
 
     auto* browse = new QWidget(tabs_);

@@ -46,6 +46,7 @@ void SystemReportOutput::print(const ReportDocument& document, int copies) {
     LongWork work(nullptr,
                   QStringLiteral("Mencetak laporan \"%1\" ke printer %2...").arg(document.title(), info.printerName()),
                   false);
+    work.countIn(QStringLiteral("halaman"));
     ReportPrinting::print(document, printer, copies, work.callback());
 }
 
@@ -72,6 +73,7 @@ void BandedReportComponent::printReport() {
         std::shared_ptr<const ReportDocument> document;
         {
             LongWork work(nullptr, QStringLiteral("Menyiapkan laporan..."), false);
+            work.countIn(QStringLiteral("data"));
             document = std::make_shared<const ReportDocument>(
                 buildReport(reportFile_, formula_, DataSource::fromSettings(settings_), QDateTime::currentDateTime(),
                             work.callback()));

@@ -1,6 +1,7 @@
 #include "ReportPreview.h"
 
 #include "EngineError.h"
+#include "Localisation.h"
 #include "LongWork.h"
 #include "MessageService.h"
 #include "PagePainter.h"
@@ -11,6 +12,8 @@
 #include "Settings.h"
 #include "SpreadsheetExport.h"
 #include "SpreadsheetSaving.h"
+#include "WindowRegistry.h"
+#include "WrappingRow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -62,7 +65,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     pageLabel_->setObjectName(QStringLiteral("lblhalaman"));
     pageLabel_->setAlignment(Qt::AlignCenter);
     pageLabel_->setMinimumWidth(
-        pageLabel_->fontMetrics().horizontalAdvance(QStringLiteral("Halaman %1 dari %1").arg(document_->pageCount())) +
+        pageLabel_->fontMetrics().horizontalAdvance(
+            QStringLiteral("Halaman %1 dari %1").arg(Localisation::count(document_->pageCount()))) +
         16);
     zoomBox_ = new QComboBox(this);
     zoomBox_->setObjectName(QStringLiteral("cbozoom"));
@@ -75,21 +79,25 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     auto* pdf = button(QStringLiteral("cmdpdf"), QStringLiteral("Simpan &PDF..."), this);
     auto* excel = button(QStringLiteral("cmdexcel"), QStringLiteral("Simpan &Excel..."), this);
     auto* close = button(QStringLiteral("cmdtutup"), QStringLiteral("&Tutup"), this);
-    auto* count = new QLabel(QStringLiteral("%1 data").arg(document_->recordCount()), this);
+    auto* count = new QLabel(QStringLiteral("%1 data").arg(Localisation::count(document_->recordCount())), this);
     count->setObjectName(QStringLiteral("lbljumlah"));
 
-    auto* bar = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{first_, previous_, pageLabel_, next_, last_})
-        bar->addWidget(w);
-    bar->addSpacing(16);
-    bar->addWidget(zoomBox_);
-    bar->addSpacing(16);
-    bar->addWidget(count);
-    bar->addStretch(1);
-    bar->addWidget(print);
-    bar->addWidget(pdf);
-    bar->addWidget(excel);
-    bar->addWidget(close);
+    // Three groups that go on in a second line on a narrow screen, the buttons always in sight.
+    const auto group = [this](std::initializer_list<QWidget*> widgets, int spacing = -1) {
+        auto* box = new QWidget(this);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        if (spacing >= 0)
+            row->setSpacing(spacing);
+        for (QWidget* w : widgets)
+            row->addWidget(w);
+        return box;
+    };
+    auto* bar = new WrappingRow;
+    bar->setSpacing(16);
+    bar->addWidget(group({first_, previous_, pageLabel_, next_, last_}));
+    bar->addWidget(group({zoomBox_, count}, 16));
+    bar->addWidget(group({print, pdf, excel, close}));
 
     pageView_ = new QLabel;
     pageView_->setObjectName(QStringLiteral("halaman"));
@@ -149,7 +157,8 @@ void ReportPreview::showPage(int index) {
     }
     page_ = page;
     pageView_->adjustSize();
-    pageLabel_->setText(QStringLiteral("Halaman %1 dari %2").arg(page_ + 1).arg(document_->pageCount()));
+    pageLabel_->setText(QStringLiteral("Halaman %1 dari %2")
+                            .arg(Localisation::count(page_ + 1), Localisation::count(document_->pageCount())));
     updateButtons();
 }
 
@@ -193,14 +202,16 @@ void ReportPreview::keyPressEvent(QKeyEvent* event) {
 
 void ReportPreview::printDocument() {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Cetak %1").arg(document_->title()));
+    const std::unique_ptr<QPrintDialog> dialog = ReportPrinting::printDialog(*document_, printer, this);
+    dialog->setWindowTitle(QStringLiteral("Cetak %1").arg(document_->title()));
     // The whole report is printed; a choice of pages would be silently ignored.
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted)
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+    WindowRegistry::fitOnScreen(dialog.get());
+    if (dialog->exec() != QDialog::Accepted)
         return;
     try {
         LongWork work(this, QStringLiteral("Mencetak laporan \"%1\"...").arg(document_->title()), false);
+        work.countIn(QStringLiteral("halaman"));
         // The dialog's copies are already the printer's copy count; the pages are painted once.
         ReportPrinting::print(*document_, printer, printer.copyCount(), work.callback());
     } catch (const ReportError& error) {
@@ -218,6 +229,7 @@ void ReportPreview::savePdf() {
     settings_.rememberSaveFolder(path);
     try {
         LongWork work(this, QStringLiteral("Menyimpan laporan \"%1\" ke PDF...").arg(document_->title()));
+        work.countIn(QStringLiteral("halaman"));
         // Batal leaves no half-written file, and an older file of that name as it was.
         PagePainter::writePdf(*document_,
                               path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path
