@@ -19,11 +19,11 @@
 #include "WindowRegistry.h"
 
 #include <QCloseEvent>
+#include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -325,17 +325,17 @@ void BrowseWindow::deleteCurrent() {
 void BrowseWindow::exportTable(bool excel) {
     // The table as this window holds it, which is what its grid shows: stored values, its own changes included.
     const RecordSourceTable table(*source_);
-    const QString tableName = QLatin1String(member_.table->name);
+    const QString& content = member_.exportName;
     SpreadsheetSaving::save(
         {.window = this,
          .settings = context_.settings,
          .messages = context_.messages,
          .format = excel ? SpreadsheetSaving::Format::Excel : SpreadsheetSaving::Format::Csv,
-         .dialogTitle = excel ? QStringLiteral("Ekspor %1 ke Excel").arg(tableName)
-                              : QStringLiteral("Ekspor %1 ke CSV").arg(tableName),
-         .proposedName = tableName,
-         .progressLabel = QStringLiteral("Mengekspor %1 data tabel %2 ...")
-                              .arg(QLocale(QLocale::Indonesian).toString(table.rowCount()), tableName)},
+         .dialogTitle = excel ? QStringLiteral("Ekspor %1 ke Excel").arg(content)
+                              : QStringLiteral("Ekspor %1 ke CSV").arg(content),
+         // The day of the export in the name, so that the files of several days stand side by side.
+         .proposedName = QStringLiteral("%1 %2").arg(content, QDate::currentDate().toString(Qt::ISODate)),
+         .progressLabel = QStringLiteral("Mengekspor %1 ...").arg(content)},
         [&table, excel](const QString& path, const auto& progress) {
             if (excel)
                 SpreadsheetExport::writeXlsx(path, {&table}, progress);

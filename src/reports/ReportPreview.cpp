@@ -216,28 +216,37 @@ void ReportPreview::printDocument() {
         ReportPrinting::print(*document_, printer, printer.copyCount(), work.callback());
     } catch (const ReportError& error) {
         messages_.reportError(error.text());
+        return;
     }
+    messages_.notify(ReportPrinting::sentNotice(*document_, printer, printer.copyCount()), this);
 }
 
 void ReportPreview::savePdf() {
-    const QString path =
-        messages_.saveFileName({QStringLiteral("Simpan laporan sebagai PDF"),
-                                QDir(settings_.saveFolder()).filePath(document_->title() + QStringLiteral(".pdf")),
+    const QString chosen =
+        messages_.saveFileName({QStringLiteral("Simpan %1 sebagai PDF").arg(document_->title()),
+                                QDir(settings_.saveFolder()).filePath(proposedName() + QStringLiteral(".pdf")),
                                 QStringLiteral("Berkas PDF (*.pdf)")});
-    if (path.isEmpty())
+    if (chosen.isEmpty())
         return;
-    settings_.rememberSaveFolder(path);
+    settings_.rememberSaveFolder(chosen);
+    const QString path =
+        chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".pdf");
     try {
         LongWork work(this, QStringLiteral("Menyimpan laporan \"%1\" ke PDF...").arg(document_->title()));
         work.countIn(QStringLiteral("halaman"));
         // Batal leaves no half-written file, and an older file of that name as it was.
-        PagePainter::writePdf(*document_,
-                              path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path
-                                                                                        : path + QStringLiteral(".pdf"),
-                              work.callback());
+        if (!PagePainter::writePdf(*document_, path, work.callback()))
+            return;
     } catch (const EngineError& error) {
         messages_.reportError(error.text());
+        return;
     }
+    messages_.notify(QStringLiteral("Disimpan ke %1").arg(QDir::toNativeSeparators(path)), this);
+}
+
+QString ReportPreview::proposedName() const {
+    // The report and the day it was printed, so that the files of several days stand side by side.
+    return QStringLiteral("%1 %2").arg(document_->title(), document_->printedAt().date().toString(Qt::ISODate));
 }
 
 void ReportPreview::saveExcel() {
@@ -256,8 +265,8 @@ void ReportPreview::saveExcel() {
          .settings = settings_,
          .messages = messages_,
          .format = SpreadsheetSaving::Format::Excel,
-         .dialogTitle = QStringLiteral("Simpan laporan sebagai Excel"),
-         .proposedName = document_->title(),
+         .dialogTitle = QStringLiteral("Simpan %1 sebagai Excel").arg(document_->title()),
+         .proposedName = proposedName(),
          .progressLabel = {}},
         [&sheets](const QString& path, const auto& progress) { SpreadsheetExport::writeXlsx(path, sheets, progress); });
 }

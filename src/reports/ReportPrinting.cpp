@@ -1,6 +1,7 @@
 #include "ReportPrinting.h"
 
 #include "EngineError.h"
+#include "Localisation.h"
 #include "PagePainter.h"
 #include "ReportComponent.h"
 #include "ReportDocument.h"
@@ -8,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QPageSize>
 #include <QPainter>
@@ -118,6 +120,14 @@ void print(const ReportDocument& document, QPrinter& printer, int copies, const 
                                          "menyala dan tersambung, lalu cetak lagi.")
                               .arg(document.title(), printer.printerName()));
     }
+}
+
+QString sentNotice(const ReportDocument& document, const QPrinter& printer, int copies) {
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return QStringLiteral("Disimpan ke %1").arg(QDir::toNativeSeparators(printer.outputFileName()));
+    return QStringLiteral("Dikirim ke printer %1: %2 (%3 halaman, %4 salinan)")
+        .arg(printer.printerName(), document.title(), Localisation::count(document.pageCount()),
+             Localisation::count(copies));
 }
 
 } // namespace ReportPrinting

@@ -28,4 +28,8 @@ std::unique_ptr<QPrintDialog> printDialog(const ReportDocument& document, QPrint
 // printer cannot be used.
 void print(const ReportDocument& document, QPrinter& printer, int copies, const ReportProgress& progress = {});
 
+// What the clerk is told once print() is done: "Dikirim ke printer ..." with the report, its pages and
+// copies, or "Disimpan ke ..." for a printer that writes a file.
+QString sentNotice(const ReportDocument& document, const QPrinter& printer, int copies);
+
 } // namespace ReportPrinting

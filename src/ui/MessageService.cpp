@@ -1,5 +1,6 @@
 #include "MessageService.h"
 
+#include "BriefNotice.h"
 #include "EntryControls.h"
 #include "WindowRegistry.h"
 
@@ -154,4 +155,8 @@ QString QtMessageService::saveFileName(const SaveQuestion& question) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+void QtMessageService::notify(const QString& text, QWidget* window) {
+    BriefNotice::show(window ? window->window() : QApplication::activeWindow(), text);
 }

@@ -45,6 +45,7 @@ QString save(const Request& request, const Writer& write) {
         request.messages.reportError(error.text());
         return {};
     }
+    request.messages.notify(QStringLiteral("Disimpan ke %1").arg(QDir::toNativeSeparators(path)), request.window);
     return path;
 }
 

@@ -645,15 +645,17 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     QTRY_VERIFY(menu->isVisible());
     menu->hide();
 
+    // The dialog and the file are named by what they hold and the day, never by the table.
     const QString table = QLatin1String(member->table->name);
+    const QString named = member->exportName + QLatin1Char(' ') + QDate::currentDate().toString(Qt::ISODate);
     const QString folder = data_->filePath(QStringLiteral("ekspor"));
     QVERIFY(QDir().mkpath(folder));
     const QString start = data_->settings().saveFolder();
     messages_->answerNextSave(folder + QLatin1Char('/') + table); // the extension is added
     menu->findChild<QAction*>(QStringLiteral("mnucsv"))->trigger();
     QCOMPARE(messages_->saveQuestions.size(), 1);
-    QCOMPARE(messages_->saveQuestions[0].title, QStringLiteral("Ekspor %1 ke CSV").arg(table));
-    QCOMPARE(messages_->saveQuestions[0].proposedPath, QDir(start).filePath(table + ".csv"));
+    QCOMPARE(messages_->saveQuestions[0].title, QStringLiteral("Ekspor %1 ke CSV").arg(member->exportName));
+    QCOMPARE(messages_->saveQuestions[0].proposedPath, QDir(start).filePath(named + ".csv"));
     QCOMPARE(messages_->saveQuestions[0].filter, QStringLiteral("Berkas CSV (*.csv)"));
     QFile csv(folder + QLatin1Char('/') + table + QStringLiteral(".csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
@@ -661,18 +663,26 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], "\xEF\xBB\xBF" + member->table->fieldNames().join(';').toUtf8() + '\r');
     QVERIFY(lines[1].startsWith("K1;") && lines[2].startsWith("K2;"));
+    // The window says where the file went, without a box to close.
+    QCOMPARE(messages_->notices.size(), 1);
+    QCOMPARE(messages_->notices[0].text,
+             QStringLiteral("Disimpan ke %1").arg(QDir::toNativeSeparators(csv.fileName())));
+    QCOMPARE(messages_->notices[0].window, window_);
 
     // The next dialog starts in the folder saved into.
     messages_->answerNextSave(folder + QLatin1Char('/') + table + QStringLiteral(".xlsx"));
     menu->findChild<QAction*>(QStringLiteral("mnuexcel"))->trigger();
-    QCOMPARE(messages_->saveQuestions[1].proposedPath, folder + QLatin1Char('/') + table + QStringLiteral(".xlsx"));
+    QCOMPARE(messages_->saveQuestions[1].title, QStringLiteral("Ekspor %1 ke Excel").arg(member->exportName));
+    QCOMPARE(messages_->saveQuestions[1].proposedPath, folder + QLatin1Char('/') + named + QStringLiteral(".xlsx"));
     QCOMPARE(messages_->saveQuestions[1].filter, QStringLiteral("Berkas Excel (*.xlsx)"));
     QVERIFY(QFileInfo(folder + QLatin1Char('/') + table + QStringLiteral(".xlsx")).size() > 0);
     QVERIFY(messages_->messages.isEmpty());
+    QCOMPARE(messages_->notices.size(), 2);
     // A cancelled dialog writes nothing and says nothing.
     menu->findChild<QAction*>(QStringLiteral("mnuexcel"))->trigger();
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
     QVERIFY(messages_->messages.isEmpty());
+    QCOMPARE(messages_->notices.size(), 2);
 }
 
 void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
@@ -687,6 +697,7 @@ void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
              qPrintable(messages_->last().text));
     QVERIFY(window_->isVisible());
     QCOMPARE(source().recordCount(), 1);
+    QVERIFY(messages_->notices.isEmpty());
 }
 
 void TestBrowseWindow::givenCommandsFollowTheExports() {

@@ -77,16 +77,30 @@ void TestReportPreview::excelIsSavedBesidePdfFromTheSameFolder() {
     QVERIFY(QDir().mkpath(folder));
     messages_->answerNextSave(folder + QStringLiteral("/lulus"));
     excel->click();
-    QCOMPARE(messages_->saveQuestions.last().title, QStringLiteral("Simpan laporan sebagai Excel"));
+    QCOMPARE(messages_->saveQuestions.last().title,
+             QStringLiteral("Simpan Laporan Hasil Pelatihan Peserta (SPP) sebagai Excel"));
+    QCOMPARE(messages_->notices.size(), 1);
+    QCOMPARE(messages_->notices[0].text,
+             QStringLiteral("Disimpan ke %1").arg(QDir::toNativeSeparators(folder + QStringLiteral("/lulus.xlsx"))));
+    QCOMPARE(messages_->notices[0].window, &preview);
     const QJsonArray sheets = readXlsx(folder + QStringLiteral("/lulus.xlsx"));
     QCOMPARE(sheets.size(), 1);
     const QJsonArray rows = sheets[0][QStringLiteral("rows")].toArray();
     QCOMPARE(rows.size(), 2); // the header and the one result LULUS selected
     QCOMPARE(rows[1].toArray()[1][QStringLiteral("value")].toString(), QStringLiteral("Siti Nurhaliza"));
-    // Simpan PDF starts where the Excel file went, with the report's title as the name.
+    // Simpan PDF starts where the Excel file went, with the report's title and the day as the name,
+    // and says where the file went.
+    messages_->answerNextSave(folder + QStringLiteral("/lulus"));
     preview.findChild<QPushButton*>(QStringLiteral("cmdpdf"))->click();
+    QCOMPARE(messages_->saveQuestions.last().title,
+             QStringLiteral("Simpan Laporan Hasil Pelatihan Peserta (SPP) sebagai PDF"));
     QCOMPARE(messages_->saveQuestions.last().proposedPath,
-             folder + QStringLiteral("/Laporan Hasil Pelatihan Peserta (SPP).pdf"));
+             folder + QStringLiteral("/Laporan Hasil Pelatihan Peserta (SPP) %1.pdf")
+                          .arg(document->printedAt().date().toString(Qt::ISODate)));
+    QVERIFY(QFileInfo(folder + QStringLiteral("/lulus.pdf")).size() > 0);
+    QCOMPARE(messages_->notices.size(), 2);
+    QCOMPARE(messages_->notices[1].text,
+             QStringLiteral("Disimpan ke %1").arg(QDir::toNativeSeparators(folder + QStringLiteral("/lulus.pdf"))));
     QVERIFY(messages_->messages.isEmpty());
 }
 

@@ -1,10 +1,12 @@
 // The real message boxes behind MessageService: what Enter answers in them.
 
+#include "BriefNotice.h"
 #include "MessageService.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -13,6 +15,9 @@ class TestMessageBoxes : public QObject {
 private Q_SLOTS:
     void enterPressesTheDefaultButton_data();
     void enterPressesTheDefaultButton();
+    void theTitleHasRoomBesideTheFrameButtons_data();
+    void theTitleHasRoomBesideTheFrameButtons();
+    void aNoticeIsNoBoxToClose();
 
 private:
     // Runs `ask` on the real service and, once its box is open, hands the box to `look`.
@@ -56,6 +61,60 @@ void TestMessageBoxes::enterPressesTheDefaultButton() {
             QTest::keyClick(box, Qt::Key_Return);
         });
     QCOMPARE(given, yes);
+}
+
+void TestMessageBoxes::theTitleHasRoomBesideTheFrameButtons_data() {
+    QTest::addColumn<QString>("title");
+    QTest::newRow("the application title") << "DIKLAT";
+    QTest::newRow("a long one") << "Pusat Pendidikan dan Pelatihan PT BRANTEL";
+}
+
+// A box with a short text is narrow, and a window manager cuts a title that does not fit beside its
+// icon and three buttons ("D…"); the box keeps room for them, some 110 pixels.
+void TestMessageBoxes::theTitleHasRoomBesideTheFrameButtons() {
+    QFETCH(QString, title);
+    int width = 0;
+    run(
+        [&title](MessageService& messages) {
+            messages.inform(QStringLiteral("OK"), MessageIcon::None, title);
+            return 0;
+        },
+        [&width](QMessageBox* box) {
+            width = box->width();
+            box->accept();
+        });
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(title) + 110, qPrintable(QString::number(width)));
+}
+
+void TestMessageBoxes::aNoticeIsNoBoxToClose() {
+    QWidget window;
+    window.resize(400, 300);
+    auto* tutup = new QPushButton(QStringLiteral("TUTUP"), &window);
+    tutup->setGeometry(150, 250, 100, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QtMessageService messages(QStringLiteral("DIKLAT"));
+    const QString path = QStringLiteral("/home/pegawai/Dokumen/Laporan Diklat/Data Peserta 2027-01-02.xlsx");
+    messages.notify(QStringLiteral("Disimpan ke %1").arg(path), &window);
+    QVERIFY(!QApplication::activeModalWidget());
+    BriefNotice* notice = BriefNotice::shownOn(&window);
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("Disimpan ke %1").arg(path));
+    // Whole, at the window's foot, however long the path.
+    QVERIFY(window.rect().contains(notice->geometry()));
+    QVERIFY(notice->geometry().bottom() > window.height() * 3 / 4);
+    QVERIFY(notice->heightForWidth(notice->width()) <= notice->height());
+    // A newer one takes its place; a click on it reaches the button under it.
+    messages.notify(QStringLiteral("Dikirim ke printer Kantor"), &window);
+    QCOMPARE(window.findChildren<BriefNotice*>().size(), 1);
+    QCOMPARE(BriefNotice::shownOn(&window)->text(), QStringLiteral("Dikirim ke printer Kantor"));
+    QVERIFY(BriefNotice::shownOn(&window)->geometry().intersects(tutup->geometry()));
+    QSignalSpy clicked(tutup, &QPushButton::clicked);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, tutup->geometry().center());
+    QCOMPARE(clicked.size(), 1);
 }
 
 QTEST_MAIN(TestMessageBoxes)
