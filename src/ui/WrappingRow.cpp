@@ -8,8 +8,7 @@
 WrappingRow::WrappingRow(QWidget* parent) : QLayout(parent) {}
 
 WrappingRow::~WrappingRow() {
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
+    qDeleteAll(items_);
 }
 
 void WrappingRow::addItem(QLayoutItem* item) {

@@ -189,13 +189,17 @@ void TestReportPreview::thePrintDialogShowsTheLayoutsPaperAndKeepsIt() {
             auto* paper = page->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
             QVERIFY(paper);
             QVERIFY2(paper->currentText().startsWith(QLatin1String("A4")), qPrintable(paper->currentText()));
-            QVERIFY(page->findChild<QRadioButton*>(QStringLiteral("landscape"))->isChecked());
+            auto* landscape = page->findChild<QRadioButton*>(QStringLiteral("landscape"));
+            QVERIFY(landscape);
+            QVERIFY(landscape->isChecked());
             for (const char* name : {"pageSizeCombo", "portrait", "landscape", "topMargin", "leftMargin"}) {
                 auto* control = page->findChild<QWidget*>(QString::fromLatin1(name));
                 QVERIFY2(control && !control->isEnabled(), name);
                 QVERIFY2(control->toolTip().contains(QLatin1String("tata letak")), name);
             }
-            QCOMPARE(page->findChild<QDoubleSpinBox*>(QStringLiteral("topMargin"))->value(), 0.0);
+            auto* topMargin = page->findChild<QDoubleSpinBox*>(QStringLiteral("topMargin"));
+            QVERIFY(topMargin);
+            QCOMPARE(topMargin->value(), 0.0);
             looked = true;
         });
         properties->click();

@@ -210,12 +210,13 @@ void TestEntryControls::datesTypedAsPeopleWriteThem() {
     QFETCH(QString, typed);
     QFETCH(QDate, date);
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
+    QVBoxLayout layout(&window);
     QLineEdit* before = textBox(QStringLiteral("txttl"), &window);
-    auto* picker = new DatePicker(QStringLiteral("dt1"), QDate(2004, 8, 1), &window);
+    DatePicker dt1(QStringLiteral("dt1"), QDate(2004, 8, 1), &window);
+    DatePicker* picker = &dt1;
     QLineEdit* after = textBox(QStringLiteral("txtalamat"), &window);
     for (QWidget* w : std::initializer_list<QWidget*>{before, picker, after})
-        layout->addWidget(w);
+        layout.addWidget(w);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     before->setFocus();
@@ -242,7 +243,8 @@ void TestEntryControls::theCalendarOpensFromTheKeyboard() {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QWidget window;
-    auto* picker = new DatePicker(QStringLiteral("dt1"), QDate(2004, 8, 1), &window);
+    DatePicker dt1(QStringLiteral("dt1"), QDate(2004, 8, 1), &window);
+    DatePicker* picker = &dt1;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     picker->setFocus();
