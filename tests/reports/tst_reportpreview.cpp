@@ -194,7 +194,8 @@ void TestReportPreview::thePrintDialogShowsTheLayoutsPaperAndKeepsIt() {
             QVERIFY(landscape->isChecked());
             for (const char* name : {"pageSizeCombo", "portrait", "landscape", "topMargin", "leftMargin"}) {
                 auto* control = page->findChild<QWidget*>(QString::fromLatin1(name));
-                QVERIFY2(control, name);
+                if (!control)
+                    QFAIL(name);
                 QVERIFY2(!control->isEnabled(), name);
                 QVERIFY2(control->toolTip().contains(QLatin1String("tata letak")), name);
             }
