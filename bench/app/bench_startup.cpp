@@ -12,7 +12,7 @@
 #include "DiklatWindow.h"
 #include "MessageService.h"
 #include "Settings.h"
-#include "SqliteDatabase.h"
+#include "SqliteFile.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>

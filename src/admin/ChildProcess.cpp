@@ -1,12 +1,13 @@
 #include "ChildProcess.h"
 
+#include "Platform.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -77,7 +78,7 @@ std::system_error systemError(const char* what) {
 
 [[noreturn]] void runChild(const std::function<int(Channel&)>& work, int messages, int output, pid_t parent) {
     // An orphan would go on reading and writing the temporary file after the admin tool was stopped.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    Platform::endWithParent();
     if (::getppid() != parent)
         ::_exit(1);
     ::dup2(output, STDOUT_FILENO);

@@ -23,6 +23,7 @@
 #include "ScriptedMessageService.h"
 #include "Settings.h"
 #include "SqliteDatabase.h"
+#include "SqliteFile.h"
 #include "TestDataFolder.h"
 #include "TrainingDatabase.h"
 #include "WindowRegistry.h"
