@@ -205,6 +205,10 @@ int runRestore(const QStringList& args, Settings& settings, AdminIo& io) {
             if (error.kind() == DataError::Kind::DiskFull || error.kind() == DataError::Kind::ReadOnly ||
                 error.kind() == DataError::Kind::OutOfMemory || error.kind() == DataError::Kind::Locked)
                 throw AdminError(error.text() + nothingChanged);
+            if (error.kind() == DataError::Kind::BadSchema) {
+                throw AdminError(QStringLiteral("%1 bukan cadangan basis data DIKLAT: %2").arg(shown(file), error.text()) +
+                                 nothingChanged);
+            }
             throw AdminError(QStringLiteral("berkas cadangan %1 tidak dapat dipulihkan: %2")
                                  .arg(shown(file), error.text()) +
                              nothingChanged);

@@ -95,16 +95,16 @@ private:
 
 // The SELECT that reads a table of a copy by its fields' names, in the table's field order, in the
 // order of entry where the table has one. Throws DataError naming what the copy lacks.
-std::string copySelect(SqliteDatabase& copy, const TableSchema& table, const QString& file) {
+std::string copySelect(SqliteDatabase& copy, const TableSchema& table) {
     SqliteStatement type(copy, "SELECT type, name FROM sqlite_master WHERE name = ?1 COLLATE NOCASE");
     type.bindText(1, QByteArray(table.name));
     if (!type.step()) {
         throw DataError(DataError::Kind::BadSchema,
-                        QStringLiteral("tabel %1 tidak ada dalam %2.").arg(QLatin1String(table.name), file));
+                        QStringLiteral("tabel %1 tidak ada di dalamnya.").arg(QLatin1String(table.name)));
     }
     if (type.qtext(0) != QLatin1String("table")) {
-        throw DataError(DataError::Kind::BadSchema, QStringLiteral("%1 dalam %2 bukan tabel, melainkan %3.")
-                                                        .arg(QLatin1String(table.name), file, type.qtext(0)));
+        throw DataError(DataError::Kind::BadSchema, QStringLiteral("%1 di dalamnya bukan tabel, melainkan %2.")
+                                                        .arg(QLatin1String(table.name), type.qtext(0)));
     }
     SqliteStatement info(copy, "SELECT name FROM pragma_table_info(?1)");
     info.bindText(1, QByteArray(table.name));
@@ -118,8 +118,8 @@ std::string copySelect(SqliteDatabase& copy, const TableSchema& table, const QSt
     }
     if (!missing.isEmpty()) {
         throw DataError(DataError::Kind::BadSchema,
-                        QStringLiteral("tabel %1 dalam %2 tidak memiliki field %3.")
-                            .arg(QLatin1String(table.name), file, missing.join(QStringLiteral(", "))));
+                        QStringLiteral("tabel %1 di dalamnya tidak memiliki field %2.")
+                            .arg(QLatin1String(table.name), missing.join(QStringLiteral(", "))));
     }
     QString sql = QStringLiteral("SELECT ");
     for (int i = 0; i < table.fieldCount(); ++i)
@@ -317,7 +317,7 @@ NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts
     source.exec("PRAGMA trusted_schema = OFF");
     std::vector<std::string> selects;
     for (const TableSchema* table : Schema::tables())
-        selects.push_back(copySelect(source, *table, file));
+        selects.push_back(copySelect(source, *table));
 
     counts = {};
     NewSqliteFile made = createUncommitted(DataSource::sqliteFile(finalPath), [&](Connection& target) {
