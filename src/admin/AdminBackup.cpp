@@ -148,7 +148,10 @@ int runBackup(const QStringList& args, Settings& settings, AdminIo& io) {
             io.out << "Cadangan dibuat: " << shown(target) << '\n';
         return code;
     }
-    Connection::open(source)->requireTables();
+    // A look at the tables, which waits for a busy writer as long as the copy itself does.
+    DataSource reading = source;
+    reading.lockTimeoutMs = SqliteBackup::patienceMs;
+    Connection::open(reading)->requireTables();
     // What backups that were killed left beside their targets, unless a backup still running holds it.
     for (const QString& left : SqliteFile::removeLeftovers(QFileInfo(target).absolutePath(),
                                                            QLatin1Char('*') + QLatin1String(SqliteBackup::partSuffix) +

@@ -48,6 +48,9 @@ Kind kindOf(const QString& path);
 // True when `folder` lies on a file system mounted read-only.
 bool onReadOnlyDisk(const QString& folder);
 
+// True when the process runs under a file size limit (RLIMIT_FSIZE, ulimit -f): a write that failed
+// without a reason most likely met it (SQLite undoes the write, so the file no longer shows it).
+bool fileSizeLimited();
 // The process's own number, as it names its temporary files.
 qint64 processId();
 // A write past the process's file size limit (RLIMIT_FSIZE) fails like a write to a full disk (EFBIG)

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -106,6 +107,11 @@ Kind kindOf(const QString& path) {
 bool onReadOnlyDisk(const QString& folder) {
     struct statvfs disk {};
     return ::statvfs(name(folder).constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0;
+}
+
+bool fileSizeLimited() {
+    rlimit limit {};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
 qint64 processId() {

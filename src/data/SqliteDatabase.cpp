@@ -1,6 +1,7 @@
 #include "SqliteDatabase.h"
 
 #include "FileProblem.h"
+#include "Platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,6 +119,10 @@ void SqliteDatabase::fail(int rc, const QString& action) const {
             DataError::Kind::Other,
             QStringLiteral("Berkas basis data %1 rusak (%2). Pulihkan berkas itu dari cadangan.").arg(file, detail));
     case SQLITE_IOERR:
+        // SQLite keeps no reason for a write refused at the file size limit (ulimit -f): it is a full disk.
+        if (sqlite3_system_errno(db_) == 0 && Platform::fileSizeLimited())
+            fail(SQLITE_FULL, action);
+        [[fallthrough]];
     case SQLITE_CANTOPEN:
         // The system's own reason says more than SQLite's ("disk I/O error", "unable to open").
         if (const int error = sqlite3_system_errno(db_); error != 0) {
