@@ -6,9 +6,8 @@
 #include "DataFolderLock.h"
 #include "FileProblem.h"
 #include "Schema.h"
-#include "Settings.h"
 #include "Platform.h"
-#include "SqliteDatabase.h"
+#include "Settings.h"
 #include "SqliteFile.h"
 #include "TrainingDatabase.h"
 
@@ -36,7 +35,7 @@ QString backupTarget(const QStringList& args, const Settings& settings) {
 
 // A copy that is to become DIKLAT.mdb: a regular SQLite file that passes PRAGMA integrity_check.
 // Whether its four tables can be read is found by the rebuild.
-void checkRestorable(const QString& path, int busyTimeoutMs) {
+void checkRestorable(const QString& path) {
     const QString file = shown(path);
     try {
         SqliteFile::requireRegular(path, QStringLiteral("berkas cadangan"));
@@ -63,8 +62,7 @@ void checkRestorable(const QString& path, int busyTimeoutMs) {
         break;
     }
     try {
-        SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly, busyTimeoutMs);
-        if (const QStringList problems = db.integrityProblems(); !problems.isEmpty()) {
+        if (const QStringList problems = SqliteFile::integrityProblems(path); !problems.isEmpty()) {
             throw AdminError(QStringLiteral("berkas cadangan %1 rusak; PRAGMA integrity_check menemukan:\n  %2\n")
                                  .arg(file, problems.join(QStringLiteral("\n  "))) +
                              QStringLiteral("Pilih cadangan lain.") + nothingChanged);
@@ -153,9 +151,8 @@ int runBackup(const QStringList& args, Settings& settings, AdminIo& io) {
     reading.lockTimeoutMs = SqliteBackup::patienceMs;
     Connection::open(reading)->requireTables();
     // What backups that were killed left beside their targets, unless a backup still running holds it.
-    for (const QString& left : SqliteFile::removeLeftovers(QFileInfo(target).absolutePath(),
-                                                           QLatin1Char('*') + QLatin1String(SqliteBackup::partSuffix) +
-                                                               QLatin1Char('*')))
+    for (const QString& left :
+         SqliteFile::removeLeftovers(QFileInfo(target).absolutePath(), SqliteBackup::partPattern()))
         io.out << "Sisa salinan yang terhenti dihapus: " << shown(left) << '\n';
     SqliteFile::backUp(source.location, target);
     io.out << "Cadangan dibuat: " << shown(target) << " (" << SqliteFile::countRecords(target).described()
@@ -182,7 +179,7 @@ int runRestore(const QStringList& args, Settings& settings, AdminIo& io) {
     const QString file = QFileInfo(files.first()).absoluteFilePath();
     if (QFileInfo(file).canonicalFilePath() == QFileInfo(database).canonicalFilePath() && QFileInfo::exists(file))
         throw AdminError(QStringLiteral("%1 adalah basis data itu sendiri.").arg(shown(file)) + nothingChanged);
-    checkRestorable(file, settings.busyTimeoutMs());
+    checkRestorable(file);
 
     const QString folder = QFileInfo(database).absolutePath();
     if (const int error = FileProblem::folderError(folder); error != 0) {
@@ -195,7 +192,7 @@ int runRestore(const QStringList& args, Settings& settings, AdminIo& io) {
     // What a restore (or a backup into the data folder) that was ended midway left; never the copy
     // to be restored, whatever its name.
     for (const QString& pattern :
-         {NewSqliteFile::temporaryPattern(database), QLatin1Char('*') + QLatin1String(SqliteBackup::partSuffix) + '*'})
+         {NewSqliteFile::temporaryPattern(database), SqliteBackup::partPattern()})
         SqliteFile::removeLeftovers(folder, pattern, file);
 
     // A new file made as init makes one, holding the copy's records by value: whatever else the copy

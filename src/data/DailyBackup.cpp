@@ -41,8 +41,7 @@ void removeOldCopies(const QString& folderPath, int kept) {
     QStringList damaged = folder.entryList({QStringLiteral("DIKLAT-harian-*-rusak.mdb")}, QDir::Files, QDir::Name);
     for (qsizetype i = 0; i + 1 < damaged.size(); ++i)
         folder.remove(damaged[i]);
-    SqliteFile::removeLeftovers(folderPath,
-                                QStringLiteral("DIKLAT-harian-*.mdb") + QLatin1String(SqliteBackup::partSuffix) + '*');
+    SqliteFile::removeLeftovers(folderPath, SqliteBackup::partPattern(QStringLiteral("DIKLAT-harian-*.mdb")));
 }
 
 QString damagedMessage(const QString& database, const QStringList& problems, const QString& damagedCopy,

@@ -152,6 +152,10 @@ public:
     static constexpr int patienceMs = 60000;
     // The temporary files' names: the target's, then this suffix and a number of the process.
     static constexpr const char* partSuffix = ".sebagian-";
+    // The names of the temporary files of copies to targets named like `targets`, for removeLeftovers().
+    static QString partPattern(const QString& targets = QStringLiteral("*")) {
+        return targets + QLatin1String(partSuffix) + QLatin1Char('*');
+    }
 
 private:
     void removeTemporary();

@@ -486,15 +486,22 @@ void fillParticipants(Rig& rig, int count) {
                         .arg(count));
 }
 
-// diklat-admin started with `args` and killed (SIGKILL) as soon as a file matching `pattern` is in
-// `folder`; true when it was killed midway.
-bool killWhenSeen(Rig& rig, const QStringList& args, const QString& folder, const QString& pattern) {
+// diklat-admin started with `args` and killed (SIGKILL) as soon as the files matching `pattern` in
+// `folder` hold `bytes` (or are there at all); true when it was killed midway.
+bool killWhenSeen(Rig& rig, const QStringList& args, const QString& folder, const QString& pattern,
+                  qint64 bytes = 0) {
     const AdminProgram program(rig.folder());
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::unique_ptr<QProcess> run = program.start(args);
         bool seen = false;
-        while (!seen && run->state() == QProcess::Running)
-            seen = !QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+        while (!seen && run->state() == QProcess::Running) {
+            const QFileInfoList files =
+                QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+            qint64 size = 0;
+            for (const QFileInfo& file : files)
+                size += file.size();
+            seen = !files.isEmpty() && size >= bytes;
+        }
         run->kill();
         run->waitForFinished();
         if (seen && run->exitStatus() == QProcess::CrashExit)
@@ -1153,7 +1160,9 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
               .cause =
                   [](Rig& rig) {
                       const QString target = rig.folder() + "salinan.mdb";
-                      if (!killWhenSeen(rig, {"copy", rig.database(), target}, rig.folder(), "salinan.mdb*"))
+                      // Killed while the records go in.
+                      if (!killWhenSeen(rig, {"copy", rig.database(), target}, rig.folder(), "salinan.mdb*",
+                                        qint64(4) << 20))
                           return;
                       // Nothing under the final name unless it is complete.
                       QVERIFY(!QFileInfo::exists(target) || tablesOf(target) == *rig.kept());
