@@ -56,13 +56,7 @@ Round startOnce(const QString& folder, int kept) {
     timer.start();
     Application app({settings, data, messages, windows});
     app.start();
-    QWidget* menu = windows.find(QStringLiteral("frmutama"));
-    while (!menu->windowHandle() || !menu->windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    menu->repaint();
-    round.menuMs = timer.nsecsElapsed() / 1e6;
-
-    // Turns of the event loop while the copy runs: the longest gap is how long a click would wait.
+    // Connected before the first turn of the event loop: a small file's copy ends during the first paint.
     bool done = kept == 0;
     if (DailyBackup* backup = app.dailyBackup())
         QObject::connect(backup, &DailyBackup::finished, [&done](const QString& failure) {
@@ -70,6 +64,13 @@ Round startOnce(const QString& folder, int kept) {
                 std::printf("copy failed: %s\n", qPrintable(failure));
             done = true;
         });
+    QWidget* menu = windows.find(QStringLiteral("frmutama"));
+    while (!menu->windowHandle() || !menu->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    menu->repaint();
+    round.menuMs = timer.nsecsElapsed() / 1e6;
+
+    // Turns of the event loop while the copy runs: the longest gap is how long a click would wait.
     QElapsedTimer gap;
     gap.start();
     while (!done) {

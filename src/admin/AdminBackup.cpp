@@ -5,8 +5,8 @@
 #include "DataError.h"
 #include "DataFolderLock.h"
 #include "FileProblem.h"
-#include "Schema.h"
 #include "Platform.h"
+#include "Schema.h"
 #include "Settings.h"
 #include "SqliteFile.h"
 #include "TrainingDatabase.h"
@@ -104,9 +104,9 @@ std::unique_ptr<DataFolderLock> holdAlone(const QString& folder, const QString& 
 QString keepAside(const QString& database, const QString& stamp) {
     const QString folder = QFileInfo(database).absolutePath();
     for (int n = 1; n < 100; ++n) {
-        const QString aside = QDir(folder).filePath(
-            n == 1 ? QStringLiteral("DIKLAT-sebelum-pulih-%1.mdb").arg(stamp)
-                   : QStringLiteral("DIKLAT-sebelum-pulih-%1-%2.mdb").arg(stamp).arg(n));
+        QString aside =
+            QDir(folder).filePath(n == 1 ? QStringLiteral("DIKLAT-sebelum-pulih-%1.mdb").arg(stamp)
+                                         : QStringLiteral("DIKLAT-sebelum-pulih-%1-%2.mdb").arg(stamp).arg(n));
         const int error = Platform::link(database, aside);
         if (error == 0)
             return aside;
@@ -155,8 +155,7 @@ int runBackup(const QStringList& args, Settings& settings, AdminIo& io) {
          SqliteFile::removeLeftovers(QFileInfo(target).absolutePath(), SqliteBackup::partPattern()))
         io.out << "Sisa salinan yang terhenti dihapus: " << shown(left) << '\n';
     SqliteFile::backUp(source.location, target);
-    io.out << "Cadangan dibuat: " << shown(target) << " (" << SqliteFile::countRecords(target).described()
-           << " data)\n"
+    io.out << "Cadangan dibuat: " << shown(target) << " (" << SqliteFile::countRecords(target).described() << " data)\n"
            << "Pulihkan dengan: diklat-admin restore \"" << shown(target) << "\"\n";
     return 0;
 }
@@ -191,8 +190,7 @@ int runRestore(const QStringList& args, Settings& settings, AdminIo& io) {
 
     // What a restore (or a backup into the data folder) that was ended midway left; never the copy
     // to be restored, whatever its name.
-    for (const QString& pattern :
-         {NewSqliteFile::temporaryPattern(database), SqliteBackup::partPattern()})
+    for (const QString& pattern : {NewSqliteFile::temporaryPattern(database), SqliteBackup::partPattern()})
         SqliteFile::removeLeftovers(folder, pattern, file);
 
     // A new file made as init makes one, holding the copy's records by value: whatever else the copy
@@ -206,12 +204,13 @@ int runRestore(const QStringList& args, Settings& settings, AdminIo& io) {
                 error.kind() == DataError::Kind::OutOfMemory || error.kind() == DataError::Kind::Locked)
                 throw AdminError(error.text() + nothingChanged);
             if (error.kind() == DataError::Kind::BadSchema) {
-                throw AdminError(QStringLiteral("%1 bukan cadangan basis data DIKLAT: %2").arg(shown(file), error.text()) +
-                                 nothingChanged);
+                throw AdminError(
+                    QStringLiteral("%1 bukan cadangan basis data DIKLAT: %2").arg(shown(file), error.text()) +
+                    nothingChanged);
             }
-            throw AdminError(QStringLiteral("berkas cadangan %1 tidak dapat dipulihkan: %2")
-                                 .arg(shown(file), error.text()) +
-                             nothingChanged);
+            throw AdminError(
+                QStringLiteral("berkas cadangan %1 tidak dapat dipulihkan: %2").arg(shown(file), error.text()) +
+                nothingChanged);
         }
     }();
     if (!allowEmpty && counts.of(QLatin1String(Schema::tdnp().name)) == 0 &&

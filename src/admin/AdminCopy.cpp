@@ -56,8 +56,6 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
                              !QFileInfo(to.location).isSymLink();
         if (newFile) {
             // A new file takes its name only when every record is in it; what a killed copy left goes.
-            SqliteFile::removeLeftovers(QFileInfo(to.location).absolutePath(),
-                                        NewSqliteFile::temporaryPattern(to.location));
             SqliteFile::create(to, copyInto);
         } else {
             if (!to.isServer())

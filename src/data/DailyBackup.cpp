@@ -54,8 +54,9 @@ QString damagedMessage(const QString& database, const QStringList& problems, con
                                   "baik tidak terhapus.\n")
                        .arg(shown(database), problems.mid(0, 5).join(QStringLiteral("\n  ")), shown(damagedCopy));
     if (newestGood.isEmpty()) {
-        return text + QStringLiteral("Belum ada salinan harian yang baik. Tutup program DIKLAT di setiap komputer, lalu "
-                                     "pulihkan dari cadangan lain dengan: diklat-admin restore BERKAS");
+        return text +
+               QStringLiteral("Belum ada salinan harian yang baik. Tutup program DIKLAT di setiap komputer, lalu "
+                              "pulihkan dari cadangan lain dengan: diklat-admin restore BERKAS");
     }
     return text + QStringLiteral("Tutup program DIKLAT di setiap komputer, lalu pulihkan salinan baik yang terbaru "
                                  "dengan perintah:\n  diklat-admin restore \"%1\"")
@@ -136,8 +137,8 @@ void makeCopy(DailyBackup::Job& job) {
                 break;
             if (progress == SqliteBackup::Progress::Busy) {
                 if (++busyFor > patienceMs) {
-                    job.failure = failed(job, QStringLiteral("Berkas %1 terus dipakai oleh program lain.")
-                                                  .arg(shown(job.database)));
+                    job.failure = failed(
+                        job, QStringLiteral("Berkas %1 terus dipakai oleh program lain.").arg(shown(job.database)));
                     return;
                 }
             } else {

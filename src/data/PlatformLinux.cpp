@@ -110,7 +110,7 @@ bool onReadOnlyDisk(const QString& folder) {
 }
 
 bool fileSizeLimited() {
-    rlimit limit {};
+    rlimit limit{};
     return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 

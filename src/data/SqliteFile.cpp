@@ -38,9 +38,8 @@ int createHeld(const QString& path, const QString& what) {
     int error = 0;
     const int fd = Platform::createNew(path, error);
     if (fd < 0) {
-        throw DataError(kindOf(error),
-                        QStringLiteral("%1 tidak dapat dibuat di folder %2 %3")
-                            .arg(what, folderOf(path), FileProblem::explained(error)));
+        throw DataError(kindOf(error), QStringLiteral("%1 tidak dapat dibuat di folder %2 %3")
+                                           .arg(what, folderOf(path), FileProblem::explained(error)));
     }
     Platform::tryLock(fd, true);
     return fd;
@@ -103,8 +102,9 @@ std::string copySelect(SqliteDatabase& copy, const TableSchema& table) {
                         QStringLiteral("tabel %1 tidak ada di dalamnya.").arg(QLatin1String(table.name)));
     }
     if (type.qtext(0) != QLatin1String("table")) {
-        throw DataError(DataError::Kind::BadSchema, QStringLiteral("%1 di dalamnya bukan tabel, melainkan %2.")
-                                                        .arg(QLatin1String(table.name), type.qtext(0)));
+        throw DataError(
+            DataError::Kind::BadSchema,
+            QStringLiteral("%1 di dalamnya bukan tabel, melainkan %2.").arg(QLatin1String(table.name), type.qtext(0)));
     }
     SqliteStatement info(copy, "SELECT name FROM pragma_table_info(?1)");
     info.bindText(1, QByteArray(table.name));
@@ -139,16 +139,17 @@ std::string copySelect(SqliteDatabase& copy, const TableSchema& table) {
 
 NewSqliteFile::NewSqliteFile(const QString& finalPath) : final_(QFileInfo(finalPath).absoluteFilePath()) {
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-        const QString candidate = final_ + QStringLiteral(".baru-%1").arg(QRandomGenerator::global()->generate(), 8,
-                                                                            16, QLatin1Char('0'));
+        const QString candidate =
+            final_ + QStringLiteral(".baru-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         int error = 0;
         fd_ = Platform::createNew(candidate, error);
         if (fd_ >= 0) {
             temporary_ = candidate;
             Platform::tryLock(fd_, true);
         } else if (error != EEXIST) {
-            throw DataError(kindOf(error), QStringLiteral("Berkas sementara untuk %1 tidak dapat dibuat di folder %2 %3")
-                                               .arg(shown(final_), folderOf(final_), FileProblem::explained(error)));
+            throw DataError(kindOf(error),
+                            QStringLiteral("Berkas sementara untuk %1 tidak dapat dibuat di folder %2 %3")
+                                .arg(shown(final_), folderOf(final_), FileProblem::explained(error)));
         }
     }
     if (fd_ < 0)
@@ -177,8 +178,8 @@ QString NewSqliteFile::temporaryPattern(const QString& finalPath) {
 
 void NewSqliteFile::commit(Replace replace) {
     if (const int error = Platform::syncData(fd_); error != 0) {
-        throw DataError(kindOf(error),
-                        QStringLiteral("Berkas %1 tidak dapat ditulis ke disk %2").arg(shown(final_), FileProblem::explained(error)));
+        throw DataError(kindOf(error), QStringLiteral("Berkas %1 tidak dapat ditulis ke disk %2")
+                                           .arg(shown(final_), FileProblem::explained(error)));
     }
     // The side files went with the last connection; one that stayed would belong to the old name.
     for (const QString& side : SqliteFile::sideFiles(temporary_))
@@ -250,13 +251,15 @@ void requireRegular(const QString& path, const QString& what) {
         break;
     }
     if (const int error = FileProblem::openError(path); error != 0 && error != ENXIO) {
-        throw DataError(DataError::Kind::Other,
-                        QStringLiteral("%1 %2 tidak dapat dibuka %3").arg(what, shown(path), FileProblem::explained(error)));
+        throw DataError(
+            DataError::Kind::Other,
+            QStringLiteral("%1 %2 tidak dapat dibuka %3").arg(what, shown(path), FileProblem::explained(error)));
     }
-    throw DataError(DataError::Kind::Other,
-                    QStringLiteral("%1 %2 bukan berkas biasa (melainkan pipa, perangkat atau soket), jadi tidak dibaca. "
-                                   "Pilih berkas basis data yang sebenarnya.")
-                        .arg(what, shown(path)));
+    throw DataError(
+        DataError::Kind::Other,
+        QStringLiteral("%1 %2 bukan berkas biasa (melainkan pipa, perangkat atau soket), jadi tidak dibaca. "
+                       "Pilih berkas basis data yang sebenarnya.")
+            .arg(what, shown(path)));
 }
 
 void settle(const QString& path) {
@@ -265,7 +268,10 @@ void settle(const QString& path) {
         SqliteDatabase db(path, SqliteDatabase::Mode::ReadWrite);
         db.exec("SELECT count(*) FROM sqlite_master");
     }
-    for (const QString& side : {path + QStringLiteral("-journal"), path + QStringLiteral("-wal")}) {
+    for (const QString& side : sideFiles(path)) {
+        // The write-ahead log's index holds nothing of its own: SQLite makes it again from the log.
+        if (side.endsWith(sideSuffixes().last()))
+            continue;
         const QFileInfo left(side);
         if (left.exists() && left.size() > 0) {
             throw DataError(DataError::Kind::Other,
@@ -296,6 +302,8 @@ void create(const DataSource& source, const std::function<void(Connection&)>& fi
         throw DataError(DataError::Kind::Other,
                         QStringLiteral("Berkas %1 sudah ada; berkas itu tidak diubah.").arg(shown(source.location)));
     }
+    // What a run killed while it made this file left beside it.
+    removeLeftovers(QFileInfo(source.location).absolutePath(), NewSqliteFile::temporaryPattern(source.location));
     createUncommitted(source, fill).commit();
 }
 
@@ -356,9 +364,10 @@ NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts
     // The new file holds what was read, and SQLite finds nothing wrong with it.
     const TableCounts stored = countRecords(made.path());
     if (stored.tables != counts.tables) {
-        throw DataError(DataError::Kind::Other, QStringLiteral("salinan baru dari %1 tidak memuat semua data (%2 terbaca, "
-                                                               "%3 tersimpan).")
-                                                    .arg(file, counts.described(), stored.described()));
+        throw DataError(DataError::Kind::Other,
+                        QStringLiteral("salinan baru dari %1 tidak memuat semua data (%2 terbaca, "
+                                       "%3 tersimpan).")
+                            .arg(file, counts.described(), stored.described()));
     }
     if (const QStringList problems = integrityProblems(made.path()); !problems.isEmpty()) {
         throw DataError(DataError::Kind::Other, QStringLiteral("salinan baru dari %1 tidak lolos PRAGMA "
@@ -383,8 +392,8 @@ QStringList removeLeftovers(const QString& folder, const QString& pattern, const
         }
         return false;
     };
-    const QStringList names = dir.entryList({pattern, pattern + QLatin1Char('*')},
-                                            QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names =
+        dir.entryList({pattern, pattern + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         const QString path = dir.absoluteFilePath(name);
         if (path == kept || Platform::lockedByAnother(path))
@@ -392,7 +401,8 @@ QStringList removeLeftovers(const QString& folder, const QString& pattern, const
         if (isSide(name)) {
             // A side file whose own file is gone (or goes below) belongs to nobody.
             const QString owner = path.left(path.lastIndexOf(QLatin1Char('-')));
-            if (owner != kept && (!QFileInfo::exists(owner) || !Platform::lockedByAnother(owner)) && QFile::remove(path))
+            if (owner != kept && (!QFileInfo::exists(owner) || !Platform::lockedByAnother(owner)) &&
+                QFile::remove(path))
                 removed << path;
             continue;
         }

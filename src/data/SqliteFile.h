@@ -86,7 +86,8 @@ QStringList quickCheckProblems(const QString& path);
 
 // A new training database as `diklat-admin init` makes it: the four tables with their indexes,
 // filled by `fill`, appearing at the source's path only when all of it was written (on any failure
-// nothing is left). Refuses an existing file. Throws DataError.
+// nothing is left; what a run killed meanwhile left goes at the next). Refuses an existing file.
+// Throws DataError.
 void create(const DataSource& source, const std::function<void(Connection&)>& fill = {});
 // The same into a temporary file that the caller commits (a restore, which then replaces DIKLAT.mdb).
 NewSqliteFile createUncommitted(const DataSource& source, const std::function<void(Connection&)>& fill = {});

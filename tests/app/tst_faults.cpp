@@ -7,24 +7,24 @@
 #include "AdminProgram.h"
 #include "AdminTool.h"
 #include "Application.h"
+#include "BackupFolder.h"
 #include "ClerkInput.h"
 #include "Connection.h"
+#include "DailyBackup.h"
+#include "DataFolderLock.h"
 #include "DataSession.h"
 #include "DataSource.h"
-#include "DailyBackup.h"
-#include "BackupFolder.h"
-#include "DataFolderLock.h"
 #include "DiklatWindow.h"
 #include "EngineError.h"
 #include "FullDisk.h"
 #include "ImportMdb.h"
 #include "MainMenu.h"
+#include "Platform.h"
 #include "ReportDocument.h"
 #include "ReportJobs.h"
 #include "ReportLayouts.h"
 #include "Schema.h"
 #include "ScriptedMessageService.h"
-#include "Platform.h"
 #include "Settings.h"
 #include "SqliteDatabase.h"
 #include "SqliteFile.h"
@@ -488,8 +488,7 @@ void fillParticipants(Rig& rig, int count) {
 
 // diklat-admin started with `args` and killed (SIGKILL) as soon as the files matching `pattern` in
 // `folder` hold `bytes` (or are there at all); true when it was killed midway.
-bool killWhenSeen(Rig& rig, const QStringList& args, const QString& folder, const QString& pattern,
-                  qint64 bytes = 0) {
+bool killWhenSeen(Rig& rig, const QStringList& args, const QString& folder, const QString& pattern, qint64 bytes = 0) {
     const AdminProgram program(rig.folder());
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::unique_ptr<QProcess> run = program.start(args);
@@ -532,7 +531,7 @@ QStringList initSchema() {
 
 // A copy of the data folder's database outside it, changed by `sql` as another program would.
 QString hostileCopy(Rig& rig, const QString& name, const QString& sql) {
-    const QString copy = copyOutside(rig, name);
+    QString copy = copyOutside(rig, name);
     SqliteDatabase(copy, SqliteDatabase::Mode::ReadWrite).exec(sql.toUtf8().constData());
     return copy;
 }
@@ -1150,11 +1149,16 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                   [](Rig& rig) {
                       SqliteBackup::copy(rig.database(), rig.folder() + "DIKLAT-dipulihkan-2026-12-20-101010.mdb");
                   },
-              .cause = [](Rig& rig) { rig.tool({"restore", rig.folder() + "DIKLAT-dipulihkan-2026-12-20-101010.mdb"}); },
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"restore", rig.folder() + "DIKLAT-dipulihkan-2026-12-20-101010.mdb"});
+                  },
               .told = "DIKLAT.mdb dipulihkan dari",
               .exitCode = 0,
               .afterwards =
-                  [](Rig& rig) { QVERIFY(QFileInfo::exists(rig.folder() + "DIKLAT-dipulihkan-2026-12-20-101010.mdb")); }});
+                  [](Rig& rig) {
+                      QVERIFY(QFileInfo::exists(rig.folder() + "DIKLAT-dipulihkan-2026-12-20-101010.mdb"));
+                  }});
     add("copy FILE NEW.mdb killed midway, restore NEW.mdb, then the copy again",
         Fault{.setUp = [](Rig& rig) { fillParticipants(rig, 100000); },
               .cause =
@@ -1165,7 +1169,13 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                                         qint64(4) << 20))
                           return;
                       // Nothing under the final name unless it is complete.
-                      QVERIFY(!QFileInfo::exists(target) || tablesOf(target) == *rig.kept());
+                      bool whole = !QFileInfo::exists(target);
+                      try {
+                          whole = whole || tablesOf(target) == *rig.kept();
+                      } catch (const DataError& error) {
+                          qInfo("%s", qPrintable(error.text()));
+                      }
+                      QVERIFY2(whole, "a killed copy left a file under its final name that is not complete");
                       rig.tool({"restore", target});
                       rig.tool({"copy", rig.database(), target});
                   },
@@ -1200,11 +1210,15 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
 
     // Export targets: only regular files are written.
     add("export to a FIFO", Fault{.setUp = [](Rig& rig) { makeFifo(rig.folder() + "ekspor.csv"); },
-                                  .cause = [](Rig& rig) { rig.tool({"export", "Tdnp", "--csv", rig.folder() + "ekspor.csv"}); },
+                                  .cause =
+                                      [](Rig& rig) {
+                                          rig.tool({"export", "Tdnp", "--csv", rig.folder() + "ekspor.csv"});
+                                      },
                                   .told = "bukan berkas biasa",
                                   .afterwards =
                                       [](Rig& rig) {
-                                          QCOMPARE(Platform::kindOf(rig.folder() + "ekspor.csv"), Platform::Kind::Other);
+                                          QCOMPARE(Platform::kindOf(rig.folder() + "ekspor.csv"),
+                                                   Platform::Kind::Other);
                                           QCOMPARE(filesLike(rig.folder(), ".ekspor.csv.*"), QStringList());
                                       }});
     add("export to a device node",
@@ -1226,7 +1240,10 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                       writeFile(rig.folder() + "lain/peserta.csv", "lama");
                       QVERIFY(QFile::link(rig.folder() + "lain/peserta.csv", rig.folder() + "ekspor.csv"));
                   },
-              .cause = [](Rig& rig) { rig.tool({"export", "Tdnp", "--csv", rig.folder() + "ekspor.csv"}); },
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"export", "Tdnp", "--csv", rig.folder() + "ekspor.csv"});
+                  },
               .told = "Tabel Tdnp: 2 data",
               .exitCode = 0,
               .afterwards =
@@ -1250,8 +1267,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                           QVERIFY(rig.toolRuns().last().err.contains(fifo));
                       },
                   .told = "bukan berkas biasa",
-                  .afterwards =
-                      [](Rig& rig) { QCOMPARE(filesLike(rig.folder(), "salinan.mdb*"), QStringList()); }});
+                  .afterwards = [](Rig& rig) { QCOMPARE(filesLike(rig.folder(), "salinan.mdb*"), QStringList()); }});
     }
 
     // Left-overs of killed runs.
@@ -1291,8 +1307,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                   },
               .told = "Tabel Tdnp: 100002 data",
               .exitCode = 0,
-              .afterwards =
-                  [](Rig& rig) { QCOMPARE(filesLike(rig.folder(), ".ekspor.csv.*"), QStringList()); }});
+              .afterwards = [](Rig& rig) { QCOMPARE(filesLike(rig.folder(), ".ekspor.csv.*"), QStringList()); }});
 
     // A file size limit (ulimit -f) is a full disk.
     const struct {
@@ -1320,13 +1335,13 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                               real << value.replace("FOLDER/", rig.folder());
                           }
                           QDir().mkpath(rig.folder() + "backup");
-                          rig.record(AdminProgram(rig.folder()).runWithFileSizeLimit(real, 256 * 1024));
+                          rig.record(AdminProgram(rig.folder()).runWithFileSizeLimit(real, qint64(256) * 1024));
                       },
                   .told = "penuh",
                   .afterwards =
                       [nothing](Rig& rig) {
-                          QStringList left = QDir(rig.folder())
-                                                 .entryList({nothing}, QDir::Files | QDir::Hidden | QDir::System);
+                          QStringList left =
+                              QDir(rig.folder()).entryList({nothing}, QDir::Files | QDir::Hidden | QDir::System);
                           if (nothing.startsWith("backup/"))
                               left = backupFiles(rig);
                           left.removeAll(QLatin1String(Schema::databaseFileName));
@@ -1458,7 +1473,10 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                       editLayout(rig, "crbukti.rpt", "selection \"\"",
                                  "selection \"" + QStringList(100000, "True").join(" and ") + "\"");
                   },
-              .cause = [](Rig& rig) { rig.tool({"report", "crbukti", "--pdf", rig.folder() + "x.pdf"}); },
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"report", "crbukti", "--pdf", rig.folder() + "x.pdf"});
+                  },
               .told = "2 data, 1 halaman",
               .exitCode = 0});
     add("crbukti.rpt selecting through False or False ... or a NIP, of 100,000 terms",
@@ -1468,7 +1486,10 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                                  "selection \"" + QStringList(99999, "False").join(" or ") +
                                      " or {Tdnp.NIP} = \"\"10002\"\"\"");
                   },
-              .cause = [](Rig& rig) { rig.tool({"report", "crbukti", "--pdf", rig.folder() + "x.pdf"}); },
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"report", "crbukti", "--pdf", rig.folder() + "x.pdf"});
+                  },
               .told = "1 data, 1 halaman",
               .exitCode = 0});
     add("diklat-admin reports facing a layout it may neither read nor replace",
@@ -1484,7 +1505,6 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                       QVERIFY2(!rig.said().join("").contains("writable"), qPrintable(rig.said().join("")));
                       QFile::setPermissions(rig.layout("spp.rpt"), QFile::ReadOwner | QFile::WriteOwner);
                   }});
-
 }
 
 // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)

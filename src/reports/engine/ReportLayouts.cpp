@@ -82,9 +82,7 @@ void write(const QString& path, const QByteArray& text) {
     errno = 0;
     if (text.isEmpty())
         why = QStringLiteral("tata letak bawaan tidak ada dalam program");
-    else if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        why = cause(path, errno);
-    else if (!WrittenFile::commit(file, why))
+    else if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !WrittenFile::commit(file, why))
         why = cause(path, errno);
     if (!why.isEmpty()) {
         if (file.isOpen())
