@@ -245,8 +245,8 @@ void SqliteTransaction::commit() {
     open_ = false;
 }
 
-QStringList SqliteDatabase::integrityProblems() {
-    SqliteStatement check(*this, "PRAGMA integrity_check(20)");
+QStringList SqliteDatabase::integrityProblems(bool quick) {
+    SqliteStatement check(*this, quick ? "PRAGMA quick_check(20)" : "PRAGMA integrity_check(20)");
     QStringList found;
     while (check.step())
         found << check.qtext(0);

@@ -32,8 +32,9 @@ public:
 
     void exec(const char* sql);
     int changes() const;
-    // PRAGMA integrity_check: empty when the file is sound, else SQLite's findings (at most 20).
-    QStringList integrityProblems();
+    // PRAGMA integrity_check (or, `quick`, quick_check: without comparing the indexes with their
+    // tables): empty when the file is sound, else SQLite's findings (at most 20).
+    QStringList integrityProblems(bool quick = false);
 
     // A deterministic SQL function of one argument, for the engine's own conditions.
     using ScalarFunction = void (*)(sqlite3_context* context, int count, sqlite3_value** values);

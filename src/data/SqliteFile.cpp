@@ -58,17 +58,6 @@ QString quoted(const char* name) {
     return QLatin1Char('"') + QLatin1String(name) + QLatin1Char('"');
 }
 
-QStringList check(const QString& path, const char* pragma) {
-    SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
-    SqliteStatement check(db, pragma);
-    QStringList found;
-    while (check.step())
-        found << check.qtext(0);
-    if (found == QStringList{QStringLiteral("ok")})
-        return {};
-    return found;
-}
-
 // The four tables, their indexes and what `fill` adds, into a file made empty beforehand: the one
 // way a training database is made, for init, the copies into a new file, the import and a restore.
 void makeTables(const QString& path, const DataSource& source, const std::function<void(Connection&)>& fill) {
@@ -284,11 +273,11 @@ void settle(const QString& path) {
 }
 
 QStringList integrityProblems(const QString& path) {
-    return check(path, "PRAGMA integrity_check(20)");
+    return SqliteDatabase(path, SqliteDatabase::Mode::ReadOnly).integrityProblems();
 }
 
 QStringList quickCheckProblems(const QString& path) {
-    return check(path, "PRAGMA quick_check(20)");
+    return SqliteDatabase(path, SqliteDatabase::Mode::ReadOnly).integrityProblems(true);
 }
 
 NewSqliteFile createUncommitted(const DataSource& source, const std::function<void(Connection&)>& fill) {
