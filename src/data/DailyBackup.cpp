@@ -147,6 +147,8 @@ void makeCopy(DailyBackup::Job& job) {
             // Room for the clerk's saves between two steps.
             QThread::msleep(1);
         }
+        if (job.cancelled)
+            return;
         const QStringList problems = backup.problems();
         if (problems.isEmpty()) {
             backup.finish();

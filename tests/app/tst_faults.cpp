@@ -1233,6 +1233,18 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
               .told = "bukan berkas biasa",
               .afterwards =
                   [](Rig& rig) { QCOMPARE(Platform::kindOf(rig.folder() + "perangkat"), Platform::Kind::Other); }});
+    add("report to PDF into a FIFO", Fault{.setUp = [](Rig& rig) { makeFifo(rig.folder() + "laporan.pdf"); },
+                                           .cause =
+                                               [](Rig& rig) {
+                                                   rig.tool({"report", "spp", "--pdf", rig.folder() + "laporan.pdf"});
+                                               },
+                                           .told = "bukan berkas biasa",
+                                           .afterwards =
+                                               [](Rig& rig) {
+                                                   QCOMPARE(Platform::kindOf(rig.folder() + "laporan.pdf"),
+                                                            Platform::Kind::Other);
+                                                   QCOMPARE(filesLike(rig.folder(), "laporan.pdf?*"), QStringList());
+                                               }});
     add("export to a symbolic link to a file elsewhere",
         Fault{.setUp =
                   [](Rig& rig) {
