@@ -37,6 +37,10 @@ AdminProgram::Run AdminProgram::runWithFileSizeLimit(const QStringList& args, qi
     return finish(*process);
 }
 
+QString AdminProgram::path() {
+    return QStringLiteral(DIKLAT_ADMIN_PROGRAM);
+}
+
 std::unique_ptr<QProcess> AdminProgram::start(const QStringList& args, const FullDisk* disk) const {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
