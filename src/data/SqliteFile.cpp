@@ -397,8 +397,10 @@ QStringList removeLeftovers(const QString& folder, const QString& pattern, const
         }
         if (!QDir::match(pattern, name))
             continue;
+        QStringList sides = sideFiles(path);
+        sides.removeIf([](const QString& side) { return !QFileInfo::exists(side); });
         if (remove(path))
-            removed << path;
+            removed << path << sides;
     }
     return removed;
 }
