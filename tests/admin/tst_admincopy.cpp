@@ -50,6 +50,7 @@ private Q_SLOTS:
     void copyRefusesATargetThatHoldsRecords();
     void initMakesTheFourTablesOnAServer();
     void anOlderFileIsCopiedAsItIsAndUpgradedInPlaceByUpgrade();
+    void anOlderBackupIsRestoredAtTheProgramsVersion();
     void aServerWithoutItsLibraryIsToldWhatToInstall();
     void configNeverWritesAPasswordOrAnUnknownEngine_data();
     void configNeverWritesAPasswordOrAnUnknownEngine();
@@ -135,6 +136,21 @@ void TestAdminCopy::anOlderFileIsCopiedAsItIsAndUpgradedInPlaceByUpgrade() {
     const Run again = runAdminCommand(old.settings(), {QStringLiteral("upgrade")});
     QVERIFY2(again.code == 0 && !again.out.contains(QStringLiteral("diperbarui")), qPrintable(again.out));
     QCOMPARE(QDir(old.filePath(QStringLiteral("backup"))).entryList(QDir::Files).size(), 1);
+}
+
+void TestAdminCopy::anOlderBackupIsRestoredAtTheProgramsVersion() {
+    TestDataFolder old(false);
+    QVERIFY(QFile::copy(QStringLiteral(DIKLAT_TESTDATA "/schema/DIKLAT-init-demo-14aef27.mdb"), old.databasePath()));
+    const QList<QList<QStringList>> records = everything(old);
+    TestDataFolder data;
+    const Run restored = runAdminCommand(data.settings(), {QStringLiteral("restore"), old.databasePath()});
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
+    QCOMPARE(everything(data), records);
+    QCOMPARE(TestDataFolder::column(data.databasePath(), "PRAGMA user_version"),
+             QStringList{QString::number(Migrations::current())});
+    QCOMPARE(TestDataFolder::column(data.databasePath(),
+                                    "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+             (QStringList{"Tdnp_NIP", "Tspp_NIP"}));
 }
 
 void TestAdminCopy::initMakesTheFourTablesOnAServer() {
