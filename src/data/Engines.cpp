@@ -18,9 +18,8 @@ const std::vector<Engine>& all() {
          .open = [](const DataSource& source) -> std::unique_ptr<Connection> {
              return std::make_unique<SqliteConnection>(source);
          },
-         .create = [](const DataSource& source, const std::function<void(Connection&)>& fill) {
-             SqliteFile::create(source, fill);
-         },
+         .create = [](const DataSource& source,
+                      const std::function<void(Connection&)>& fill) { SqliteFile::create(source, fill); },
          .check = [](const DataSource&) {},
          .describe =
              [](const QString& location) {

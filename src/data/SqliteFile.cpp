@@ -1,9 +1,9 @@
 #include "SqliteFile.h"
 
 #include "FileProblem.h"
+#include "Migrations.h"
 #include "Platform.h"
 #include "Schema.h"
-#include "Migrations.h"
 #include "SqliteConnection.h"
 #include "TrainingDatabase.h"
 
