@@ -12,7 +12,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 constexpr qint64 progressEvery = 1024;
@@ -386,11 +385,10 @@ private:
             return text(column, ExportCells::parseStoredBoolean(stored) ? "Ya" : "Tidak");
         case ExportKind::Integer:
         case ExportKind::Percent: {
-            scratch_.assign(stored);
-            const double value = std::strtod(scratch_.c_str(), nullptr);
-            if (!std::isfinite(value))
+            const std::optional<double> value = ExportCells::parseCNumber(stored);
+            if (!value)
                 return text(column, stored, plainStyle, record);
-            return number(column, value, kind == ExportKind::Percent ? percentStyle : integerStyle);
+            return number(column, *value, kind == ExportKind::Percent ? percentStyle : integerStyle);
         }
         }
     }
