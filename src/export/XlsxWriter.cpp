@@ -76,6 +76,9 @@ double columnWidth(const ExportTable& table, int column) {
         widest = std::max(widest, 13);
         break;
     case ExportKind::Integer:
+        // A count of up to 9,999,999 shown whole ("9.999.999"): a number wider than its column shows as ####.
+        widest = std::max(widest, 10);
+        break;
     case ExportKind::Percent:
     case ExportKind::YesNo:
         widest = std::max(widest, 8);

@@ -4,8 +4,11 @@
 
 #include "PagePainter.h"
 #include "ReportDocument.h"
+#include "ReportExport.h"
 #include "ReportLayouts.h"
+#include "SpreadsheetExport.h"
 #include "TestDataFolder.h"
+#include "XlsxCells.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -97,6 +100,7 @@ private Q_SLOTS:
     void theLastPageOfAMillionRecordsReadsWhole();
     void aNumberTooWideForItsPlaceIsDrawnSmallerNeverCut_data();
     void aNumberTooWideForItsPlaceIsDrawnSmallerNeverCut();
+    void theSummarySavedAsExcelHasRoomForItsCounts();
 
 private:
     std::unique_ptr<TestDataFolder> data_;
@@ -107,12 +111,13 @@ void TestReportNumbers::initTestCase() {
     ReportLayouts::install(data_->folder());
     // A million participants and a million results, made by SQLite itself in a few seconds: NIPs
     // 0000001 to 1000000, results in 7 units and 50 materials, every third one TIDAK LULUS.
-    data_->exec(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "INSERT INTO \"Tdnp\" (\"NIP\", \"NPP\", \"Nama_Peserta\", \"Tanggal_Pelatihan\", \"Telepon\", \"unit\", "
-        "\"Materi\") SELECT printf('%07d', i), 'P' || (i % 10000), 'Peserta ' || i, '2004-08-02', '022-' || i, "
-        "'Unit ' || (i % 7), 'Materi ' || (i % 50) FROM n")
-                    .arg(million));
+    data_->exec(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO \"Tdnp\" (\"NIP\", \"NPP\", \"Nama_Peserta\", \"Tanggal_Pelatihan\", \"Telepon\", \"unit\", "
+            "\"Materi\") SELECT printf('%07d', i), 'P' || (i % 10000), 'Peserta ' || i, '2004-08-02', '022-' || i, "
+            "'Unit ' || (i % 7), 'Materi ' || (i % 50) FROM n")
+            .arg(million));
     data_->exec(QStringLiteral("INSERT INTO \"Tspp\" SELECT \"NIP\", \"Nama_Peserta\", \"unit\", \"Materi\", "
                                "'02/08/2004', '2004-08-06', CAST(\"NIP\" AS INTEGER) % 3 <> 0 FROM \"Tdnp\""));
 }
@@ -200,8 +205,8 @@ void TestReportNumbers::theLastPageOfAMillionRecordsReadsWhole() {
                 ++found;
             }
         }
-        QVERIFY2(found >= parts.size(), qPrintable(QStringLiteral("\"%1\" not whole in its place on the last page")
-                                                       .arg(item.text)));
+        QVERIFY2(found >= parts.size(),
+                 qPrintable(QStringLiteral("\"%1\" not whole in its place on the last page").arg(item.text)));
     }
     QString lines;
     for (const Word& word : words)
@@ -216,12 +221,16 @@ void TestReportNumbers::aNumberTooWideForItsPlaceIsDrawnSmallerNeverCut_data() {
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("shown"); // %1: the number of pages
     // In 4 mm at 10 points a seven-figure number does not fit even at the smallest size.
-    QTest::newRow("row number") << "text 0 0 4 6 \"%ROW%\" align=right" << "1000000";
-    QTest::newRow("row number, shrink") << "text 0 0 4 6 \"%ROW%\" fit=shrink" << "1000000";
-    QTest::newRow("row number, wrap") << "text 0 0 4 6 \"No. %ROW%\" fit=wrap" << "No. 1000000";
+    QTest::newRow("row number") << "text 0 0 4 6 \"%ROW%\" align=right"
+                                << "1000000";
+    QTest::newRow("row number, shrink") << "text 0 0 4 6 \"%ROW%\" fit=shrink"
+                                        << "1000000";
+    QTest::newRow("row number, wrap") << "text 0 0 4 6 \"No. %ROW%\" fit=wrap"
+                                      << "No. 1000000";
     QTest::newRow("count in a sentence") << "text 0 0 20 6 \"Jumlah %COUNT% data\" align=center"
                                          << "Jumlah 1.000.000 data";
-    QTest::newRow("pages") << "text 0 0 6 6 \"%PAGE%/%PAGES%\"" << "%1/%1";
+    QTest::newRow("pages") << "text 0 0 6 6 \"%PAGE%/%PAGES%\""
+                           << "%1/%1";
 }
 
 void TestReportNumbers::aNumberTooWideForItsPlaceIsDrawnSmallerNeverCut() {
@@ -244,6 +253,23 @@ void TestReportNumbers::aNumberTooWideForItsPlaceIsDrawnSmallerNeverCut() {
             last << word.text;
     }
     QCOMPARE(last.join(QLatin1Char(' ')), shown.arg(document.pageCount()));
+}
+
+void TestReportNumbers::theSummarySavedAsExcelHasRoomForItsCounts() {
+    const ReportDocument document =
+        buildReport(data_->filePath(QStringLiteral("ringkasan.rpt")), std::nullopt, data_->source(), printedAt);
+    const auto tables = reportTables(document);
+    const QString xlsx = data_->filePath(QStringLiteral("ringkasan.xlsx"));
+    SpreadsheetExport::writeXlsx(xlsx, {tables.front().get()});
+    const QJsonObject sheet = readXlsx(xlsx)[0].toObject();
+    const QJsonArray header = sheet[QStringLiteral("rows")].toArray()[0].toArray();
+    const QJsonArray widths = sheet[QStringLiteral("widths")].toArray();
+    // A spreadsheet shows a number wider than its column as ####: the counts' columns hold "9.999.999".
+    for (int column = 1; column <= 3; ++column) {
+        QVERIFY2(widths[column].toDouble() >= 9.5,
+                 qPrintable(header[column][QStringLiteral("value")].toString() + QStringLiteral(": ") +
+                            QString::number(widths[column].toDouble())));
+    }
 }
 
 QTEST_MAIN(TestReportNumbers)
