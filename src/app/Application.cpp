@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "ClerkGuide.h"
 #include "Credentials.h"
 #include "DailyBackup.h"
 #include "DataError.h"
@@ -30,6 +31,10 @@ void Application::start() {
     // Every window shows the program's icon, in its title bar and when switching windows.
     QApplication::setWindowIcon(icon());
     registerWindows(context_, *this);
+    if (!guideKey_) {
+        guideKey_ = new GuideKey(
+            [this] { context_.windows.openOrReport(QStringLiteral("frmpanduan"), context_.messages); }, this);
+    }
     // With login credentials configured the main menu opens only through the login window's OK.
     const bool login = Credentials::configured(context_.settings);
     context_.windows.open(login ? QStringLiteral("frmpassword") : QStringLiteral("frmutama"));

@@ -5,6 +5,7 @@
 #include "BandedReportComponent.h"
 #include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "ClerkGuide.h"
 #include "DataSession.h"
 #include "LoginWindow.h"
 #include "MainMenu.h"
@@ -92,4 +93,7 @@ void registerWindows(WindowContext context, Application& application) {
         return login;
     });
     windows.add(QStringLiteral("frmabot"), [context] { return new AboutWindow(context); });
+
+    // The clerk's guide, which F1 opens in every window (see Application::start).
+    windows.add(QStringLiteral("frmpanduan"), [] { return new GuideWindow; });
 }
