@@ -4,12 +4,18 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextList>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 // The anchor a Markdown viewer gives a heading, which the guide's own links name: lower case,
@@ -30,6 +36,7 @@ GuideWindow::GuideWindow(QWidget* parent)
     browser_->setOpenExternalLinks(false);
     browser_->setSource(source(), QTextDocument::MarkdownResource);
     nameHeadings();
+    browser_->viewport()->installEventFilter(this);
 
     auto* close = new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this);
     connect(close, &QAbstractButton::clicked, this, &QWidget::close);
@@ -61,6 +68,51 @@ void GuideWindow::nameHeadings() {
         anchor.setAnchor(true);
         anchor.setAnchorNames({headingAnchor(block.text())});
         cursor.mergeCharFormat(anchor);
+    }
+    document->setModified(false);
+}
+
+bool GuideWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == browser_->viewport() && event->type() == QEvent::Resize)
+        fitPictures();
+    return DiklatWindow::eventFilter(watched, event);
+}
+
+void GuideWindow::fitPictures() {
+    // A picture wider than the page is drawn smaller, so the guide never needs a sideways scroll;
+    // a picture in a list has the list's indent less room.
+    QTextDocument* document = browser_->document();
+    const double room = browser_->viewport()->width() - 2 * document->documentMargin();
+    struct Fitted {
+        int position;
+        QTextImageFormat format;
+    };
+    std::vector<Fitted> fitted;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const int indents = block.blockFormat().indent() + (block.textList() ? block.textList()->format().indent() : 0);
+        const double width = std::max(room - indents * document->indentWidth() - 16, 100.0);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().isImageFormat())
+                continue;
+            QTextImageFormat picture = it.fragment().charFormat().toImageFormat();
+            const QVariant loaded = document->resource(QTextDocument::ImageResource, QUrl(picture.name()));
+            const QSize natural = loaded.typeId() == QMetaType::QPixmap ? loaded.value<QPixmap>().size()
+                                                                        : QImage::fromData(loaded.toByteArray()).size();
+            if (natural.isEmpty())
+                continue;
+            const double shown = std::min(double(natural.width()), width);
+            if (std::abs(picture.width() - shown) < 0.5)
+                continue;
+            picture.setWidth(shown);
+            picture.setHeight(natural.height() * shown / natural.width());
+            fitted.push_back({it.fragment().position(), picture});
+        }
+    }
+    for (const Fitted& picture : fitted) {
+        QTextCursor cursor(document);
+        cursor.setPosition(picture.position);
+        cursor.setPosition(picture.position + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(picture.format);
     }
     document->setModified(false);
 }

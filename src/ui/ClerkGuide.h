@@ -18,8 +18,12 @@ public:
     static QUrl source();
     QTextBrowser* browser() const { return browser_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void nameHeadings();
+    void fitPictures();
 
     QTextBrowser* browser_;
 };

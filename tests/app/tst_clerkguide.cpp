@@ -101,6 +101,12 @@ void TestClerkGuide::theGuideShowsEveryPictureAndFindsEverySection() {
     const QStringList carried = QDir(QStringLiteral(":/panduan/panduan")).entryList();
     for (const QString& file : carried)
         QVERIFY2(pictures.contains(QStringLiteral("panduan/") + file), qPrintable(file));
+    // Pictures wider than the window are drawn smaller: the guide never scrolls sideways, also in a
+    // narrow window.
+    for (const int width : {900, 520}) {
+        guide()->resize(width, 600);
+        QTRY_COMPARE(guide()->browser()->horizontalScrollBar()->maximum(), 0);
+    }
     // Every link to a section of the guide finds its heading, and goes there.
     QVERIFY(!links.isEmpty());
     for (const QString& link : links) {
