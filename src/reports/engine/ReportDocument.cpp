@@ -66,6 +66,8 @@ QString displayDate(QStringView stored) {
 
 // Whether a text literal prints a number that grows with the data.
 bool holdsANumber(const QString& text) {
+    if (!text.contains(QLatin1Char('%')))
+        return false;
     for (const char* placeholder : {"%ROW%", "%COUNT%", "%PAGE%", "%PAGES%"}) {
         if (text.contains(QLatin1String(placeholder)))
             return true;
