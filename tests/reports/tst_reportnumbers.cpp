@@ -3,6 +3,7 @@
 // last page of a million records as poppler reads the PDF.
 
 #include "PagePainter.h"
+#include "PdfFile.h"
 #include "ReportDocument.h"
 #include "ReportExport.h"
 #include "ReportLayouts.h"
@@ -45,14 +46,31 @@ QList<Word> pdfWords(const QString& path) {
     return words;
 }
 
-// One page alone as a PDF, drawn as the report's own PDF draws it.
+// One page alone as a PDF, written by the report's own PDF writer; and drawn as the preview and the
+// printer draw it, into a PDF of Qt's.
 void writePage(const Page& page, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("%s cannot be written", qPrintable(path));
+    PdfFile pdf(file, page.size,
+                {.title = QStringLiteral("Uji"), .creator = QStringLiteral("DIKLAT"), .created = printedAt});
+    pdf.addPage(page);
+    pdf.finish();
+}
+
+void paintPage(const Page& page, const QString& path) {
     QPdfWriter writer(path);
     writer.setResolution(600);
     writer.setPageSize(QPageSize(page.size, QPageSize::Millimeter));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter(&writer);
     PagePainter::paint(painter, page, writer.logicalDpiX() / 25.4);
+}
+
+// Both ways a page is drawn: the PDF writer of "Simpan PDF...", and the painter of the preview and
+// the printer.
+std::vector<std::pair<const char*, void (*)(const Page&, const QString&)>> writers() {
+    return {{"PDF", writePage}, {"preview and printer", paintPage}};
 }
 
 // The texts of a page that hold a number that grows with the data.
@@ -188,33 +206,31 @@ void TestReportNumbers::theLastPageOfAMillionRecordsReadsWhole() {
     const ReportDocument document = buildReport(data_->filePath(layout), formula, data_->source(), printedAt);
     QCOMPARE(document.recordCount(), records);
     const Page page = document.page(document.pageCount() - 1);
-    const QString pdf = data_->filePath(layout + QStringLiteral(".pdf"));
-    writePage(page, pdf);
-    const QList<Word> words = pdfWords(pdf);
-
-    // Every number the page holds is in the PDF whole, within the place the layout gives it.
-    for (const PageItem& item : page.items) {
-        if (item.kind != PageItem::Kind::Text || !growsWithTheData(item.text))
-            continue;
-        const QStringList parts = item.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        QRectF united;
-        int found = 0;
-        for (const Word& word : words) {
-            if (parts.contains(word.text) && item.rect.adjusted(-0.2, -0.2, 0.2, 0.2).contains(word.box)) {
-                united = united.united(word.box);
-                ++found;
-            }
+    for (const auto& [how, draw] : writers()) {
+        const QString pdf = data_->filePath(layout + QStringLiteral(".pdf"));
+        draw(page, pdf);
+        const QList<Word> words = pdfWords(pdf);
+        // Every number the page holds is in the PDF whole, within the place the layout gives it.
+        for (const PageItem& item : page.items) {
+            if (item.kind != PageItem::Kind::Text || !growsWithTheData(item.text))
+                continue;
+            const QStringList parts = item.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const auto inPlace = std::count_if(words.begin(), words.end(), [&](const Word& word) {
+                return parts.contains(word.text) && item.rect.adjusted(-0.2, -0.2, 0.2, 0.2).contains(word.box);
+            });
+            QVERIFY2(
+                inPlace >= parts.size(),
+                qPrintable(QStringLiteral("%1: \"%2\" not whole in its place").arg(QLatin1String(how), item.text)));
         }
-        QVERIFY2(found >= parts.size(),
-                 qPrintable(QStringLiteral("\"%1\" not whole in its place on the last page").arg(item.text)));
+        QString lines;
+        for (const Word& word : words)
+            lines += word.text + QLatin1Char(' ');
+        for (const QString& text : wanted)
+            QVERIFY2(lines.contains(QLatin1Char(' ') + text + QLatin1Char(' ')) || lines.startsWith(text + ' '),
+                     qPrintable(QLatin1String(how) + QStringLiteral(": ") + text +
+                                QStringLiteral(" missing on the last page: ") + lines));
+        QVERIFY2(!lines.contains(QChar(0x2026)), qPrintable(lines));
     }
-    QString lines;
-    for (const Word& word : words)
-        lines += word.text + QLatin1Char(' ');
-    for (const QString& text : wanted)
-        QVERIFY2(lines.contains(QLatin1Char(' ') + text + QLatin1Char(' ')) || lines.startsWith(text + ' '),
-                 qPrintable(text + QStringLiteral(" missing on the last page: ") + lines));
-    QVERIFY2(!lines.contains(QChar(0x2026)), qPrintable(lines));
 }
 
 void TestReportNumbers::aNumberTooWideForItsPlaceIsDrawnSmallerNeverCut_data() {
@@ -243,16 +259,19 @@ void TestReportNumbers::aNumberTooWideForItsPlaceIsDrawnSmallerNeverCut() {
     file.close();
     const ReportDocument document = buildReport(path, std::nullopt, data_->source(), printedAt);
     const Page page = document.page(document.pageCount() - 1);
-    const QString pdf = data_->filePath(QStringLiteral("sempit.pdf"));
-    writePage(page, pdf);
-    // The words in the height of the last record's band, however far they run to the sides.
-    const QRectF place = page.items.back().rect;
-    QStringList last;
-    for (const Word& word : pdfWords(pdf)) {
-        if (word.box.center().y() > place.top() && word.box.center().y() < place.bottom())
-            last << word.text;
+    for (const auto& [how, draw] : writers()) {
+        const QString pdf = data_->filePath(QStringLiteral("sempit.pdf"));
+        draw(page, pdf);
+        // The words in the height of the last record's band, however far they run to the sides.
+        const QRectF place = page.items.back().rect;
+        QStringList last;
+        for (const Word& word : pdfWords(pdf)) {
+            if (word.box.center().y() > place.top() && word.box.center().y() < place.bottom())
+                last << word.text;
+        }
+        QVERIFY2(last.join(QLatin1Char(' ')) == shown.arg(document.pageCount()),
+                 qPrintable(QLatin1String(how) + QStringLiteral(": ") + last.join(QLatin1Char(' '))));
     }
-    QCOMPARE(last.join(QLatin1Char(' ')), shown.arg(document.pageCount()));
 }
 
 void TestReportNumbers::theSummarySavedAsExcelHasRoomForItsCounts() {
