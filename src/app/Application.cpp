@@ -6,6 +6,7 @@
 #include "DataError.h"
 #include "DataSource.h"
 #include "MessageService.h"
+#include "ScreenFit.h"
 #include "Settings.h"
 #include "WindowCatalog.h"
 #include "WindowRegistry.h"
@@ -30,6 +31,8 @@ QIcon Application::icon() {
 void Application::start() {
     // Every window shows the program's icon, in its title bar and when switching windows.
     QApplication::setWindowIcon(icon());
+    // No window or dialog leaves a small screen, Qt's own included.
+    ScreenFit::install(this);
     registerWindows(context_, *this);
     if (!guideKey_) {
         guideKey_ = new GuideKey(
