@@ -3,13 +3,13 @@
 #include "AboutWindow.h"
 #include "Application.h"
 #include "BandedReportComponent.h"
-#include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "BrowseWindowKind.h"
 #include "ClerkGuide.h"
 #include "DataSession.h"
 #include "LoginWindow.h"
 #include "MainMenu.h"
-#include "MasterDataMembers.h"
+#include "MasterDataDialogKinds.h"
 #include "MessageService.h"
 #include "NewParticipantDialog.h"
 #include "NewTrainingResultDialog.h"
@@ -57,18 +57,16 @@ void registerWindows(WindowContext context, Application& application) {
         return menu;
     });
 
-    // Browse windows: frmdnp, frmgaya, frmmateri, frmunit. A dialog that needs a shared record source
-    // whose window is not loaded has that window made, loaded and hidden.
-    for (const BrowseMember* member : BrowseMembers::all()) {
+    // Browse windows: frmdnp, frmgaya, frmmateri, frmunit. Each shows a table the data session keeps
+    // (frmgaya one of its own), so a dialog needs no browse window to work.
+    for (const BrowseWindowKind* member : BrowseWindowKinds::all()) {
         windows.add(member->name, [context, member, reports] {
             std::vector<GridCommand> commands;
-            if (member == &BrowseMembers::results())
+            if (member == &BrowseWindowKinds::results())
                 commands.push_back(summaryCommand(context, reports));
             return new BrowseWindow(*member, context, std::move(commands));
         });
     }
-    context.data.setWindowLoader(
-        [&windows](SharedSource source) { windows.load(BrowseMembers::showing(source).name); });
 
     // Participant dialogs: frmbarudnp, frmeditdnp.
     windows.add(QStringLiteral("frmbarudnp"),
