@@ -4,6 +4,7 @@
 
 #include "DataSource.h"
 #include "Settings.h"
+#include "SqliteFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,8 +13,11 @@ int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io) {
     if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
         throw AdminError(QStringLiteral("beri satu berkas Access program lama: diklat-admin import-mdb SUMBER"));
     const QString& source = args.first();
+    // A FIFO or a device in place of the Access file would keep the import waiting for ever.
+    SqliteFile::requireRegular(source, QStringLiteral("Berkas Access"));
     const DataSource data = DataSource::fromSettings(settings);
-    const QString target = data.isServer() ? data.described() : QDir::toNativeSeparators(data.location);
+    const bool file = data.traits().holdsAFile;
+    const QString target = file ? QDir::toNativeSeparators(data.location) : data.described();
 
     ProgressBar bar(io.out);
     ImportMdb::Options options;
@@ -21,8 +25,7 @@ int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io) {
         options.progress = [&bar](const QString& table, qint64 done, qint64 total) { bar.show(table, done, total); };
     ImportMdb::Report report;
     try {
-        report = data.isServer() ? ImportMdb::runToServer(source, data, options)
-                                 : ImportMdb::run(source, data.location, options);
+        report = file ? ImportMdb::run(source, data.location, options) : ImportMdb::runToServer(source, data, options);
     } catch (...) {
         bar.finish();
         throw;

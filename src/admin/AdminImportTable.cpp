@@ -5,6 +5,7 @@
 #include "ExportError.h"
 #include "ImportError.h"
 #include "ImportPlan.h"
+#include "RecordTable.h"
 #include "Schema.h"
 #include "Settings.h"
 #include "SpreadsheetFile.h"
@@ -69,9 +70,12 @@ int runImportTable(const QStringList& args, Settings& settings, AdminIo& io) {
         const std::unique_ptr<SpreadsheetFile> file = SpreadsheetFile::open(path);
         const int sheet = sheetIndex(*file, sheetName);
         const Import::Header header = Import::readHeader(*file, sheet);
-        const std::unique_ptr<Connection> connection = Connection::open(DataSource::fromSettings(settings));
+        std::unique_ptr<Connection> connection = Connection::open(DataSource::fromSettings(settings));
         connection->requireTable(table);
         const Import::References references = Import::References::read(*connection, table);
+        // The records go in as the program's windows write them, through the table; its read of the
+        // records already there runs while the file is checked.
+        RecordTable target(std::move(connection), table);
         const Import::Mapping mapping = Import::Mapping::byHeader(table, header.names);
         const Import::Checked checked = Import::check(table, *file, sheet, header, mapping, references,
                                                       {.addMissingToLists = addToLists, .previewRows = 0});
@@ -80,7 +84,7 @@ int runImportTable(const QStringList& args, Settings& settings, AdminIo& io) {
                    << '\n';
         }
         io.err.flush();
-        const qint64 stored = Import::store(checked, *connection,
+        const qint64 stored = Import::store(checked, target,
                                             skipBad ? Import::Mode::SoundRowsOnly : Import::Mode::AllOrNothing);
         if (checked.addsMissing()) {
             for (const Import::MissingName& name : checked.missing())

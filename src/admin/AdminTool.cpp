@@ -1,6 +1,7 @@
 #include "AdminTool.h"
 
 #include "DataError.h"
+#include "ImportMdb.h"
 #include "Settings.h"
 
 #include <new>
@@ -51,10 +52,15 @@ const std::vector<AdminCommand>& adminCommands() {
          QStringLiteral("buat salinan DIKLAT.mdb yang utuh, juga selagi program dipakai (bawaan: "
                         "backup/DIKLAT-cadangan-TANGGAL-JAM.mdb di folder data)"),
          runBackup},
-        {QStringLiteral("restore"), QStringLiteral("BERKAS"),
+        {QStringLiteral("restore"), QStringLiteral("BERKAS [--allow-empty]"),
          QStringLiteral("pulihkan DIKLAT.mdb dari salinan yang utuh (program harus ditutup; berkas sekarang "
-                        "disimpan sebagai DIKLAT-sebelum-pulih-TANGGAL-JAM.mdb)"),
+                        "disimpan sebagai DIKLAT-sebelum-pulih-TANGGAL-JAM.mdb; --allow-empty: juga salinan "
+                        "tanpa peserta dan hasil)"),
          runRestore},
+        {QStringLiteral("upgrade"), QString(),
+         QStringLiteral("perbarui susunan basis data ke versi program ini (berkas SQLite disalin dulu ke "
+                        "backup/DIKLAT-sebelum-versi-N-TANGGAL-JAM.mdb); program juga melakukannya sendiri"),
+         runUpgrade},
     };
     return commands;
 }
@@ -65,6 +71,8 @@ int runAdmin(const QStringList& args, Settings& settings, AdminIo& io) {
         printHelp(io.out);
         return args.isEmpty() ? 2 : 0;
     }
+    if (args.first() == QLatin1String(ImportMdb::readerCommand))
+        return ImportMdb::readInChild(args.mid(1));
     for (const auto& command : adminCommands()) {
         if (command.name != args.first())
             continue;

@@ -9,9 +9,11 @@
 #include "LongWork.h"
 #include "MessageService.h"
 #include "NavigationBar.h"
+#include "ParticipantFields.h"
 #include "PictureButton.h"
 #include "RecordSource.h"
 #include "RecordSourceTable.h"
+#include "ScrollingPart.h"
 #include "Settings.h"
 #include "SpreadsheetExport.h"
 #include "SpreadsheetSaving.h"
@@ -19,49 +21,29 @@
 #include "WindowRegistry.h"
 
 #include <QCloseEvent>
+#include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
-struct ParticipantBox {
-    const char* caption;
-    const char* name;
-    Tdnp::Field field;
-};
-
-// The "Nama Peserta" tab, top to bottom. " UNIT" and " MATERI" keep their leading blank.
-const ParticipantBox participantBoxes[] = {
-    {"NIP", "txtnip", Tdnp::NIP},
-    {"NPP", "txtnpp", Tdnp::NPP},
-    {"NAMA", "txtnama", Tdnp::Nama_Peserta},
-    {"TEMPAT LAHIR", "txttl", Tdnp::Tempat_Lahir},
-    {"TANGGAL LAHIR", "Text1", Tdnp::Tanggal_Lahir},
-    {"TANGGAL PELATIHAN", "Text2", Tdnp::Tanggal_Pelatihan},
-    {"ALAMAT", "txtalamat", Tdnp::Alamat},
-    {"TELP", "txttelp", Tdnp::Telepon},
-    {"PENDIDIKAN", "txtpend", Tdnp::Pendidikan},
-    {" UNIT", "Text4", Tdnp::unit},
-    {" MATERI", "Text3", Tdnp::Materi},
-};
-
 const QString noCurrentRecord = QStringLiteral("Tidak ada data yang sedang dipilih untuk dihapus.");
 } // namespace
 
-BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, std::vector<GridCommand> commands,
+BrowseWindow::BrowseWindow(const BrowseWindowKind& kind, WindowContext context, std::vector<GridCommand> commands,
                            QWidget* parent)
-    : DiklatWindow(member.name, member.caption, member.widthTwips, member.heightTwips, parent), member_(member),
-      context_(context), session_(&context.data), commands_(std::move(commands)) {
-    if (member_.shared) {
-        source_ = &context_.data.openShared(*member_.shared);
+    : DiklatWindow(kind.name, kind.caption, kind.widthTwips, kind.heightTwips, parent), kind_(kind), context_(context),
+      session_(&context.data), commands_(std::move(commands)) {
+    if (kind_.shared) {
+        // A view of the table the session keeps, sharing its current record with the table's dialogs.
+        source_ = context_.data.view(*kind_.shared, this);
         connect(this, &DiklatWindow::closed, this, &BrowseWindow::releaseSharedSource);
     } else {
-        source_ = new RecordSource(context_.data.source(), *member_.table, this);
+        source_ = new RecordSource(context_.data.source(), *kind_.table, this);
         source_->setObjectName(QStringLiteral("Adodc1"));
     }
     // The first records are shown; when the rest cannot be read, the clerk hears it once, and the
@@ -73,11 +55,11 @@ BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, st
     layout->setContentsMargins(8, 6, 8, 8);
     layout->setSpacing(6);
     buildNavigationButtons(layout);
-    if (member_.display == BrowseMember::Display::ParticipantTabs) {
+    if (kind_.display == BrowseWindowKind::Display::ParticipantTabs) {
         layout->addWidget(buildParticipantTabs(), 1);
     } else {
         layout->addWidget(buildGrid(), 1);
-        if (member_.navigation == BrowseMember::Navigation::ButtonsAndBar) {
+        if (kind_.navigation == BrowseWindowKind::Navigation::ButtonsAndBar) {
             auto* bar = new NavigationBar(QStringLiteral("Adodc1"), QStringLiteral("Adodc1"), this);
             bar->setFixedWidth(Twips::toPixelsX(3600));
             connect(bar, &NavigationBar::firstPressed, this, [this] { carryOut([this] { goFirst(); }); });
@@ -97,7 +79,7 @@ BrowseWindow::~BrowseWindow() {
 }
 
 void BrowseWindow::releaseSharedSource() {
-    if (member_.shared && session_)
+    if (kind_.shared && session_)
         session_->release(source_);
 }
 
@@ -126,18 +108,20 @@ QWidget* BrowseWindow::buildParticipantTabs() {
 
     auto* page = new QWidget(tabs_);
     page->setObjectName(QStringLiteral("tabNamaPeserta"));
-    auto* form = new QGridLayout(page);
+    auto* form = new QGridLayout;
     form->setContentsMargins(16, 10, 16, 10);
     form->setHorizontalSpacing(12);
     form->setVerticalSpacing(4);
     boxes_ = new BoundBoxes(*source_, context_.messages, this);
     int line = 0;
-    for (const ParticipantBox& entry : participantBoxes) {
-        const QString caption = QString::fromLatin1(entry.caption);
+    // Every field of the participant, top to bottom as the dialogs show them; " UNIT" and " MATERI"
+    // keep their leading blank.
+    for (const ParticipantFields::Field& entry : ParticipantFields::all()) {
+        const QString& caption = entry.caption;
         auto* label = new QLabel(caption, page);
         label->setObjectName(QStringLiteral("Label%1").arg(line + 1));
         // Without a limit: a longer stored value cut to fit would be written back cut at the next move.
-        auto* box = textBox(QString::fromLatin1(entry.name), page);
+        auto* box = textBox(QString::fromLatin1(entry.browseBox), page);
         box->setAccessibleName(caption.trimmed());
         label->setBuddy(box);
         form->addWidget(label, line, 0);
@@ -146,7 +130,10 @@ QWidget* BrowseWindow::buildParticipantTabs() {
         ++line;
     }
     form->setColumnStretch(1, 1);
-    form->setRowStretch(line, 1);
+    // The boxes scroll where the screen is too small for them; the buttons stay in sight below.
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(new ScrollingPart(form, page));
     tabs_->addTab(page, QStringLiteral("Nama Peserta"));
 
     auto* browse = new QWidget(tabs_);
@@ -161,7 +148,7 @@ QWidget* BrowseWindow::buildParticipantTabs() {
 
 QWidget* BrowseWindow::buildGrid() {
     grid_ = new BoundGrid(*source_, this);
-    grid_->setAccessibleName(member_.gridName);
+    grid_->setAccessibleName(kind_.gridName);
     connect(grid_, &BoundGrid::rowChosen, this, [this](int row) { carryOut([this, row] { chooseRow(row); }); });
     return grid_;
 }
@@ -196,15 +183,16 @@ void BrowseWindow::buildActionButtons(QBoxLayout* layout) {
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     connect(addAction(row, "cmdtambah", QStringLiteral("TAMBAH"), Pictures::add()), &QAbstractButton::clicked, this,
-            [this] { openDialog(member_.addDialog); });
+            [this] { openDialog(kind_.addDialog); });
     connect(addAction(row, "cmdedit", QStringLiteral("EDIT"), Pictures::edit()), &QAbstractButton::clicked, this,
-            [this] { openDialog(member_.editDialog); });
+            [this] { openDialog(kind_.editDialog); });
     connect(addAction(row, "cmdcari", QStringLiteral("CARI"), Pictures::search()), &QAbstractButton::clicked, this,
             [this] { carryOut([this] { search(); }); });
     connect(addAction(row, "cmdhapus", QStringLiteral("HAPUS"), Pictures::remove()), &QAbstractButton::clicked, this,
             [this] { carryOut([this] { deleteCurrent(); }); });
-    connect(addAction(row, "cmdtutup", QStringLiteral("TUTUP"), Pictures::close()), &QAbstractButton::clicked, this,
-            &BrowseWindow::closeWindow);
+    PictureButton* tutup = addAction(row, "cmdtutup", QStringLiteral("TUTUP"), Pictures::close());
+    connect(tutup, &QAbstractButton::clicked, this, &BrowseWindow::closeWindow);
+    closeOnEscape(tutup);
     row->addStretch(1);
     layout->addLayout(row);
 }
@@ -222,10 +210,7 @@ void BrowseWindow::carryOut(const std::function<void()>& reaction) {
     try {
         reaction();
     } catch (const DataError& error) {
-        // A change the database refused stays in the boxes, which hand it over again on the next move;
-        // the record source must not hold on to it meanwhile.
-        if (source_->isEditing() && !source_->isAdding())
-            source_->cancelUpdate();
+        // A change the database refused stays in the boxes, which write it again on the next move.
         context_.messages.reportError(error);
         if (grid_)
             grid_->showCurrent();
@@ -288,7 +273,7 @@ void BrowseWindow::chooseRow(int row) {
 
 void BrowseWindow::search() {
     goFirst();
-    const QString answer = context_.messages.input(member_.searchPrompt, BrowseTexts::searchTitle);
+    const QString answer = context_.messages.input(kind_.searchPrompt, BrowseTexts::searchTitle);
     if (answer.isEmpty()) {
         context_.messages.inform(BrowseTexts::nothingSearched);
         return;
@@ -296,7 +281,7 @@ void BrowseWindow::search() {
     bool found = false;
     {
         const WaitCursor busy;
-        found = source_->find(member_.keyField, answer);
+        found = source_->find(kind_.keyField, answer);
     }
     if (!found) {
         context_.messages.inform(BrowseTexts::notFound);
@@ -306,7 +291,7 @@ void BrowseWindow::search() {
 
 void BrowseWindow::deleteCurrent() {
     if (!hasRecords()) {
-        context_.messages.inform(member_.emptyTableMessage);
+        context_.messages.inform(kind_.emptyTableMessage);
         return;
     }
     // Right after a delete or a search without a match no record is current; asking first would
@@ -315,24 +300,24 @@ void BrowseWindow::deleteCurrent() {
         context_.messages.inform(noCurrentRecord);
         return;
     }
-    if (context_.messages.ask(member_.confirmation, member_.confirmationTitle))
+    if (context_.messages.askBeforeLosing(kind_.confirmation, kind_.confirmationTitle))
         source_->deleteCurrent();
 }
 
 void BrowseWindow::exportTable(bool excel) {
     // The table as this window holds it, which is what its grid shows: stored values, its own changes included.
     const RecordSourceTable table(*source_);
-    const QString tableName = QLatin1String(member_.table->name);
+    const QString& content = kind_.exportName;
     SpreadsheetSaving::save(
         {.window = this,
          .settings = context_.settings,
          .messages = context_.messages,
          .format = excel ? SpreadsheetSaving::Format::Excel : SpreadsheetSaving::Format::Csv,
-         .dialogTitle = excel ? QStringLiteral("Ekspor %1 ke Excel").arg(tableName)
-                              : QStringLiteral("Ekspor %1 ke CSV").arg(tableName),
-         .proposedName = tableName,
-         .progressLabel = QStringLiteral("Mengekspor %1 data tabel %2 ...")
-                              .arg(QLocale(QLocale::Indonesian).toString(table.rowCount()), tableName)},
+         .dialogTitle = excel ? QStringLiteral("Ekspor %1 ke Excel").arg(content)
+                              : QStringLiteral("Ekspor %1 ke CSV").arg(content),
+         // The day of the export in the name, so that the files of several days stand side by side.
+         .proposedName = QStringLiteral("%1 %2").arg(content, QDate::currentDate().toString(Qt::ISODate)),
+         .progressLabel = QStringLiteral("Mengekspor %1 ...").arg(content)},
         [&table, excel](const QString& path, const auto& progress) {
             if (excel)
                 SpreadsheetExport::writeXlsx(path, {&table}, progress);
@@ -348,24 +333,18 @@ void BrowseWindow::importIntoTable() {
         written = false;
         carryOut([this, &written] {
             boxes_->handOver();
-            source_->update();
             written = true;
         });
     }
     if (!written)
         return;
-    auto* dialog = new ImportDialog(*member_.table, context_, [this] {
-        // The records came in through the import's own connection: this window shows them at its end.
-        carryOut([this] {
-            source_->readAppended();
-            if (DataSession* session = session_.data()) {
-                for (const SharedSource list : {SharedSource::Units, SharedSource::Materials}) {
-                    if (RecordSource* shared = session->findShared(list); shared && shared != source_)
-                        shared->readAppended();
-                }
-            }
-        });
-    }, this);
+    // The records go into the table this window shows: its grid takes them in as they are stored.
+    auto* dialog = new ImportDialog(source_->sharedRecords(), context_, this);
+    connect(dialog, &QDialog::accepted, this, [this, wasEmpty = source_->isEmpty()] {
+        // An empty table had no current record: the first one that came in becomes it.
+        if (wasEmpty && !source_->isEmpty())
+            carryOut([this] { source_->moveFirst(); });
+    });
     dialog->show();
 }
 
@@ -385,7 +364,6 @@ void BrowseWindow::closeEvent(QCloseEvent* event) {
         bool written = false;
         carryOut([this, &written] {
             boxes_->handOver();
-            source_->update();
             written = true;
         });
         if (!written) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,8 @@ public:
     void setNull(std::size_t row) { refs_[row] = nullRef; }
     void set(std::size_t row, std::string_view value) { refs_[row] = store(value); }
     void erase(std::size_t row) { refs_.erase(refs_.begin() + static_cast<std::ptrdiff_t>(row)); }
+    // Drops the rows from `rows` on (what a batch took in before it failed).
+    void keepFirst(std::size_t rows) { refs_.resize(std::min(rows, refs_.size())); }
 
     bool isNull(std::size_t row) const { return refs_[row] == nullRef; }
     std::string_view value(std::size_t row) const { return decode(refs_[row]); }

@@ -2,13 +2,15 @@
 
 #include "DataError.h"
 #include "FieldText.h"
+#include "LibPq.h"
+#include "SqlBuilder.h"
 
 #include <QDeadlineTimer>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
-#include <libpq-fe.h>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -20,36 +22,6 @@ namespace {
 constexpr const char* identityColumn = "record_id";
 constexpr int fetchSize = 5000;
 constexpr int firstFetchSize = 200;
-
-QByteArray quoted(const char* name) {
-    return '"' + QByteArray(name) + '"';
-}
-
-QByteArray fieldList(const TableSchema& table, const std::vector<int>& fields) {
-    QByteArray list;
-    for (const int field : fields)
-        list += (list.isEmpty() ? "" : ", ") + quoted(table.fields[static_cast<size_t>(field)].name);
-    return list;
-}
-
-std::vector<int> allFields(const TableSchema& table) {
-    std::vector<int> fields(static_cast<size_t>(table.fieldCount()));
-    for (int i = 0; i < table.fieldCount(); ++i)
-        fields[static_cast<size_t>(i)] = i;
-    return fields;
-}
-
-QByteArray sqlType(FieldKind kind) {
-    switch (kind) {
-    case FieldKind::Text:
-        return "text";
-    case FieldKind::Date:
-        return "timestamp(0) without time zone";
-    case FieldKind::Boolean:
-        return "boolean";
-    }
-    return "text";
-}
 
 // The server's text forms, read with DateStyle ISO, turned into the ones every engine gives: a date
 // without its time of day when it has none, and a boolean as 1 or 0.
@@ -77,31 +49,77 @@ QByteArray toServer(FieldKind kind, std::string_view text) {
     return {text.data(), qsizetype(text.size())};
 }
 
+// The server's side of the shared SQL: $n parameters, the record_id column, the "C" collation for
+// comparing texts byte for byte whatever the database's own collation, and real booleans.
+class PostgresDialect : public SqlDialect {
+public:
+    QByteArray placeholder(int number) const override { return "$" + QByteArray::number(number); }
+    QByteArray identity() const override { return identityColumn; }
+    QByteArray identityDeclaration() const override { return "bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"; }
+    QByteArray columnType(FieldKind kind) const override {
+        switch (kind) {
+        case FieldKind::Text:
+            return "text";
+        case FieldKind::Date:
+            return "timestamp(0) without time zone";
+        case FieldKind::Boolean:
+            return "boolean";
+        }
+        return "text";
+    }
+    QByteArray textColumn(const QByteArray& column) const override { return column + " COLLATE \"C\""; }
+    QByteArray booleanIs(const QByteArray& column, bool value) const override {
+        return "(" + column + (value ? " IS TRUE)" : " IS NOT TRUE)");
+    }
+    QByteArray trueLiteral() const override { return "TRUE"; }
+    QByteArray falseLiteral() const override { return "FALSE"; }
+    QByteArray noLimit() const override { return "ALL"; }
+    QByteArray identityIn(const QByteArray& parameter) const override {
+        return QByteArray(identityColumn) + " = ANY(" + parameter + "::bigint[])";
+    }
+    QByteArray identityList(const std::vector<RecordId>& ids) const override {
+        QByteArray list = "{";
+        for (const RecordId id : ids)
+            list += (list.size() > 1 ? "," : "") + QByteArray::number(id);
+        return list + "}";
+    }
+    SqlParameter written(FieldKind kind, const StoredValue& value) const override {
+        if (value.null)
+            return {};
+        return SqlParameter::ofText(toServer(kind, {value.bytes.constData(), static_cast<size_t>(value.bytes.size())}));
+    }
+};
+
+const PostgresDialect postgresDialect;
+
+// A statement's parameters as libpq takes them: texts that outlive the pointers, NULL as a null pointer.
+class ServerParameters {
+public:
+    explicit ServerParameters(const std::vector<SqlParameter>& parameters) {
+        for (const SqlParameter& parameter : parameters) {
+            if (parameter.kind == SqlParameter::Kind::Integer)
+                texts_.emplace_back(QByteArray::number(parameter.integer));
+            else if (parameter.kind == SqlParameter::Kind::Text)
+                texts_.emplace_back(parameter.text);
+            else
+                texts_.emplace_back();
+        }
+        for (const auto& text : texts_)
+            pointers_.push_back(text ? text->constData() : nullptr);
+    }
+    const std::vector<const char*>& pointers() const { return pointers_; }
+
+private:
+    std::vector<std::optional<QByteArray>> texts_;
+    std::vector<const char*> pointers_;
+};
+
+// The table holding the database's schema version, one row.
+constexpr const char* versionTable = "diklat_schema";
+
 std::string_view view(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<size_t>(bytes.size())};
 }
-
-// Text parameters that outlive the pointers handed to libpq; a null pointer is SQL NULL.
-class Parameters {
-public:
-    void add(FieldKind kind, const StoredValue& value) {
-        values_.push_back(value.null ? std::optional<QByteArray>() : toServer(kind, view(value.bytes)));
-    }
-    void add(const QByteArray& text) { values_.emplace_back(text); }
-    void addAll(const TableSchema& table, const StoredValues& values) {
-        for (int i = 0; i < table.fieldCount(); ++i)
-            add(table.fields[i].kind, values[static_cast<size_t>(i)]);
-    }
-    std::vector<const char*> pointers() const {
-        std::vector<const char*> list;
-        for (const auto& value : values_)
-            list.push_back(value ? value->constData() : nullptr);
-        return list;
-    }
-
-private:
-    std::vector<std::optional<QByteArray>> values_;
-};
 
 RecordId recordId(const char* text) {
     RecordId id = 0;
@@ -115,10 +133,10 @@ public:
     ResultRow(const PGresult* result, std::vector<FieldKind> kinds, int offset)
         : result_(result), kinds_(std::move(kinds)), offset_(offset) {}
     int row = 0;
-    bool isNull(int column) const override { return PQgetisnull(result_, row, column + offset_) != 0; }
+    bool isNull(int column) const override { return libpq().PQgetisnull(result_, row, column + offset_) != 0; }
     std::string_view text(int column) const override {
-        const std::string_view stored(PQgetvalue(result_, row, column + offset_),
-                                      static_cast<size_t>(PQgetlength(result_, row, column + offset_)));
+        const std::string_view stored(libpq().PQgetvalue(result_, row, column + offset_),
+                                      static_cast<size_t>(libpq().PQgetlength(result_, row, column + offset_)));
         return fromServer(kinds_[static_cast<size_t>(column)], stored);
     }
 
@@ -137,7 +155,7 @@ std::vector<FieldKind> kindsOf(const TableSchema& table, const std::vector<int>&
 }
 
 StoredValues valuesOf(const PGresult* result, const TableSchema& table, int offset) {
-    ResultRow row(result, kindsOf(table, allFields(table)), offset);
+    ResultRow row(result, kindsOf(table, SqlBuilder::allFields(table)), offset);
     StoredValues values(static_cast<size_t>(table.fieldCount()));
     for (int i = 0; i < table.fieldCount(); ++i) {
         if (!row.isNull(i)) {
@@ -147,70 +165,6 @@ StoredValues valuesOf(const PGresult* result, const TableSchema& table, int offs
     }
     return values;
 }
-
-// The SQL of a read's WHERE clause, its values as parameters $1, $2, ... of `parameters`.
-class SqlWhere {
-public:
-    SqlWhere(const TableSchema& table, Parameters& parameters) : table_(table), parameters_(parameters) {}
-
-    QByteArray of(const TableRead& read) {
-        QByteArray sql = condition(read.where);
-        if (read.after)
-            sql += " AND " + QByteArray(identityColumn) + " > " + value(QByteArray::number(*read.after));
-        if (read.upTo)
-            sql += " AND " + QByteArray(identityColumn) + " <= " + value(QByteArray::number(*read.upTo));
-        return sql;
-    }
-    QByteArray value(const QByteArray& text) {
-        parameters_.add(text);
-        return "$" + QByteArray::number(++count_);
-    }
-
-private:
-    QByteArray field(int position) const { return quoted(table_.fields[static_cast<size_t>(position)].name); }
-    QByteArray join(const std::vector<RowCondition>& parts, const char* op, const char* none) {
-        if (parts.empty())
-            return none;
-        QByteArray sql = "(";
-        for (size_t i = 0; i < parts.size(); ++i)
-            sql += (i > 0 ? op : "") + condition(parts[i]);
-        return sql + ")";
-    }
-    // Each part is true or false, never NULL. Texts compare in the "C" collation, byte for byte,
-    // whatever the database's own collation; the NIP indexes are made in it too.
-    QByteArray condition(const RowCondition& c) {
-        switch (c.kind) {
-        case RowCondition::Kind::Always:
-            return "TRUE";
-        case RowCondition::Kind::Never:
-            return "FALSE";
-        case RowCondition::Kind::TextEquals:
-            if (c.text.isEmpty())
-                return "(" + field(c.field) + " COLLATE \"C\" = " + value(c.text) + " OR " + field(c.field) +
-                       " IS NULL)";
-            return "(" + field(c.field) + " COLLATE \"C\" = " + value(c.text) + " AND " + field(c.field) +
-                   " IS NOT NULL)";
-        case RowCondition::Kind::TextDiffers:
-            if (c.text.isEmpty())
-                return "(" + field(c.field) + " COLLATE \"C\" <> " + value(c.text) + " AND " + field(c.field) +
-                       " IS NOT NULL)";
-            return "(" + field(c.field) + " COLLATE \"C\" <> " + value(c.text) + " OR " + field(c.field) + " IS NULL)";
-        case RowCondition::Kind::BooleanIs:
-            return "(" + field(c.field) + (c.boolean ? " IS TRUE)" : " IS NOT TRUE)");
-        case RowCondition::Kind::Not:
-            return "(NOT " + condition(c.parts.at(0)) + ")";
-        case RowCondition::Kind::All:
-            return join(c.parts, " AND ", "TRUE");
-        case RowCondition::Kind::Any:
-            return join(c.parts, " OR ", "FALSE");
-        }
-        return "TRUE";
-    }
-
-    const TableSchema& table_;
-    Parameters& parameters_;
-    int count_ = 0;
-};
 
 void ignoreNotice(void*, const char*) {}
 
@@ -245,108 +199,24 @@ void appendCopyValue(QByteArray& line, bool null, std::string_view text) {
     }
 }
 
-class ServerTransaction {
-public:
-    ServerTransaction(PostgresConnection& connection, const QString& action)
-        : connection_(connection), action_(action) {
-        connection_.begin(action_);
-    }
-    ~ServerTransaction() {
-        if (open_)
-            connection_.rollback();
-    }
-    ServerTransaction(const ServerTransaction&) = delete;
-    ServerTransaction& operator=(const ServerTransaction&) = delete;
-    void commit() {
-        connection_.commit(action_);
-        open_ = false;
-    }
-
-private:
-    PostgresConnection& connection_;
-    QString action_;
-    bool open_ = true;
-};
-
-class PostgresLoad : public TableLoad {
-public:
-    explicit PostgresLoad(PostgresConnection& connection)
-        : connection_(connection), transaction_(connection, action()) {}
-    ~PostgresLoad() override {
-        if (table_)
-            connection_.abortCopy();
-    }
-    void beginTable(const TableSchema& table) override {
-        finishTable();
-        connection_.run("COPY " + quoted(table.name) + " (" + fieldList(table, allFields(table)) + ") FROM STDIN", {},
-                        action());
-        table_ = &table;
-        loaded_.push_back(&table);
-    }
-    void append(const StoredRow& record) override {
-        for (int i = 0; i < table_->fieldCount(); ++i) {
-            if (i > 0)
-                buffer_ += '\t';
-            const bool null = record.isNull(i);
-            const FieldKind kind = table_->fields[i].kind;
-            const std::string_view text = null ? std::string_view() : record.text(i);
-            if (!null && kind == FieldKind::Boolean)
-                appendCopyValue(buffer_, false, view(toServer(kind, text)));
-            else
-                appendCopyValue(buffer_, null, text);
-        }
-        buffer_ += '\n';
-        if (buffer_.size() >= qsizetype(256) * 1024)
-            flush();
-    }
-    void commit() override {
-        finishTable();
-        // The planner's figures for the tables just filled: without them a lookup by NIP right after
-        // an import or a copy may scan the whole table until autovacuum gets round to it.
-        for (const TableSchema* table : loaded_)
-            connection_.run("ANALYZE " + quoted(table->name), {}, action());
-        transaction_.commit();
-    }
-
-private:
-    static QString action() { return QStringLiteral("menyalin data"); }
-    void flush() {
-        connection_.putCopyData(buffer_, action());
-        buffer_.clear();
-    }
-    void finishTable() {
-        if (!table_)
-            return;
-        if (!buffer_.isEmpty())
-            flush();
-        table_ = nullptr;
-        connection_.endCopy(action());
-    }
-
-    PostgresConnection& connection_;
-    ServerTransaction transaction_;
-    const TableSchema* table_ = nullptr;
-    std::vector<const TableSchema*> loaded_;
-    QByteArray buffer_;
-};
 } // namespace
 
 PostgresConnection::Result::~Result() {
-    PQclear(result_);
+    libpq().PQclear(result_);
 }
 
 PostgresConnection::Result::Result(Result&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
 
 PostgresConnection::Result& PostgresConnection::Result::operator=(Result&& other) noexcept {
     if (this != &other) {
-        PQclear(result_);
+        libpq().PQclear(result_);
         result_ = std::exchange(other.result_, nullptr);
     }
     return *this;
 }
 
 int PostgresConnection::Result::rows() const {
-    return result_ ? PQntuples(result_) : 0;
+    return result_ ? libpq().PQntuples(result_) : 0;
 }
 
 namespace {
@@ -355,15 +225,15 @@ namespace {
 // stream after it, which may still be on its way.
 bool stillOpen(PGconn* conn) {
     bool heard = false;
-    for (int reads = 0; reads < 4 && PQstatus(conn) == CONNECTION_OK; ++reads) {
-        pollfd socket{PQsocket(conn), POLLIN, 0};
+    for (int reads = 0; reads < 4 && libpq().PQstatus(conn) == CONNECTION_OK; ++reads) {
+        pollfd socket{libpq().PQsocket(conn), POLLIN, 0};
         if (::poll(&socket, 1, 0) <= 0)
             break;
         heard = true;
-        if (!PQconsumeInput(conn))
+        if (!libpq().PQconsumeInput(conn))
             break;
     }
-    return !heard && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+    return !heard && libpq().PQstatus(conn) == CONNECTION_OK && libpq().PQtransactionStatus(conn) == PQTRANS_IDLE;
 }
 
 // Connections that a closed window, a finished report or a finished read left behind, kept open a
@@ -393,9 +263,9 @@ public:
             }
         }
         for (PGconn* conn : old)
-            PQfinish(conn);
+            libpq().PQfinish(conn);
         if (found && !stillOpen(found)) {
-            PQfinish(found);
+            libpq().PQfinish(found);
             found = nullptr;
         }
         return found;
@@ -412,7 +282,7 @@ public:
             idle_.push_back({key, conn, ::getpid(), Clock::now()});
         }
         for (PGconn* oldConn : old)
-            PQfinish(oldConn);
+            libpq().PQfinish(oldConn);
     }
 
 private:
@@ -431,7 +301,7 @@ private:
     ~IdleConnections() {
         for (const Idle& idle : idle_) {
             if (idle.process == ::getpid())
-                PQfinish(idle.conn);
+                libpq().PQfinish(idle.conn);
         }
     }
     void closeOld(std::vector<PGconn*>& old) {
@@ -449,6 +319,92 @@ private:
 };
 } // namespace
 
+// BEGIN ... COMMIT around several commands; rolled back when left without commit().
+class PostgresConnection::Transaction {
+public:
+    Transaction(PostgresConnection& connection, const QString& action) : connection_(connection), action_(action) {
+        connection_.begin(action_);
+    }
+    ~Transaction() {
+        if (open_)
+            connection_.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit() {
+        connection_.commit(action_);
+        open_ = false;
+    }
+
+private:
+    PostgresConnection& connection_;
+    QString action_;
+    bool open_ = true;
+};
+
+class PostgresConnection::Load : public TableLoad {
+public:
+    explicit Load(PostgresConnection& connection) : connection_(connection), transaction_(connection, action()) {}
+    ~Load() override {
+        if (table_)
+            connection_.abortCopy();
+    }
+    void beginTable(const TableSchema& table) override {
+        finishTable();
+        const SqlBuilder sql(postgresDialect);
+        connection_.run("COPY " + SqlBuilder::quoted(table.name) + " (" +
+                            sql.fieldList(table, SqlBuilder::allFields(table)) + ") FROM STDIN",
+                        {}, action());
+        table_ = &table;
+        loaded_.push_back(&table);
+    }
+    void append(const StoredRow& record) override {
+        for (int i = 0; i < table_->fieldCount(); ++i) {
+            if (i > 0)
+                buffer_ += '\t';
+            const bool null = record.isNull(i);
+            const FieldKind kind = table_->fields[i].kind;
+            const std::string_view text = null ? std::string_view() : record.text(i);
+            if (!null && kind == FieldKind::Boolean)
+                appendCopyValue(buffer_, false, view(toServer(kind, text)));
+            else
+                appendCopyValue(buffer_, null, text);
+        }
+        buffer_ += '\n';
+        if (buffer_.size() >= qsizetype(256) * 1024)
+            flush();
+    }
+    void commit() override {
+        finishTable();
+        // The planner's figures for the tables just filled: without them a lookup by NIP right after
+        // an import or a copy may scan the whole table until autovacuum gets round to it.
+        for (const TableSchema* table : loaded_)
+            connection_.run("ANALYZE " + SqlBuilder::quoted(table->name), {}, action());
+        transaction_.commit();
+    }
+
+private:
+    static QString action() { return QStringLiteral("menyalin data"); }
+    void flush() {
+        connection_.putCopyData(buffer_, action());
+        buffer_.clear();
+    }
+    void finishTable() {
+        if (!table_)
+            return;
+        if (!buffer_.isEmpty())
+            flush();
+        table_ = nullptr;
+        connection_.endCopy(action());
+    }
+
+    PostgresConnection& connection_;
+    Transaction transaction_;
+    const TableSchema* table_ = nullptr;
+    std::vector<const TableSchema*> loaded_;
+    QByteArray buffer_;
+};
+
 PostgresConnection::PostgresConnection(const DataSource& source) : Connection(source) {
     connect();
 }
@@ -464,10 +420,10 @@ PostgresConnection::~PostgresConnection() {
 
 void PostgresConnection::checkAddress(const DataSource& source) {
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(source.location.toUtf8().constData(), &error);
+    PQconninfoOption* options = libpq().PQconninfoParse(source.location.toUtf8().constData(), &error);
     if (!options) {
         const QString detail = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("memori tidak cukup");
-        PQfreemem(error);
+        libpq().PQfreemem(error);
         throw DataError(DataError::Kind::Other,
                         QStringLiteral("Alamat server basis data pada pengaturan data/server tidak dapat dibaca (%1). "
                                        "Tulislah seperti postgresql://diklat@localhost:5432/diklat.")
@@ -478,7 +434,7 @@ void PostgresConnection::checkAddress(const DataSource& source) {
         if (qstrcmp(option->keyword, "password") == 0 && option->val && *option->val)
             password = true;
     }
-    PQconninfoFree(options);
+    libpq().PQconninfoFree(options);
     if (password) {
         // Not even named back: the address holds a secret.
         throw DataError(DataError::Kind::Other,
@@ -495,12 +451,12 @@ void PostgresConnection::connect() {
     const QByteArray address = source().location.toUtf8();
     // Settings the address itself gives (a search_path, say) stay; ours follow and win.
     QByteArray options;
-    if (PQconninfoOption* parsed = PQconninfoParse(address.constData(), nullptr)) {
+    if (PQconninfoOption* parsed = libpq().PQconninfoParse(address.constData(), nullptr)) {
         for (const PQconninfoOption* option = parsed; option->keyword; ++option) {
             if (qstrcmp(option->keyword, "options") == 0 && option->val)
                 options = option->val;
         }
-        PQconninfoFree(parsed);
+        libpq().PQconninfoFree(parsed);
     }
     const QByteArray commandMs = QByteArray::number(qint64(source().commandTimeoutSeconds) * 1000);
     options += " -c statement_timeout=" + commandMs + " -c lock_timeout=" + QByteArray::number(source().lockTimeoutMs) +
@@ -533,27 +489,27 @@ void PostgresConnection::connect() {
                             commandMs.constData(),
                             "DIKLAT",
                             nullptr};
-    conn_ = PQconnectdbParams(keys, values, 1);
+    conn_ = libpq().PQconnectdbParams(keys, values, 1);
     if (!conn_)
         throw DataError(
             DataError::Kind::OutOfMemory,
             QStringLiteral("Memori komputer tidak cukup untuk tersambung ke %1.").arg(source().described()));
-    if (PQstatus(conn_) != CONNECTION_OK)
+    if (libpq().PQstatus(conn_) != CONNECTION_OK)
         failConnecting();
-    PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+    libpq().PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
 }
 
 void PostgresConnection::drop() {
     if (conn_)
-        PQfinish(conn_);
+        libpq().PQfinish(conn_);
     conn_ = nullptr;
 }
 
 void PostgresConnection::ensureConnected() {
     // A server that ended the session while it lay idle is noticed now, before a command is lost on it.
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK && !inTransaction_ && !stillOpen(conn_))
+    if (conn_ && libpq().PQstatus(conn_) == CONNECTION_OK && !inTransaction_ && !stillOpen(conn_))
         drop();
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+    if (conn_ && libpq().PQstatus(conn_) == CONNECTION_OK)
         return;
     if (inTransaction_)
         lost(QStringLiteral("menyelesaikan transaksi"));
@@ -561,9 +517,9 @@ void PostgresConnection::ensureConnected() {
 }
 
 void PostgresConnection::failConnecting() {
-    const QString detail = QString::fromUtf8(PQerrorMessage(conn_)).simplified();
-    const bool needsPassword = PQconnectionNeedsPassword(conn_) != 0;
-    const bool usedPassword = PQconnectionUsedPassword(conn_) != 0;
+    const QString detail = QString::fromUtf8(libpq().PQerrorMessage(conn_)).simplified();
+    const bool needsPassword = libpq().PQconnectionNeedsPassword(conn_) != 0;
+    const bool usedPassword = libpq().PQconnectionUsedPassword(conn_) != 0;
     drop();
     const QString server = source().described();
     if (needsPassword) {
@@ -589,7 +545,7 @@ void PostgresConnection::failConnecting() {
 }
 
 void PostgresConnection::lost(const QString& action) {
-    const QString detail = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).simplified() : QString();
+    const QString detail = conn_ ? QString::fromUtf8(libpq().PQerrorMessage(conn_)).simplified() : QString();
     drop();
     const QString server = source().described();
     throw DataError(DataError::Kind::Unreachable,
@@ -602,8 +558,8 @@ void PostgresConnection::waitForResult(const QString& action) {
     // The server ends a command at the command time-out; this waits a little longer for its answer.
     const int seconds = source().commandTimeoutSeconds + 2 + source().commandTimeoutSeconds / 10;
     const QDeadlineTimer deadline(qint64(seconds) * 1000);
-    while (PQisBusy(conn_)) {
-        pollfd socket{PQsocket(conn_), POLLIN, 0};
+    while (libpq().PQisBusy(conn_)) {
+        pollfd socket{libpq().PQsocket(conn_), POLLIN, 0};
         const int ready = ::poll(&socket, 1, int(std::max<qint64>(deadline.remainingTime(), 0)));
         if (ready < 0 && errno == EINTR)
             continue;
@@ -614,7 +570,7 @@ void PostgresConnection::waitForResult(const QString& action) {
                                            "itu menyala dan jaringan tersambung, lalu coba lagi.")
                                 .arg(atStart(source().described()), QString::number(seconds), action));
         }
-        if (ready < 0 || !PQconsumeInput(conn_))
+        if (ready < 0 || !libpq().PQconsumeInput(conn_))
             lost(action);
     }
 }
@@ -622,59 +578,59 @@ void PostgresConnection::waitForResult(const QString& action) {
 PostgresConnection::Result PostgresConnection::run(const QByteArray& sql, const std::vector<const char*>& parameters,
                                                    const QString& action) {
     ensureConnected();
-    if (!PQsendQueryParams(conn_, sql.constData(), int(parameters.size()), nullptr, parameters.data(), nullptr, nullptr,
-                           0))
+    if (!libpq().PQsendQueryParams(conn_, sql.constData(), int(parameters.size()), nullptr, parameters.data(), nullptr,
+                                   nullptr, 0))
         lost(action);
     Result last;
     for (;;) {
         waitForResult(action);
-        PGresult* next = PQgetResult(conn_);
+        PGresult* next = libpq().PQgetResult(conn_);
         if (!next)
             break;
-        if (PQresultStatus(next) == PGRES_COPY_IN)
+        if (libpq().PQresultStatus(next) == PGRES_COPY_IN)
             return Result(next);
         last = Result(next);
     }
     if (!last.get())
         lost(action);
-    const ExecStatusType status = PQresultStatus(last.get());
+    const ExecStatusType status = libpq().PQresultStatus(last.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         failCommand(last.get(), action);
     return last;
 }
 
 void PostgresConnection::putCopyData(const QByteArray& data, const QString& action) {
-    if (PQputCopyData(conn_, data.constData(), int(data.size())) != 1)
+    if (libpq().PQputCopyData(conn_, data.constData(), int(data.size())) != 1)
         lost(action);
 }
 
 void PostgresConnection::endCopy(const QString& action) {
-    if (PQputCopyEnd(conn_, nullptr) != 1)
+    if (libpq().PQputCopyEnd(conn_, nullptr) != 1)
         lost(action);
     Result last;
     for (;;) {
         waitForResult(action);
-        PGresult* next = PQgetResult(conn_);
+        PGresult* next = libpq().PQgetResult(conn_);
         if (!next)
             break;
         last = Result(next);
     }
     if (!last.get())
         lost(action);
-    if (PQresultStatus(last.get()) != PGRES_COMMAND_OK)
+    if (libpq().PQresultStatus(last.get()) != PGRES_COMMAND_OK)
         failCommand(last.get(), action);
 }
 
 void PostgresConnection::abortCopy() {
-    if (!conn_ || PQputCopyEnd(conn_, "dibatalkan") != 1)
+    if (!conn_ || libpq().PQputCopyEnd(conn_, "dibatalkan") != 1)
         return;
     try {
         for (;;) {
             waitForResult(QStringLiteral("membatalkan penyalinan"));
-            PGresult* next = PQgetResult(conn_);
+            PGresult* next = libpq().PQgetResult(conn_);
             if (!next)
                 break;
-            PQclear(next);
+            libpq().PQclear(next);
         }
     } catch (const DataError&) {
         // The connection is gone, and the transaction with it.
@@ -693,7 +649,7 @@ void PostgresConnection::commit(const QString& action) {
 
 void PostgresConnection::rollback() {
     try {
-        if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+        if (conn_ && libpq().PQstatus(conn_) == CONNECTION_OK)
             run("ROLLBACK", {}, QStringLiteral("membatalkan transaksi"));
     } catch (const DataError&) {
         // A broken connection takes its transaction with it.
@@ -702,11 +658,11 @@ void PostgresConnection::rollback() {
 }
 
 void PostgresConnection::failCommand(const PGresult* result, const QString& action) {
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
+    if (!conn_ || libpq().PQstatus(conn_) != CONNECTION_OK)
         lost(action);
-    const QByteArray state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-    const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-    const QString detail = QString::fromUtf8(primary ? primary : PQresultErrorMessage(result)).simplified();
+    const QByteArray state = libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const char* primary = libpq().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    const QString detail = QString::fromUtf8(primary ? primary : libpq().PQresultErrorMessage(result)).simplified();
     const QString server = source().described();
     if (state == "55P03" || state == "40P01") {
         throw DataError(DataError::Kind::Locked,
@@ -755,108 +711,94 @@ void PostgresConnection::failCommand(const PGresult* result, const QString& acti
     throw DataError(DataError::Kind::Other, QStringLiteral("Gagal %1 pada %2 (%3).").arg(action, server, detail));
 }
 
-void PostgresConnection::createTables() {
-    const QString action = QStringLiteral("membuat tabel");
-    ServerTransaction transaction(*this, action);
-    for (const TableSchema* table : Schema::tables()) {
-        const QByteArray name = quoted(table->name);
-        const Result found = run("SELECT to_regclass($1) IS NOT NULL", {name.constData()}, action);
-        if (qstrcmp(PQgetvalue(found.get(), 0, 0), "t") == 0) {
-            throw DataError(DataError::Kind::Other, QStringLiteral("Tabel %1 sudah ada di %2; tidak ada yang diubah.")
-                                                        .arg(QLatin1String(table->name), source().described()));
-        }
-        QByteArray sql = "CREATE TABLE " + name + " (";
-        for (const FieldSchema& field : table->fields)
-            sql += quoted(field.name) + ' ' + sqlType(field.kind) + ", ";
-        sql += identityColumn + QByteArray(" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY)");
-        run(sql, {}, action);
-    }
-    prepareIndexes();
-    transaction.commit();
+const SqlDialect& PostgresConnection::dialect() const {
+    return postgresDialect;
 }
 
-void PostgresConnection::requireTable(const TableSchema& table) {
-    const QByteArray name = quoted(table.name);
+PostgresConnection::Result PostgresConnection::run(const SqlStatement& statement, const QString& action) {
+    const ServerParameters parameters(statement.parameters);
+    return run(statement.sql, parameters.pointers(), action);
+}
+
+QStringList PostgresConnection::columnsOf(const TableSchema& table) {
+    const QByteArray name = SqlBuilder::quoted(table.name);
     const Result columns = run("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass($1) AND attnum > 0 "
                                "AND NOT attisdropped ORDER BY attnum",
                                {name.constData()}, QStringLiteral("memeriksa tabel %1").arg(QLatin1String(table.name)));
     QStringList found;
     for (int row = 0; row < columns.rows(); ++row)
-        found << QString::fromUtf8(PQgetvalue(columns.get(), row, 0));
-    if (found.isEmpty())
-        throw missingTable(table);
-    const QStringList expected = table.fieldNames() << QLatin1String(identityColumn);
-    if (found != expected)
-        throw wrongFields(QLatin1String(table.name), expected, found);
+        found << QString::fromUtf8(libpq().PQgetvalue(columns.get(), row, 0));
+    return found;
+}
+
+QStringList PostgresConnection::hiddenColumns() const {
+    return {QLatin1String(identityColumn)};
+}
+
+bool PostgresConnection::hasIndex(const char* name) {
+    const QByteArray quoted = SqlBuilder::quoted(name);
+    const Result found =
+        run("SELECT to_regclass($1) IS NOT NULL", {quoted.constData()}, QStringLiteral("memeriksa indeks"));
+    return qstrcmp(libpq().PQgetvalue(found.get(), 0, 0), "t") == 0;
+}
+
+int PostgresConnection::storedSchemaVersion() {
+    const QString action = QStringLiteral("membaca versi susunan basis data");
+    if (!hasIndex(versionTable))
+        return 0;
+    const Result version = run("SELECT max(version) FROM " + QByteArray(versionTable), {}, action);
+    return libpq().PQgetisnull(version.get(), 0, 0) ? 0 : QByteArray(libpq().PQgetvalue(version.get(), 0, 0)).toInt();
+}
+
+void PostgresConnection::setSchemaVersion(int version) {
+    const QString action = QStringLiteral("mencatat versi susunan basis data");
+    run("CREATE TABLE IF NOT EXISTS " + QByteArray(versionTable) + " (version integer NOT NULL)", {}, action);
+    run("DELETE FROM " + QByteArray(versionTable), {}, action);
+    const QByteArray number = QByteArray::number(version);
+    run("INSERT INTO " + QByteArray(versionTable) + " (version) VALUES ($1)", {number.constData()}, action);
+}
+
+void PostgresConnection::execute(const QByteArray& sql) {
+    run(sql, {}, QStringLiteral("memperbarui susunan basis data"));
+}
+
+void PostgresConnection::inWriteTransaction(const std::function<void()>& work) {
+    Transaction transaction(*this, QStringLiteral("memperbarui susunan basis data"));
+    work();
+    transaction.commit();
 }
 
 qint64 PostgresConnection::count(const TableRead& read) {
-    Parameters parameters;
-    SqlWhere where(read.table, parameters);
-    const QByteArray sql = "SELECT count(*) FROM " + quoted(read.table.name) + " WHERE " + where.of(read);
-    const Result count =
-        run(sql, parameters.pointers(), QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
-    return QByteArray(PQgetvalue(count.get(), 0, 0)).toLongLong();
+    const Result count = run(SqlBuilder(postgresDialect).count(read),
+                             QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
+    return QByteArray(libpq().PQgetvalue(count.get(), 0, 0)).toLongLong();
 }
 
 ReadExtent PostgresConnection::extent(const TableRead& read) {
     // One statement, so both figures come from one snapshot.
-    Parameters parameters;
-    SqlWhere where(read.table, parameters);
-    const QByteArray table = quoted(read.table.name);
-    const QByteArray sql = "SELECT (SELECT max(" + QByteArray(identityColumn) + ") FROM " + table +
-                           "), (SELECT count(*) FROM " + table + " WHERE " + where.of(read) + ")";
-    const Result figures =
-        run(sql, parameters.pointers(), QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
+    const Result figures = run(SqlBuilder(postgresDialect).extent(read),
+                               QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
     ReadExtent extent;
-    if (!PQgetisnull(figures.get(), 0, 0))
-        extent.last = recordId(PQgetvalue(figures.get(), 0, 0));
-    extent.count = QByteArray(PQgetvalue(figures.get(), 0, 1)).toLongLong();
+    if (!libpq().PQgetisnull(figures.get(), 0, 0))
+        extent.last = recordId(libpq().PQgetvalue(figures.get(), 0, 0));
+    extent.count = QByteArray(libpq().PQgetvalue(figures.get(), 0, 1)).toLongLong();
     return extent;
-}
-
-void PostgresConnection::prepareIndexes() {
-    const QString action = QStringLiteral("membuat indeks");
-    for (const Schema::IndexSchema& index : Schema::indexes()) {
-        const QByteArray name = quoted(index.name);
-        const Result found = run("SELECT to_regclass($1) IS NOT NULL", {name.constData()}, action);
-        if (qstrcmp(PQgetvalue(found.get(), 0, 0), "t") == 0)
-            continue;
-        try {
-            run("CREATE INDEX IF NOT EXISTS " + name + " ON " + quoted(index.table->name) + " (" +
-                    quoted(index.table->fields[static_cast<size_t>(index.field)].name) + " COLLATE \"C\")",
-                {}, action);
-        } catch (const DataError& error) {
-            // A user without the right to make an index works without it; a server that is gone is told.
-            if (error.kind() == DataError::Kind::Unreachable || inTransaction_)
-                throw;
-        }
-    }
 }
 
 void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
     const QString action = QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name));
-    Parameters parameters;
-    SqlWhere where(read.table, parameters);
-    QByteArray select = "SELECT " + QByteArray(identityColumn);
-    if (!read.fields.empty())
-        select += ", " + fieldList(read.table, read.fields);
-    select += " FROM " + quoted(read.table.name) + " WHERE " + where.of(read) + " ORDER BY " + identityColumn;
-    if (read.limit >= 0)
-        select += " LIMIT " + where.value(QByteArray::number(read.limit));
-    if (read.skip > 0)
-        select += " OFFSET " + where.value(QByteArray::number(read.skip));
+    const SqlStatement select = SqlBuilder(postgresDialect).select(read);
     const std::vector<FieldKind> kinds = kindsOf(read.table, read.fields);
     if (read.limit >= 0 && read.limit <= fetchSize) {
         // A page of records in one exchange with the server.
-        const Result records = run(select, parameters.pointers(), action);
+        const Result records = run(select, action);
         ResultRow row(records.get(), kinds, 1);
         for (row.row = 0; row.row < records.rows(); ++row.row)
-            handle(recordId(PQgetvalue(records.get(), row.row, 0)), row);
+            handle(recordId(libpq().PQgetvalue(records.get(), row.row, 0)), row);
         return;
     }
-    ServerTransaction transaction(*this, action);
-    run("DECLARE diklat_read NO SCROLL CURSOR FOR " + select, parameters.pointers(), action);
+    Transaction transaction(*this, action);
+    run({"DECLARE diklat_read NO SCROLL CURSOR FOR " + select.sql, select.parameters}, action);
     // The first batch is small: a window shows its first records as soon as they come.
     int batchSize = firstFetchSize;
     for (;;) {
@@ -866,98 +808,245 @@ void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
             break;
         ResultRow row(batch.get(), kinds, 1);
         for (row.row = 0; row.row < batch.rows(); ++row.row)
-            handle(recordId(PQgetvalue(batch.get(), row.row, 0)), row);
+            handle(recordId(libpq().PQgetvalue(batch.get(), row.row, 0)), row);
     }
     transaction.commit();
 }
 
 void PostgresConnection::readRecords(const TableSchema& table, const std::vector<int>& fields,
                                      const std::vector<RecordId>& ids, const RowHandler& handle) {
-    QByteArray list = "{";
-    for (const RecordId id : ids)
-        list += (list.size() > 1 ? "," : "") + QByteArray::number(id);
-    list += "}";
-    QByteArray sql = "SELECT " + QByteArray(identityColumn);
-    if (!fields.empty())
-        sql += ", " + fieldList(table, fields);
-    sql +=
-        " FROM " + quoted(table.name) + " WHERE " + identityColumn + " = ANY($1::bigint[]) ORDER BY " + identityColumn;
-    const Result records =
-        run(sql, {list.constData()}, QStringLiteral("membaca tabel %1").arg(QLatin1String(table.name)));
+    const Result records = run(SqlBuilder(postgresDialect).selectRecords(table, fields, ids),
+                               QStringLiteral("membaca tabel %1").arg(QLatin1String(table.name)));
     ResultRow row(records.get(), kindsOf(table, fields), 1);
     for (row.row = 0; row.row < records.rows(); ++row.row)
-        handle(recordId(PQgetvalue(records.get(), row.row, 0)), row);
+        handle(recordId(libpq().PQgetvalue(records.get(), row.row, 0)), row);
+}
+
+// New records sent to the server in its pipeline: the statements go out without waiting for each
+// answer, a synchronisation point after every few hundred of them, and the answers are read a
+// batch behind the sending, so a batch of many records takes a few round trips instead of one
+// each. The connection is non-blocking meanwhile: while it waits it reads what the server
+// answers, so neither side ever waits on a full buffer of the other. BEGIN goes first and COMMIT
+// with the last synchronisation point. A failure ends the batch: the first error is told, and the
+// connection is dropped, which takes the transaction back on the server.
+class PostgresConnection::Batch : public NewRecords {
+public:
+    Batch(PostgresConnection& connection, Stored stored) : connection_(connection), stored_(std::move(stored)) {
+        if (connection_.batch_ || connection_.inTransaction_)
+            throw DataError(DataError::Kind::Other, QStringLiteral("Penyimpanan bersama sudah berjalan."));
+        connection_.ensureConnected();
+        PGconn* conn = connection_.conn_;
+        if (!libpq().PQenterPipelineMode(conn) || libpq().PQsetnonblocking(conn, 1) != 0)
+            connection_.lost(action());
+        connection_.inTransaction_ = true;
+        connection_.batch_ = this;
+        queue("BEGIN", {}, {});
+    }
+    ~Batch() override {
+        if (connection_.batch_ == this)
+            abandon();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    void add(const TableSchema& table, const StoredValues& values) override {
+        connection_.write(SqlBuilder(postgresDialect).insert(table, values), action(),
+                          [this, &table](const PGresult* result) {
+                              const ResultRow row(result, kindsOf(table, SqlBuilder::allFields(table)), 1);
+                              stored_(table, recordId(libpq().PQgetvalue(result, 0, 0)), row);
+                          });
+    }
+
+    void commit() override {
+        queue("COMMIT", {}, {});
+        sync();
+        drain(0);
+        connection_.batch_ = nullptr;
+        connection_.inTransaction_ = false;
+        PGconn* conn = connection_.conn_;
+        if (libpq().PQexitPipelineMode(conn) != 1 || libpq().PQsetnonblocking(conn, 0) != 0)
+            connection_.drop();
+    }
+
+    void send(const SqlStatement& statement, const ResultHandler& take) {
+        const ServerParameters parameters(statement.parameters);
+        queue(statement.sql, parameters.pointers(), take);
+        if (++sinceSync_ >= statementsPerSync) {
+            sync();
+            // One synchronisation point stays in flight while the next statements are sent.
+            drain(1);
+        }
+    }
+
+private:
+    // Statements between two synchronisation points: a round trip each, and what they carry is a
+    // few hundred kilobytes either way.
+    static constexpr int statementsPerSync = 500;
+
+    struct Pending {
+        ResultHandler take; // empty for BEGIN, COMMIT and the synchronisation points
+        bool sync = false;
+    };
+
+    static QString action() { return QStringLiteral("menyimpan data baru"); }
+
+    void queue(const QByteArray& sql, const std::vector<const char*>& parameters, ResultHandler take) {
+        if (!libpq().PQsendQueryParams(connection_.conn_, sql.constData(), int(parameters.size()), nullptr,
+                                       parameters.data(), nullptr, nullptr, 0))
+            failConnection();
+        pending_.push_back({std::move(take), false});
+    }
+
+    void sync() {
+        if (libpq().PQpipelineSync(connection_.conn_) != 1)
+            failConnection();
+        pending_.push_back({{}, true});
+        ++syncs_;
+        sinceSync_ = 0;
+    }
+
+    // Reads the answers until only `keep` synchronisation points are still to come.
+    void drain(int keep) {
+        PGconn* conn = connection_.conn_;
+        while (syncs_ > keep) {
+            waitForAnswer();
+            PGresult* next = libpq().PQgetResult(conn);
+            if (!next) {
+                // The end of one statement's answers.
+                if (!pending_.empty() && !pending_.front().sync)
+                    pending_.pop_front();
+                continue;
+            }
+            Result result(next);
+            const ExecStatusType status = libpq().PQresultStatus(next);
+            if (status == PGRES_PIPELINE_SYNC) {
+                pending_.pop_front();
+                --syncs_;
+                if (failure_.get())
+                    fail();
+                continue;
+            }
+            if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+                if (!failure_.get() && !pending_.empty() && pending_.front().take)
+                    pending_.front().take(next);
+            } else if (status != PGRES_PIPELINE_ABORTED && !failure_.get()) {
+                // The first error; the statements after it up to the synchronisation point were skipped.
+                failure_ = std::move(result);
+            }
+        }
+    }
+
+    // Sends what is buffered and waits until an answer can be read, reading all the while.
+    void waitForAnswer() {
+        PGconn* conn = connection_.conn_;
+        const int seconds = connection_.source().commandTimeoutSeconds + 2 + connection_.source().commandTimeoutSeconds / 10;
+        const QDeadlineTimer deadline(qint64(seconds) * 1000);
+        for (;;) {
+            const int unsent = libpq().PQflush(conn);
+            if (unsent < 0)
+                failConnection();
+            if (!libpq().PQconsumeInput(conn))
+                failConnection();
+            if (!libpq().PQisBusy(conn))
+                return;
+            pollfd socket{libpq().PQsocket(conn), short(POLLIN | (unsent > 0 ? POLLOUT : 0)), 0};
+            const int ready = ::poll(&socket, 1, int(std::max<qint64>(deadline.remainingTime(), 0)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                abandon();
+                throw DataError(DataError::Kind::Unreachable,
+                                QStringLiteral("%1 tidak menjawab dalam %2 detik, sehingga gagal %3. Tidak ada data "
+                                               "yang disimpan. Periksa bahwa server itu menyala dan jaringan "
+                                               "tersambung, lalu coba lagi.")
+                                    .arg(atStart(connection_.source().described()), QString::number(seconds),
+                                         action()));
+            }
+            if (ready < 0)
+                failConnection();
+        }
+    }
+
+    [[noreturn]] void fail() {
+        // The error as the server gave it, told as every write's error is; the transaction goes
+        // with the connection.
+        const Result failure = std::move(failure_);
+        connection_.batch_ = nullptr;
+        connection_.inTransaction_ = false;
+        struct DropAfter {
+            PostgresConnection& connection;
+            ~DropAfter() { connection.drop(); }
+        } dropAfter{connection_};
+        connection_.failCommand(failure.get(), action());
+    }
+
+    [[noreturn]] void failConnection() {
+        connection_.batch_ = nullptr;
+        connection_.inTransaction_ = false;
+        connection_.lost(action());
+    }
+
+    // Leaves the batch unfinished: the connection goes, and the server takes the transaction back.
+    void abandon() {
+        connection_.batch_ = nullptr;
+        connection_.inTransaction_ = false;
+        connection_.drop();
+    }
+
+    PostgresConnection& connection_;
+    Stored stored_;
+    std::deque<Pending> pending_;
+    int syncs_ = 0;
+    int sinceSync_ = 0;
+    Result failure_;
+};
+
+void PostgresConnection::write(const SqlStatement& statement, const QString& action, const ResultHandler& take) {
+    // Every write of a record is this one statement, its own transaction: it writes only while the
+    // record still holds what the clerk saw, and waits for another clerk's lock at most the lock
+    // time-out. A statement that must go with each write joins it here. Within a batch of new
+    // records the statement joins the batch's pipeline, and `take` runs once the server answered.
+    if (batch_) {
+        batch_->send(statement, take);
+        return;
+    }
+    const Result result = run(statement, action);
+    take(result.get());
 }
 
 StoredRecord PostgresConnection::insert(const TableSchema& table, const StoredValues& values) {
-    const QByteArray fields = fieldList(table, allFields(table));
-    QByteArray placeholders;
-    for (int i = 1; i <= table.fieldCount(); ++i)
-        placeholders += (i > 1 ? ", $" : "$") + QByteArray::number(i);
-    Parameters parameters;
-    parameters.addAll(table, values);
-    const Result stored = run("INSERT INTO " + quoted(table.name) + " (" + fields + ") VALUES (" + placeholders +
-                                  ") RETURNING " + identityColumn + ", " + fields,
-                              parameters.pointers(), QStringLiteral("menyimpan data baru"));
-    return {recordId(PQgetvalue(stored.get(), 0, 0)), valuesOf(stored.get(), table, 1)};
+    StoredRecord record;
+    write(SqlBuilder(postgresDialect).insert(table, values), QStringLiteral("menyimpan data baru"),
+          [&record, &table](const PGresult* stored) {
+              record = {recordId(libpq().PQgetvalue(stored, 0, 0)), valuesOf(stored, table, 1)};
+          });
+    return record;
 }
 
 StoredValues PostgresConnection::update(const TableSchema& table, RecordId id, const StoredValues& expected,
                                         const StoredValues& values) {
-    // One statement: it writes only while the record still holds what the clerk saw, and it waits for
-    // another clerk's lock at most the lock time-out.
-    const int count = table.fieldCount();
-    QByteArray assignments;
-    QByteArray unchanged;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray field = quoted(table.fields[i].name);
-        assignments += (i > 0 ? ", " : "") + field + " = $" + QByteArray::number(i + 1);
-        unchanged += " AND " + field + " IS NOT DISTINCT FROM $" + QByteArray::number(count + 2 + i);
-    }
-    Parameters parameters;
-    parameters.addAll(table, values);
-    parameters.add(QByteArray::number(id));
-    parameters.addAll(table, expected);
-    const Result stored =
-        run("UPDATE " + quoted(table.name) + " SET " + assignments + " WHERE " + identityColumn + " = $" +
-                QByteArray::number(count + 1) + unchanged + " RETURNING " + fieldList(table, allFields(table)),
-            parameters.pointers(), QStringLiteral("mengubah data"));
-    if (stored.rows() != 1)
-        throw conflict();
-    return valuesOf(stored.get(), table, 0);
+    StoredValues now;
+    write(SqlBuilder(postgresDialect).update(table, id, values, &expected), QStringLiteral("mengubah data"),
+          [this, &now, &table](const PGresult* stored) {
+              if (libpq().PQntuples(stored) != 1)
+                  throw conflict();
+              now = valuesOf(stored, table, 0);
+          });
+    return now;
 }
 
 void PostgresConnection::remove(const TableSchema& table, RecordId id, const StoredValues& expected) {
-    QByteArray unchanged;
-    for (int i = 0; i < table.fieldCount(); ++i)
-        unchanged += " AND " + quoted(table.fields[i].name) + " IS NOT DISTINCT FROM $" + QByteArray::number(i + 2);
-    Parameters parameters;
-    parameters.add(QByteArray::number(id));
-    parameters.addAll(table, expected);
-    const Result removed =
-        run("DELETE FROM " + quoted(table.name) + " WHERE " + identityColumn + " = $1" + unchanged + " RETURNING 1",
-            parameters.pointers(), QStringLiteral("menghapus data"));
-    if (removed.rows() != 1)
-        throw conflict();
+    write(SqlBuilder(postgresDialect).remove(table, id, &expected), QStringLiteral("menghapus data"),
+          [this](const PGresult* removed) {
+              if (libpq().PQntuples(removed) != 1)
+                  throw conflict();
+          });
 }
 
-namespace {
-// The inserts of a batch run inside one transaction: each is the same statement as alone.
-class PostgresBatch : public WriteBatch {
-public:
-    explicit PostgresBatch(PostgresConnection& connection)
-        : transaction_(connection, QStringLiteral("menyimpan data baru")) {}
-    void commit() override { transaction_.commit(); }
-
-private:
-    ServerTransaction transaction_;
-};
-} // namespace
-
-std::unique_ptr<WriteBatch> PostgresConnection::beginBatch() {
-    return std::make_unique<PostgresBatch>(*this);
+std::unique_ptr<NewRecords> PostgresConnection::insertTogether(NewRecords::Stored stored) {
+    return std::make_unique<Batch>(*this, std::move(stored));
 }
 
 std::unique_ptr<TableLoad> PostgresConnection::load() {
-    return std::make_unique<PostgresLoad>(*this);
+    return std::make_unique<Load>(*this);
 }

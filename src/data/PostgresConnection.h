@@ -4,6 +4,8 @@
 
 #include <QString>
 
+struct SqlStatement;
+
 struct pg_conn;
 struct pg_result;
 
@@ -25,20 +27,32 @@ public:
 
     using Connection::count;
 
-    void requireTable(const TableSchema& table) override;
     qint64 count(const TableRead& read) override;
     ReadExtent extent(const TableRead& read) override;
-    void createTables() override;
     void read(const TableRead& read, const RowHandler& handle) override;
     void readRecords(const TableSchema& table, const std::vector<int>& fields, const std::vector<RecordId>& ids,
                      const RowHandler& handle) override;
-    void prepareIndexes() override;
     StoredRecord insert(const TableSchema& table, const StoredValues& values) override;
     StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
-    std::unique_ptr<WriteBatch> beginBatch() override;
+    std::unique_ptr<NewRecords> insertTogether(NewRecords::Stored stored) override;
     std::unique_ptr<TableLoad> load() override;
+
+protected:
+    const SqlDialect& dialect() const override;
+    QStringList columnsOf(const TableSchema& table) override;
+    QStringList hiddenColumns() const override;
+    bool hasIndex(const char* name) override;
+    int storedSchemaVersion() override;
+    void setSchemaVersion(int version) override;
+    void execute(const QByteArray& sql) override;
+    void inWriteTransaction(const std::function<void()>& work) override;
+
+private:
+    class Transaction;
+    class Load;
+    class Batch;
 
     // A statement's result, freed with it.
     class Result {
@@ -58,6 +72,7 @@ public:
     // One command with text parameters (NULL for a null pointer), under the deadlines above.
     // `action` says, in Indonesian, what was being done. Throws DataError.
     Result run(const QByteArray& sql, const std::vector<const char*>& parameters, const QString& action);
+    Result run(const SqlStatement& statement, const QString& action);
     // Sends copy data of a COPY FROM STDIN that run() began, or ends it.
     void putCopyData(const QByteArray& data, const QString& action);
     void endCopy(const QString& action);
@@ -70,7 +85,10 @@ public:
     void commit(const QString& action);
     void rollback();
 
-private:
+    // Runs one write of a record and hands the server's answer to `take` (within a batch of new
+    // records, once the server has answered). `take` may throw.
+    using ResultHandler = std::function<void(const pg_result* result)>;
+    void write(const SqlStatement& statement, const QString& action, const ResultHandler& take);
     void connect();
     void ensureConnected();
     void waitForResult(const QString& action);
@@ -84,4 +102,6 @@ private:
     // handed to a connection made with the same.
     QByteArray settingsKey_;
     bool inTransaction_ = false;
+    // The batch of new records under way, whose pipeline every write joins.
+    Batch* batch_ = nullptr;
 };

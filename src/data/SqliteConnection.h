@@ -4,50 +4,64 @@
 #include "DataFolderLock.h"
 #include "SqliteDatabase.h"
 
+#include <QByteArray>
 #include <memory>
-#include <utility>
-#include <vector>
+#include <unordered_map>
 
 // The SQLite engine: DIKLAT.mdb as a file of plain rowid tables. Texts and dates are TEXT (dates in
 // their ISO form), booleans the integers 0 and 1; a record's identity is its rowid, and rowid order
-// is the order of entry.
+// is the order of entry. The schema version is the file's PRAGMA user_version; before an upgrade
+// the file is copied into the data folder's backup/ folder.
 class SqliteConnection : public Connection {
 public:
     // Opens an existing DIKLAT.mdb; a missing folder or file, an old Access file or another kind of
     // file is each told apart.
     explicit SqliteConnection(const DataSource& source);
-    // A new file with the four tables, made beside its name and moved into place whole.
-    static void createFile(const DataSource& source, const std::function<void(Connection&)>& fill = {});
 
     using Connection::count;
 
-    void requireTable(const TableSchema& table) override;
     qint64 count(const TableRead& read) override;
     ReadExtent extent(const TableRead& read) override;
-    void createTables() override;
     void read(const TableRead& read, const RowHandler& handle) override;
     void readRecords(const TableSchema& table, const std::vector<int>& fields, const std::vector<RecordId>& ids,
                      const RowHandler& handle) override;
-    void prepareIndexes() override;
     StoredRecord insert(const TableSchema& table, const StoredValues& values) override;
     StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
-    std::unique_ptr<WriteBatch> beginBatch() override;
+    std::unique_ptr<NewRecords> insertTogether(NewRecords::Stored stored) override;
     std::unique_ptr<TableLoad> load() override;
 
-    // A statement on this connection alone, such as a pragma that tests use to make it refuse writes.
-    void exec(const char* sql) { db_.exec(sql); }
+protected:
+    const SqlDialect& dialect() const override;
+    QStringList columnsOf(const TableSchema& table) override;
+    QStringList hiddenColumns() const override;
+    bool hasIndex(const char* name) override;
+    int storedSchemaVersion() override;
+    void setSchemaVersion(int version) override;
+    void execute(const QByteArray& sql) override;
+    void inWriteTransaction(const std::function<void()>& work) override;
+    QString backUp(int version) override;
 
 private:
+    // A statement on this connection alone, such as a pragma that tests use to make it refuse writes.
+    friend class SqliteConnectionFaults;
+    void exec(const char* sql) { db_.exec(sql); }
+
     StoredValues current(const TableSchema& table, RecordId id);
-    SqliteStatement& insertStatement(const TableSchema& table);
+    // Runs one write of a record in its transaction (the batch's, within one).
+    template <typename Work> auto write(const Work& work);
+    // The kept statement of this SQL, prepared at its first use.
+    SqliteStatement& prepared(const QByteArray& sql);
+    // Inserts one record and hands what the file now holds to `handle(id, row)`.
+    template <typename Handle> void insertRecord(const TableSchema& table, const StoredValues& values, const Handle& handle);
 
     // Held from before the file is opened until it is closed (declared first, so it goes last).
     std::unique_ptr<DataFolderLock> inUse_;
     SqliteDatabase db_;
-    // The prepared INSERT of each table, made once: a batch of many new records would otherwise
-    // spend most of its time preparing the same statement again.
-    std::vector<std::pair<const TableSchema*, std::unique_ptr<SqliteStatement>>> inserts_;
+    // The statements every record write runs, prepared once: a batch of many new records would
+    // otherwise spend much of its time preparing the same statement again. Declared after the
+    // database, so they are finalised before it closes.
+    std::unordered_map<QByteArray, std::unique_ptr<SqliteStatement>> statements_;
     bool inBatch_ = false;
 };

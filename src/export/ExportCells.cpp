@@ -5,6 +5,10 @@
 #include <QDate>
 #include <QString>
 #include <QTime>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace ExportCells {
 
@@ -82,9 +86,28 @@ bool parseStoredBoolean(std::string_view stored) {
     return FieldText::parseStoredBoolean(QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size())));
 }
 
+std::optional<double> parseCNumber(std::string_view stored) {
+    // std::from_chars never looks at the C library's locale, where strtod reads "0.875" as 0 on an
+    // Indonesian desktop (its decimal sign is the comma).
+    double value = 0;
+    const char* end = stored.data() + stored.size();
+    const auto [stop, failure] = std::from_chars(stored.data(), end, value);
+    if (failure != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 std::string_view validUtf8(std::string_view bytes, std::string& scratch) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();
+    // Most stored texts are ASCII: eight bytes at a time until the first that is not.
+    while (i + 8 <= n) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+        i += 8;
+    }
     while (i < n) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) {

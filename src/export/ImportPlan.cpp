@@ -1,6 +1,7 @@
 #include "ImportPlan.h"
 
 #include "Connection.h"
+#include "RecordTable.h"
 #include "ExportCells.h"
 #include "ExportTable.h"
 #include "FieldText.h"
@@ -810,8 +811,11 @@ Checked check(const TableSchema& table, const SpreadsheetFile& file, int sheet, 
     return checker.finish();
 }
 
-qint64 store(const Checked& checked, Connection& connection, Mode mode, const Progress& progress) {
+qint64 store(const Checked& checked, RecordTable& target, Mode mode, const Progress& progress) {
     const TableSchema& table = checked.table();
+    if (&target.schema() != &table)
+        throw ImportError(QStringLiteral("Baris ini diperiksa untuk tabel %1, bukan tabel %2.")
+                              .arg(QLatin1String(table.name), QLatin1String(target.schema().name)));
     if (mode == Mode::AllOrNothing && checked.rejectedRows() > 0) {
         throw ImportError(QStringLiteral("%1 dari %2 baris bermasalah, jadi tidak ada yang disimpan (semua atau "
                                          "tidak sama sekali). Betulkan baris itu di berkasnya lalu impor lagi, atau "
@@ -821,31 +825,31 @@ qint64 store(const Checked& checked, Connection& connection, Mode mode, const Pr
     }
     if (checked.soundRows() == 0)
         throw ImportError(QStringLiteral("Tidak ada baris yang dapat disimpan ke tabel %1.").arg(QLatin1String(table.name)));
-    connection.requireTable(table);
-    const qint64 total = checked.soundRows();
-    const std::unique_ptr<WriteBatch> batch = connection.beginBatch();
+    RecordTable::NewBatch batch{
+        .count = checked.soundRows(),
+        .values =
+            [&checked, &table](qint64 index, StoredValues& values) {
+                for (int field = 0; field < table.fieldCount(); ++field) {
+                    const auto value = checked.value(index, field);
+                    StoredValue& stored = values[std::size_t(field)];
+                    stored.null = !value;
+                    // The bytes stay where the check keeps them: the write only reads them.
+                    stored.bytes =
+                        value ? QByteArray::fromRawData(value->data(), qsizetype(value->size())) : QByteArray();
+                }
+            },
+        .progress =
+            [&progress](qint64 done, qint64 total) {
+                if (progress && !progress(done, total))
+                    throw ImportCancelled();
+            },
+    };
     if (checked.addsMissing()) {
         for (const MissingName& name : checked.missing())
-            connection.insert(*name.table, {StoredValue::text(name.code.toUtf8()), StoredValue::text(name.name.toUtf8())});
+            batch.alsoWritten.emplace_back(name.table, StoredValues{StoredValue::text(name.code.toUtf8()),
+                                                                    StoredValue::text(name.name.toUtf8())});
     }
-    StoredValues values(std::size_t(table.fieldCount()));
-    constexpr qint64 progressEvery = 1024;
-    for (qint64 index = 0; index < total; ++index) {
-        if (progress && index % progressEvery == 0 && !progress(index, total))
-            throw ImportCancelled();
-        for (int field = 0; field < table.fieldCount(); ++field) {
-            const auto value = checked.value(index, field);
-            StoredValue& stored = values[std::size_t(field)];
-            stored.null = !value;
-            // The bytes stay where the check keeps them: the insert only reads them.
-            stored.bytes = value ? QByteArray::fromRawData(value->data(), qsizetype(value->size())) : QByteArray();
-        }
-        connection.insert(table, values);
-    }
-    if (progress && !progress(total, total))
-        throw ImportCancelled();
-    batch->commit();
-    return total;
+    return target.appendAll(batch);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class Connection;
+class RecordTable;
 
 // Bringing a spreadsheet's rows into one table: which column feeds which field, the rows converted
 // to stored values and checked as the entry dialogs and the table's rules check them, and the
@@ -150,11 +151,13 @@ enum class Mode {
     SoundRowsOnly,  // the sound rows are stored, the rejected ones written beside the source
 };
 
-// Stores the sound rows (and the missing units and materials, when chosen) in one transaction,
-// each new record through the connection's ordinary write of a new record; nothing stays unless
-// all of it is stored. Returns the number of records of the table stored. Throws ImportError (the
-// mode refuses, nothing to store), DataError or ImportCancelled.
-qint64 store(const Checked& checked, Connection& connection, Mode mode, const Progress& progress = {});
+// Stores the sound rows (and the missing units and materials, when chosen) into `target`, the
+// table as the program holds it, in one transaction: each new record goes through the ordinary
+// write of a new record, and the views of the table are told of them; nothing stays unless all of
+// it is stored. The lists' own tables, when open, take their new entries with readAppended().
+// Returns the number of records of the table stored. Throws ImportError (the mode refuses,
+// nothing to store, another table), DataError or ImportCancelled.
+qint64 store(const Checked& checked, RecordTable& target, Mode mode, const Progress& progress = {});
 
 // Writes the rejected rows, each with its row number and reasons, into a CSV file beside `source`
 // (NAME-ditolak.csv, or with a number when that exists); returns its path. Throws ExportError.

@@ -3,6 +3,8 @@
 #include "Connection.h"
 #include "DataError.h"
 #include "DataSession.h"
+#include "RecordSource.h"
+#include "RecordTable.h"
 #include "ExportError.h"
 #include "ImportError.h"
 #include "LongWork.h"
@@ -41,11 +43,10 @@ Import::Progress progressOf(LongWork& work) {
 }
 } // namespace
 
-ImportDialog::ImportDialog(const TableSchema& table, WindowContext context, std::function<void()> stored,
-                           QWidget* parent)
-    : QDialog(parent), table_(table), context_(context), stored_(std::move(stored)) {
+ImportDialog::ImportDialog(std::shared_ptr<RecordTable> target, WindowContext context, QWidget* parent)
+    : QDialog(parent), target_(std::move(target)), table_(target_->schema()), context_(context) {
     setObjectName(QStringLiteral("frmimpor"));
-    setWindowTitle(QStringLiteral("Impor dari Excel/CSV ke tabel %1").arg(QLatin1String(table.name)));
+    setWindowTitle(QStringLiteral("Impor dari Excel/CSV ke tabel %1").arg(QLatin1String(table_.name)));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     build();
@@ -319,6 +320,20 @@ void ImportDialog::showChecked() {
     cmdimpor_->setEnabled(checked.soundRows() > 0);
 }
 
+void ImportDialog::showAddedListEntries() {
+    for (const SharedSource list : {SharedSource::Units, SharedSource::Materials}) {
+        RecordSource* shared = context_.data.findShared(list);
+        if (!shared || &shared->records() == target_.get())
+            continue;
+        try {
+            shared->records().readAppended();
+        } catch (const DataError& error) {
+            // Stored all the same; the list shows them when it is opened again.
+            context_.messages.reportError(error);
+        }
+    }
+}
+
 void ImportDialog::importRows() {
     if (!checked_)
         return;
@@ -328,8 +343,7 @@ void ImportDialog::importRows() {
     try {
         LongWork work(this, QStringLiteral("Mengimpor %1 data ke tabel %2 ...")
                                 .arg(indonesian.toString(checked.soundRows()), QLatin1String(table_.name)));
-        const std::unique_ptr<Connection> connection = Connection::open(context_.data.source());
-        stored = Import::store(checked, *connection, mode, progressOf(work));
+        stored = Import::store(checked, *target_, mode, progressOf(work));
     } catch (const ImportCancelled&) {
         context_.messages.inform(QStringLiteral("Impor dibatalkan; tidak ada data yang disimpan."));
         return;
@@ -342,8 +356,8 @@ void ImportDialog::importRows() {
     }
     context_.settings.rememberImportMapping(Import::Mapping::signature(table_, header_.names),
                                             chosenMapping().saved(header_.names));
-    if (stored_)
-        stored_();
+    if (checked.addsMissing() && !checked.missing().empty())
+        showAddedListEntries();
     QString told = QStringLiteral("%1 data masuk ke tabel %2.")
                        .arg(indonesian.toString(stored), QLatin1String(table_.name));
     if (checked.rejectedRows() > 0) {

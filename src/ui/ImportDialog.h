@@ -4,7 +4,6 @@
 #include "WindowContext.h"
 
 #include <QDialog>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class RecordTable;
 class SpreadsheetFile;
 
 // "Impor dari Excel/CSV..." of a browse window's grid menu: a spreadsheet file into the window's
@@ -25,9 +25,9 @@ class SpreadsheetFile;
 class ImportDialog : public QDialog {
     Q_OBJECT
 public:
-    // `stored` is called after records came in (the browse window shows them).
-    ImportDialog(const TableSchema& table, WindowContext context, std::function<void()> stored,
-                 QWidget* parent = nullptr);
+    // The records go into `target`, the table as the program holds it (the browse window's), so
+    // every view of it shows them as they come in.
+    ImportDialog(std::shared_ptr<RecordTable> target, WindowContext context, QWidget* parent = nullptr);
     ~ImportDialog() override;
 
     // Opens a file at once, as choosing it in the open dialog does; for tests and the screenshots.
@@ -47,9 +47,12 @@ private:
     void importRows();
     Import::Mapping chosenMapping() const;
 
+    // Takes into the open unit and material lists the entries the import added to them.
+    void showAddedListEntries();
+
+    std::shared_ptr<RecordTable> target_;
     const TableSchema& table_;
     WindowContext context_;
-    std::function<void()> stored_;
     QString path_;
     std::unique_ptr<SpreadsheetFile> file_;
     Import::Header header_;

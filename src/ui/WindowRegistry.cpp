@@ -52,7 +52,6 @@ DiklatWindow* WindowRegistry::open(const QString& name) {
     if (!window->isVisible()) {
         centreOnScreen(window);
         window->show();
-        Q_EMIT windowOpened(name);
     }
     window->raise();
     window->activateWindow();
@@ -78,9 +77,8 @@ DiklatWindow* WindowRegistry::openOrReport(const QString& name, MessageService& 
 void WindowRegistry::forget(const QString& name, DiklatWindow* window) {
     if (windows_.value(name) == window)
         windows_.remove(name);
-    // A record source it shows closes with it; the next need makes a fresh window.
+    // A record source it shows closes with it; the next opening makes a fresh window.
     window->deleteLater();
-    Q_EMIT windowClosed(name);
 }
 
 void WindowRegistry::closeAll() {
@@ -120,6 +118,17 @@ QMargins frameMargins(const QWidget* window) {
 }
 } // namespace
 
+void WindowRegistry::fitOnScreen(QWidget* dialog) {
+    dialog->ensurePolished();
+    dialog->adjustSize();
+    centreOnScreen(dialog);
+}
+
+QSize WindowRegistry::roomOnScreen(const QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size().shrunkBy(frameMargins(window)) : window->size();
+}
+
 void WindowRegistry::centreOnScreen(QWidget* window) {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -128,7 +137,7 @@ void WindowRegistry::centreOnScreen(QWidget* window) {
     const QMargins frame = frameMargins(window);
     // A window larger than the screen (a small screen, or a large scale) is made to fit as far as its
     // controls allow, and its title bar never leaves the top: it could not be dragged back from there.
-    const QSize room = available.size().shrunkBy(frame);
+    const QSize room = roomOnScreen(window);
     if (window->width() > room.width() || window->height() > room.height())
         window->resize(
             window->size().boundedTo(room).expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize()));

@@ -1,6 +1,6 @@
 #include "BoundGrid.h"
-#include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "BrowseWindowKind.h"
 #include "DataSession.h"
 #include "RecordSource.h"
 #include "ScriptedMessageService.h"
@@ -21,7 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 
-Q_DECLARE_METATYPE(const BrowseMember*)
+Q_DECLARE_METATYPE(const BrowseWindowKind*)
 
 namespace {
 // A record of any table whose first field, the key of every browse window, is `key`.
@@ -74,19 +74,21 @@ private Q_SLOTS:
     void tutupWritesWhatWasTypedAndCloses();
     void addAndEditOpenTheirDialogsWhenTheyExist_data();
     void addAndEditOpenTheirDialogsWhenTheyExist();
-    void openingAWindowLoadedHiddenShowsItAsItStands();
+    void openingAWindowAfterADialogsLookupShowsWhatItFound();
     void theGridMenuExportsTheTable_data();
     void theGridMenuExportsTheTable();
     void theGridMenuImportsAFileAndTheGridShowsIt();
     void aFailedExportIsReportedAndTheWindowStays();
     void givenCommandsFollowTheExports();
+    void theKeyboardLeavesTheGrid_data();
+    void theKeyboardLeavesTheGrid();
 
 private:
-    BrowseWindow* open(const BrowseMember& member);
+    BrowseWindow* open(const BrowseWindowKind& member);
     void click(const char* name);
     RecordSource& source() { return window_->recordSource(); }
     QLineEdit* box(const char* name) { return window_->findChild<QLineEdit*>(QString::fromLatin1(name)); }
-    void insert(const BrowseMember& member, const QStringList& keys) {
+    void insert(const BrowseWindowKind& member, const QStringList& keys) {
         data_->insert(QLatin1String(member.table->name), sampleRecords(*member.table, keys));
     }
     void addMembers();
@@ -104,9 +106,8 @@ void TestBrowseWindow::init() {
     messages_ = std::make_unique<ScriptedMessageService>();
     windows_ = std::make_unique<WindowRegistry>();
     const WindowContext context{data_->settings(), *session_, *messages_, *windows_};
-    for (const BrowseMember* member : BrowseMembers::all())
+    for (const BrowseWindowKind* member : BrowseWindowKinds::all())
         windows_->add(member->name, [context, member] { return new BrowseWindow(*member, context); });
-    session_->setWindowLoader([this](SharedSource source) { windows_->load(BrowseMembers::showing(source).name); });
     window_ = nullptr;
 }
 
@@ -116,7 +117,7 @@ void TestBrowseWindow::cleanup() {
     windows_.reset();
 }
 
-BrowseWindow* TestBrowseWindow::open(const BrowseMember& member) {
+BrowseWindow* TestBrowseWindow::open(const BrowseWindowKind& member) {
     window_ = qobject_cast<BrowseWindow*>(windows_->open(member.name));
     return window_;
 }
@@ -129,8 +130,8 @@ void TestBrowseWindow::click(const char* name) {
 }
 
 void TestBrowseWindow::addMembers() {
-    QTest::addColumn<const BrowseMember*>("member");
-    for (const BrowseMember* member : BrowseMembers::all())
+    QTest::addColumn<const BrowseWindowKind*>("member");
+    for (const BrowseWindowKind* member : BrowseWindowKinds::all())
         QTest::newRow(qPrintable(member->name)) << member;
 }
 
@@ -208,13 +209,15 @@ void TestBrowseWindow::eachMemberShowsItsOwnTexts() {
     QCOMPARE(source().currentRow(), 1);
     QVERIFY(messages_->messages.isEmpty());
 
-    // HAPUS asks the window's question under its title; No keeps the record.
+    // HAPUS asks the window's question under its title, with Tidak as the button Enter presses (a
+    // stray Enter deletes nothing); No keeps the record.
     messages_->answerNext(MessageAnswer::No);
     click("cmdhapus");
     QCOMPARE(messages_->messages.size(), 1);
     QCOMPARE(messages_->last().text, confirmation);
     QCOMPARE(messages_->last().title, confirmationTitle);
     QCOMPARE(messages_->last().buttons, MessageButtons::YesNo);
+    QCOMPARE(messages_->last().defaultAnswer, MessageAnswer::No);
     QCOMPARE(messages_->last().icon, MessageIcon::None);
     QCOMPARE(data_->count(table), 3);
 }
@@ -224,7 +227,7 @@ void TestBrowseWindow::anEmptyTableOnlyReports_data() {
 }
 
 void TestBrowseWindow::anEmptyTableOnlyReports() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     open(*member);
     for (const char* navigation : {"cmdup", "Command1", "Command2", "Command3"})
         click(navigation);
@@ -246,16 +249,16 @@ void TestBrowseWindow::anEmptyTableOnlyReports() {
 }
 
 void TestBrowseWindow::navigationStaysAtTheEnds_data() {
-    QTest::addColumn<const BrowseMember*>("member");
+    QTest::addColumn<const BrowseWindowKind*>("member");
     QTest::addColumn<int>("records");
-    for (const BrowseMember* member : BrowseMembers::all()) {
+    for (const BrowseWindowKind* member : BrowseWindowKinds::all()) {
         QTest::addRow("%s, one record", qPrintable(member->name)) << member << 1;
         QTest::addRow("%s, three records", qPrintable(member->name)) << member << 3;
     }
 }
 
 void TestBrowseWindow::navigationStaysAtTheEnds() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     QFETCH(int, records);
     QStringList keys;
     for (int i = 1; i <= records; ++i)
@@ -286,8 +289,8 @@ void TestBrowseWindow::navigationStaysAtTheEnds() {
 }
 
 void TestBrowseWindow::theNavigationBarStaysAtTheEndsSilently() {
-    insert(BrowseMembers::results(), {"K1", "K2", "K3"});
-    open(BrowseMembers::results());
+    insert(BrowseWindowKinds::results(), {"K1", "K2", "K3"});
+    open(BrowseWindowKinds::results());
     auto* bar = window_->findChild<QWidget*>(QStringLiteral("Adodc1"));
     QVERIFY(bar && bar->isVisible());
     QVERIFY(bar->geometry().top() > window_->grid()->geometry().bottom());
@@ -325,8 +328,8 @@ void TestBrowseWindow::searchMatchesTheWholeKeyFromTheFirstRecord() {
     QFETCH(QString, answer);
     QFETCH(int, row);
     QFETCH(QStringList, shown);
-    insert(BrowseMembers::participants(), {"N1", "N2", "N30", "O'B"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2", "N30", "O'B"});
+    open(BrowseWindowKinds::participants());
     click("Command3");
     messages_->answerNextInput(answer);
     // The first record is current already while the question is asked.
@@ -346,8 +349,8 @@ void TestBrowseWindow::searchMatchesTheWholeKeyFromTheFirstRecord() {
 }
 
 void TestBrowseWindow::deleteRemovesTheCurrentRecordAndStays() {
-    insert(BrowseMembers::materials(), {"M1", "M2", "M3"});
-    open(BrowseMembers::materials());
+    insert(BrowseWindowKinds::materials(), {"M1", "M2", "M3"});
+    open(BrowseWindowKinds::materials());
     click("Command2");
     messages_->answerNext(MessageAnswer::Yes);
     click("cmdhapus");
@@ -368,8 +371,8 @@ void TestBrowseWindow::deleteRemovesTheCurrentRecordAndStays() {
 }
 
 void TestBrowseWindow::gridFollowsTheCurrentRecordBothWays() {
-    insert(BrowseMembers::participants(), {"N1", "N2", "N3", "N4"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2", "N3", "N4"});
+    open(BrowseWindowKinds::participants());
     auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Browse"));
@@ -395,8 +398,8 @@ void TestBrowseWindow::gridFollowsTheCurrentRecordBothWays() {
 }
 
 void TestBrowseWindow::participantTabShowsTheCurrentRecord() {
-    insert(BrowseMembers::participants(), {"N1", "N2"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2"});
+    open(BrowseWindowKinds::participants());
     auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Nama Peserta"));
@@ -423,8 +426,8 @@ void TestBrowseWindow::participantTabShowsTheCurrentRecord() {
 }
 
 void TestBrowseWindow::typedTextIsWrittenOnTheNextMove() {
-    insert(BrowseMembers::participants(), {"N1", "N2"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2"});
+    open(BrowseWindowKinds::participants());
     box("txtnama")->selectAll();
     QTest::keyClicks(box("txtnama"), QStringLiteral("Siti "));
     box("Text1")->selectAll();
@@ -449,8 +452,8 @@ void TestBrowseWindow::typedTextIsWrittenOnTheNextMove() {
 }
 
 void TestBrowseWindow::aDateThatIsNotADateIsReportedAndKept() {
-    insert(BrowseMembers::participants(), {"N1", "N2"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2"});
+    open(BrowseWindowKinds::participants());
     box("Text2")->selectAll();
     QTest::keyClicks(box("Text2"), QStringLiteral("kemarin"));
     click("Command2");
@@ -491,8 +494,8 @@ void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn() {
     QFETCH(QString, storedName);
     const bool locked = elsewhere == QLatin1String("lock");
     data_->settings().setValue(Settings::Key::BusyTimeoutMs, 200);
-    insert(BrowseMembers::participants(), {"N1", "N2"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2"});
+    open(BrowseWindowKinds::participants());
     if (locked)
         data_->holdWriteLock();
     else
@@ -509,7 +512,6 @@ void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn() {
             messages_->last().detail.startsWith(QStringLiteral("Yang Anda ketik, tidak disimpan:\nNama_Peserta: Budi")),
             qPrintable(messages_->last().detail));
     }
-    QVERIFY(!source().isEditing());
     QCOMPARE(window_->grid()->currentIndex().row(), storedName.isEmpty() ? -1 : 0);
     if (locked)
         data_->releaseWriteLock();
@@ -538,8 +540,8 @@ void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn() {
 }
 
 void TestBrowseWindow::aMoveByADialogWritesWhatWasTyped() {
-    insert(BrowseMembers::participants(), {"N1", "N2", "N3"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2", "N3"});
+    open(BrowseWindowKinds::participants());
     RecordSource& shared = session_->shared(SharedSource::Participants);
     box("txtalamat")->selectAll();
     QTest::keyClicks(box("txtalamat"), QStringLiteral("Jl. Kenari 5"));
@@ -561,8 +563,8 @@ void TestBrowseWindow::aMoveByADialogWritesWhatWasTyped() {
 }
 
 void TestBrowseWindow::tutupWritesWhatWasTypedAndCloses() {
-    insert(BrowseMembers::participants(), {"N1"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1"});
+    open(BrowseWindowKinds::participants());
     box("txtpend")->selectAll();
     QTest::keyClicks(box("txtpend"), QStringLiteral("S1"));
     click("cmdtutup");
@@ -576,7 +578,7 @@ void TestBrowseWindow::addAndEditOpenTheirDialogsWhenTheyExist_data() {
 }
 
 void TestBrowseWindow::addAndEditOpenTheirDialogsWhenTheyExist() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     const QString addDialog = member->addDialog;
     windows_->add(addDialog, [addDialog] { return new DiklatWindow(addDialog, addDialog, 3000, 2000); });
     open(*member);
@@ -590,14 +592,13 @@ void TestBrowseWindow::addAndEditOpenTheirDialogsWhenTheyExist() {
     QVERIFY(window_->isVisible());
 }
 
-void TestBrowseWindow::openingAWindowLoadedHiddenShowsItAsItStands() {
-    insert(BrowseMembers::participants(), {"N1", "N2", "N3"});
+void TestBrowseWindow::openingAWindowAfterADialogsLookupShowsWhatItFound() {
+    insert(BrowseWindowKinds::participants(), {"N1", "N2", "N3"});
+    // A dialog's lookup needs no browse window: the session keeps the table and its current record.
     RecordSource& shared = session_->shared(SharedSource::Participants);
-    auto* hidden = qobject_cast<BrowseWindow*>(windows_->find(QStringLiteral("frmdnp")));
-    QVERIFY(hidden && !hidden->isVisible());
+    QVERIFY(!windows_->find(QStringLiteral("frmdnp")));
     QVERIFY(shared.find(Tdnp::NIP, QStringLiteral("N2")));
-    open(BrowseMembers::participants());
-    QCOMPARE(window_, hidden);
+    open(BrowseWindowKinds::participants());
     QVERIFY(window_->isVisible());
     QCOMPARE(source().currentRow(), 1);
     QCOMPARE(box("txtnip")->text(), QStringLiteral("N2"));
@@ -608,9 +609,9 @@ void TestBrowseWindow::openingAWindowLoadedHiddenShowsItAsItStands() {
     QStringList keys;
     for (int i = 0; i < 200; ++i)
         keys << QStringLiteral("U%1").arg(i);
-    insert(BrowseMembers::units(), keys);
+    insert(BrowseWindowKinds::units(), keys);
     session_->shared(SharedSource::Units).moveLast();
-    open(BrowseMembers::units());
+    open(BrowseWindowKinds::units());
     BoundGrid* grid = window_->grid();
     QCOMPARE(grid->currentIndex().row(), 199);
     QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
@@ -621,7 +622,7 @@ void TestBrowseWindow::theGridMenuExportsTheTable_data() {
 }
 
 void TestBrowseWindow::theGridMenuExportsTheTable() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     insert(*member, {"K1", "K2"});
     QVERIFY(open(*member));
     if (auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1")))
@@ -644,15 +645,17 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     QTRY_VERIFY(menu->isVisible());
     menu->hide();
 
+    // The dialog and the file are named by what they hold and the day, never by the table.
     const QString table = QLatin1String(member->table->name);
+    const QString named = member->exportName + QLatin1Char(' ') + QDate::currentDate().toString(Qt::ISODate);
     const QString folder = data_->filePath(QStringLiteral("ekspor"));
     QVERIFY(QDir().mkpath(folder));
     const QString start = data_->settings().saveFolder();
     messages_->answerNextSave(folder + QLatin1Char('/') + table); // the extension is added
     menu->findChild<QAction*>(QStringLiteral("mnucsv"))->trigger();
     QCOMPARE(messages_->saveQuestions.size(), 1);
-    QCOMPARE(messages_->saveQuestions[0].title, QStringLiteral("Ekspor %1 ke CSV").arg(table));
-    QCOMPARE(messages_->saveQuestions[0].proposedPath, QDir(start).filePath(table + ".csv"));
+    QCOMPARE(messages_->saveQuestions[0].title, QStringLiteral("Ekspor %1 ke CSV").arg(member->exportName));
+    QCOMPARE(messages_->saveQuestions[0].proposedPath, QDir(start).filePath(named + ".csv"));
     QCOMPARE(messages_->saveQuestions[0].filter, QStringLiteral("Berkas CSV (*.csv)"));
     QFile csv(folder + QLatin1Char('/') + table + QStringLiteral(".csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
@@ -660,23 +663,31 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], "\xEF\xBB\xBF" + member->table->fieldNames().join(';').toUtf8() + '\r');
     QVERIFY(lines[1].startsWith("K1;") && lines[2].startsWith("K2;"));
+    // The window says where the file went, without a box to close.
+    QCOMPARE(messages_->notices.size(), 1);
+    QCOMPARE(messages_->notices[0].text,
+             QStringLiteral("Disimpan ke %1").arg(QDir::toNativeSeparators(csv.fileName())));
+    QCOMPARE(messages_->notices[0].window, window_);
 
     // The next dialog starts in the folder saved into.
     messages_->answerNextSave(folder + QLatin1Char('/') + table + QStringLiteral(".xlsx"));
     menu->findChild<QAction*>(QStringLiteral("mnuexcel"))->trigger();
-    QCOMPARE(messages_->saveQuestions[1].proposedPath, folder + QLatin1Char('/') + table + QStringLiteral(".xlsx"));
+    QCOMPARE(messages_->saveQuestions[1].title, QStringLiteral("Ekspor %1 ke Excel").arg(member->exportName));
+    QCOMPARE(messages_->saveQuestions[1].proposedPath, folder + QLatin1Char('/') + named + QStringLiteral(".xlsx"));
     QCOMPARE(messages_->saveQuestions[1].filter, QStringLiteral("Berkas Excel (*.xlsx)"));
     QVERIFY(QFileInfo(folder + QLatin1Char('/') + table + QStringLiteral(".xlsx")).size() > 0);
     QVERIFY(messages_->messages.isEmpty());
+    QCOMPARE(messages_->notices.size(), 2);
     // A cancelled dialog writes nothing and says nothing.
     menu->findChild<QAction*>(QStringLiteral("mnuexcel"))->trigger();
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
     QVERIFY(messages_->messages.isEmpty());
+    QCOMPARE(messages_->notices.size(), 2);
 }
 
 void TestBrowseWindow::theGridMenuImportsAFileAndTheGridShowsIt() {
-    insert(BrowseMembers::units(), {"U1"});
-    QVERIFY(open(BrowseMembers::units()));
+    insert(BrowseWindowKinds::units(), {"U1"});
+    QVERIFY(open(BrowseWindowKinds::units()));
     const QString path = data_->filePath(QStringLiteral("unit-baru.csv"));
     {
         QFile file(path);
@@ -697,11 +708,18 @@ void TestBrowseWindow::theGridMenuImportsAFileAndTheGridShowsIt() {
     QCOMPARE(messages_->texts(), (QStringList{"2 data masuk ke tabel Tunit."}));
     QCOMPARE(window_->recordSource().recordCount(), 3);
     QCOMPARE(window_->recordSource().cellText(2, 1), QStringLiteral("Bagian Humas"));
+    // The grid heard of them through the table, without a read of its own, and the record the clerk
+    // stood on stays the current one.
+    QCOMPARE(window_->grid()->model()->rowCount(), 3);
+    QCOMPARE(window_->grid()->model()->index(2, 1).data().toString(), QStringLiteral("Bagian Humas"));
+    QCOMPARE(window_->recordSource().currentRow(), 0);
+    // What the database holds is what the grid shows.
+    QCOMPARE(data_->count("Tunit"), 3);
 }
 
 void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
-    insert(BrowseMembers::units(), {"U1"});
-    QVERIFY(open(BrowseMembers::units()));
+    insert(BrowseWindowKinds::units(), {"U1"});
+    QVERIFY(open(BrowseWindowKinds::units()));
     const QString missing = data_->filePath(QStringLiteral("tidak-ada/Tunit.csv"));
     messages_->answerNextSave(missing);
     window_->gridMenu()->findChild<QAction*>(QStringLiteral("mnucsv"))->trigger();
@@ -711,12 +729,13 @@ void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
              qPrintable(messages_->last().text));
     QVERIFY(window_->isVisible());
     QCOMPARE(source().recordCount(), 1);
+    QVERIFY(messages_->notices.isEmpty());
 }
 
 void TestBrowseWindow::givenCommandsFollowTheExports() {
     int runs = 0;
     const WindowContext context{data_->settings(), *session_, *messages_, *windows_};
-    BrowseWindow window(BrowseMembers::results(), context,
+    BrowseWindow window(BrowseWindowKinds::results(), context,
                         {{.name = QStringLiteral("mnuringkasan"),
                           .caption = QStringLiteral("Ringkasan..."),
                           .run = [&runs] { ++runs; }}});
@@ -726,6 +745,49 @@ void TestBrowseWindow::givenCommandsFollowTheExports() {
     QCOMPARE(actions[4]->text(), QStringLiteral("Ringkasan..."));
     actions[4]->trigger();
     QCOMPARE(runs, 1);
+}
+
+void TestBrowseWindow::theKeyboardLeavesTheGrid_data() {
+    addMembers();
+}
+
+// Tab and Shift+Tab go on from the grid as from any box, the arrows move within it, and Escape
+// closes the window as TUTUP does.
+void TestBrowseWindow::theKeyboardLeavesTheGrid() {
+    QFETCH(const BrowseWindowKind*, member);
+    insert(*member, {"K1", "K2", "K3"});
+    QVERIFY(open(*member));
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+    auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    if (tabs)
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    BoundGrid* grid = window_->grid();
+    QTRY_VERIFY(grid->isVisible());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(source().currentRow(), 1);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 1));
+
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdtambah"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(QApplication::focusWidget() != grid);
+    QVERIFY(window_->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(source().currentRow(), 1);
+    // Ctrl+Tab turns frmdnp's tab, as in any tabbed window, and moves no cell.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 1));
+    if (tabs)
+        QCOMPARE(tabs->currentIndex(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!windows_->find(member->name));
+    QVERIFY(messages_->messages.isEmpty());
 }
 
 QTEST_MAIN(TestBrowseWindow)

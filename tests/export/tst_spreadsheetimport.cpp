@@ -4,6 +4,7 @@
 #include "ImportError.h"
 #include "ImportPlan.h"
 #include "RecordSource.h"
+#include "RecordTable.h"
 #include "RecordSourceTable.h"
 #include "SpreadsheetExport.h"
 #include "SpreadsheetFile.h"
@@ -12,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <zip.h>
 
@@ -114,8 +116,8 @@ Import::Checked checkFile(TestDataFolder& folder, const TableSchema& table, cons
 }
 
 qint64 storeChecked(TestDataFolder& folder, const Import::Checked& checked, Import::Mode mode) {
-    const auto connection = Connection::open(folder.source());
-    return Import::store(checked, *connection, mode);
+    RecordTable target(folder.source(), checked.table());
+    return Import::store(checked, target, mode);
 }
 } // namespace
 
@@ -418,14 +420,27 @@ void SpreadsheetImportTest::aFailedStoreLeavesNothing() {
     // The database refuses the last record: the two before it must not stay.
     folder.exec(R"(CREATE TRIGGER refuse BEFORE INSERT ON "Tunit" WHEN NEW."Kode_Unit" = 'U03' )"
                 R"(BEGIN SELECT RAISE(ABORT, 'ditolak'); END)");
-    QVERIFY_THROWS_EXCEPTION(DataError, storeChecked(folder, checked, Import::Mode::AllOrNothing));
+    RecordTable target(folder.source(), Schema::tunit());
+    QSignalSpy appended(&target, &RecordTable::recordsAppended);
+    QVERIFY_THROWS_EXCEPTION(DataError, Import::store(checked, target, Import::Mode::AllOrNothing));
     QCOMPARE(folder.count("Tunit"), 0);
+    // The table as the program holds it took none of them in either, and told no view of any.
+    QCOMPARE(target.loadedCount(), 0);
+    QCOMPARE(appended.count(), 0);
     // Cancelled midway: nothing either.
     folder.exec(R"(DROP TRIGGER refuse)");
-    const auto connection = Connection::open(folder.source());
-    QVERIFY_THROWS_EXCEPTION(ImportCancelled, Import::store(checked, *connection, Import::Mode::AllOrNothing,
+    QVERIFY_THROWS_EXCEPTION(ImportCancelled, Import::store(checked, target, Import::Mode::AllOrNothing,
                                                             [](qint64 done, qint64) { return done == 0; }));
     QCOMPARE(folder.count("Tunit"), 0);
+    QCOMPARE(target.loadedCount(), 0);
+    QCOMPARE(appended.count(), 0);
+    // And then the same table takes all of them, in one go, as the database holds them.
+    QCOMPARE(Import::store(checked, target, Import::Mode::AllOrNothing), 3);
+    QCOMPARE(appended.count(), 1);
+    QCOMPARE(appended.first().first().toInt(), 0);
+    QCOMPARE(target.loadedCount(), 3);
+    QCOMPARE(target.text(2, 0), QStringLiteral("U03"));
+    QCOMPARE(target.text(2, 1), QStringLiteral("Tiga"));
 }
 
 QTEST_GUILESS_MAIN(SpreadsheetImportTest)

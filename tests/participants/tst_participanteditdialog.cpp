@@ -1,6 +1,7 @@
 #include "ParticipantEditDialog.h"
 #include "ParticipantFixture.h"
 #include "PictureButton.h"
+#include "RecordWrites.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void aParticipantChangedElsewhereIsToldOnceAndNotOverwritten_data();
     void aParticipantChangedElsewhereIsToldOnceAndNotOverwritten();
     void untouchedBoxesKeepWhatTheyCannotShow();
+    void aStoredValuePastTheLimitTakesNoMore();
 
 private:
     ParticipantEditDialog* open();
@@ -312,10 +314,9 @@ void TestParticipantEditDialog::saveWithoutAParticipantFoundWritesNothing() {
         fx_->participants().moveNext();
     } else if (situation == QLatin1String("changed")) {
         lookUp(QStringLiteral("10001"));
-        RecordSource& participants = fx_->participants();
-        participants.setText(Tdnp::Nama_Peserta, QStringLiteral("Ani Diubah"));
-        participants.update();
+        changeCurrent(fx_->participants(), {{Tdnp::Nama_Peserta, QStringLiteral("Ani Diubah")}});
     } else {
+        fx_->windows.open(QStringLiteral("frmdnp"));
         lookUp(QStringLiteral("10001"));
         fx_->closeBrowseWindow();
     }
@@ -331,7 +332,6 @@ void TestParticipantEditDialog::saveWithoutAParticipantFoundWritesNothing() {
     QCOMPARE(fx_->messages.last().icon, MessageIcon::Information);
     QCOMPARE(fx_->messages.last().buttons, MessageButtons::Ok);
     QCOMPARE(fx_->participants().currentRow(), currentBefore);
-    QVERIFY(!fx_->participants().isEditing());
     QVERIFY(dialog_->isVisible());
 
     // A fresh lookup makes SIMPAN work again.
@@ -354,7 +354,6 @@ void TestParticipantEditDialog::refusedSaveLeavesNothingPendingAndKeepsTheTexts(
     QCOMPARE(fx_->messages.messages.size(), 1);
     QCOMPARE(fx_->messages.last().icon, MessageIcon::Critical);
     QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")), before);
-    QVERIFY(!fx_->participants().isEditing());
     QCOMPARE(fx_->participants().text(Tdnp::Nama_Peserta), QStringLiteral("Ani"));
     QCOMPARE(text(QStringLiteral("txtnama"))->text(), QStringLiteral("Ani Baru"));
     QCOMPARE(text(QStringLiteral("txtnip"))->text(), QStringLiteral("10001"));
@@ -392,7 +391,6 @@ void TestParticipantEditDialog::aParticipantChangedElsewhereIsToldOnceAndNotOver
     QVERIFY2(fx_->messages.last().detail.contains(QStringLiteral("Nama_Peserta: Ani Baru")),
              qPrintable(fx_->messages.last().detail));
     QCOMPARE(text(QStringLiteral("txtnama"))->text(), QStringLiteral("Ani Baru"));
-    QVERIFY(!fx_->participants().isEditing());
     QVERIFY(dialog_->isVisible());
 
     // A second SIMPAN does not write the boxes over the other change: the participant is looked up again.
@@ -439,6 +437,30 @@ void TestParticipantEditDialog::untouchedBoxesKeepWhatTheyCannotShow() {
     fx_->messages.answerNext(MessageAnswer::Yes);
     clickSimpan();
     QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")).at(1).at(Tdnp::Tanggal_Lahir), QStringLiteral("1981-01-01"));
+}
+
+void TestParticipantEditDialog::aStoredValuePastTheLimitTakesNoMore() {
+    fx_->data.insert(QStringLiteral("Tdnp"), threeParticipants());
+    fx_->data.exec(QStringLiteral("UPDATE Tdnp SET NPP = 'P001234' WHERE NIP = '10001'"));
+    QVERIFY(open());
+    lookUp(QStringLiteral("10001"));
+    QLineEdit* npp = text(QStringLiteral("txtnpp"));
+    QCOMPARE(QApplication::focusWidget(), npp);
+    QTest::keyClick(npp, Qt::Key_End);
+    QTest::keyClick(npp, Qt::Key_9);
+    QCOMPARE(npp->text(), QStringLiteral("P001234"));
+    fx_->messages.answerNext(MessageAnswer::Yes);
+    clickSimpan();
+    QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")).at(0).at(Tdnp::NPP), QStringLiteral("P001234"));
+    // Shortened by the clerk, it is stored as the box shows it.
+    lookUp(QStringLiteral("10001"));
+    QTest::keyClick(npp, Qt::Key_End);
+    QTest::keyClick(npp, Qt::Key_Backspace);
+    QTest::keyClick(npp, Qt::Key_8);
+    QCOMPARE(npp->text(), QStringLiteral("P00123"));
+    fx_->messages.answerNext(MessageAnswer::Yes);
+    clickSimpan();
+    QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")).at(0).at(Tdnp::NPP), QStringLiteral("P00123"));
 }
 
 QTEST_MAIN(TestParticipantEditDialog)

@@ -36,6 +36,7 @@ void ScriptedMessageService::clear() {
     openQuestions.clear();
     openAnswers.clear();
     saveAnswers.clear();
+    notices.clear();
 }
 
 QStringList ScriptedMessageService::texts() const {
