@@ -223,8 +223,8 @@ int main(int argc, char* argv[]) {
                 const QString file = size.folder + QLatin1String(format.file);
                 QFile::remove(file);
                 useFolder(size.folder);
-                const Run exported =
-                    runProcess({admin, QStringLiteral("export"), QStringLiteral("Tdnp"), QLatin1String(format.option), file});
+                const Run exported = runProcess(
+                    {admin, QStringLiteral("export"), QStringLiteral("Tdnp"), QLatin1String(format.option), file});
                 emptyTarget(size.target);
                 useFolder(size.folder + QStringLiteral("target"));
                 const Run imported = runProcess({admin, QStringLiteral("impor"), QStringLiteral("Tdnp"), file});

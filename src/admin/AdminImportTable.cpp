@@ -84,8 +84,8 @@ int runImportTable(const QStringList& args, Settings& settings, AdminIo& io) {
                    << '\n';
         }
         io.err.flush();
-        const qint64 stored = Import::store(checked, target,
-                                            skipBad ? Import::Mode::SoundRowsOnly : Import::Mode::AllOrNothing);
+        const qint64 stored =
+            Import::store(checked, target, skipBad ? Import::Mode::SoundRowsOnly : Import::Mode::AllOrNothing);
         if (checked.addsMissing()) {
             for (const Import::MissingName& name : checked.missing())
                 io.out << "Ditambahkan ke " << name.table->name << ": " << name.code << " " << name.name << '\n';

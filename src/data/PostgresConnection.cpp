@@ -939,7 +939,8 @@ private:
     // Sends what is buffered and waits until an answer can be read, reading all the while.
     void waitForAnswer() {
         PGconn* conn = connection_.conn_;
-        const int seconds = connection_.source().commandTimeoutSeconds + 2 + connection_.source().commandTimeoutSeconds / 10;
+        const int seconds =
+            connection_.source().commandTimeoutSeconds + 2 + connection_.source().commandTimeoutSeconds / 10;
         const QDeadlineTimer deadline(qint64(seconds) * 1000);
         for (;;) {
             const int unsent = libpq().PQflush(conn);
@@ -955,12 +956,12 @@ private:
                 continue;
             if (ready == 0) {
                 abandon();
-                throw DataError(DataError::Kind::Unreachable,
-                                QStringLiteral("%1 tidak menjawab dalam %2 detik, sehingga gagal %3. Tidak ada data "
-                                               "yang disimpan. Periksa bahwa server itu menyala dan jaringan "
-                                               "tersambung, lalu coba lagi.")
-                                    .arg(atStart(connection_.source().described()), QString::number(seconds),
-                                         action()));
+                throw DataError(
+                    DataError::Kind::Unreachable,
+                    QStringLiteral("%1 tidak menjawab dalam %2 detik, sehingga gagal %3. Tidak ada data "
+                                   "yang disimpan. Periksa bahwa server itu menyala dan jaringan "
+                                   "tersambung, lalu coba lagi.")
+                        .arg(atStart(connection_.source().described()), QString::number(seconds), action()));
             }
             if (ready < 0)
                 failConnection();

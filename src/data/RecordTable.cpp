@@ -245,8 +245,8 @@ qint64 RecordTable::appendAll(const NewBatch& batch) {
     try {
         // What the snapshot keeps is what the database gives back, as for a single new record; it is
         // taken in as the engine hands it over and dropped again unless the whole batch is committed.
-        const std::unique_ptr<NewRecords> records = connection_->insertTogether(
-            [this](const TableSchema& table, RecordId id, const StoredRow& record) {
+        const std::unique_ptr<NewRecords> records =
+            connection_->insertTogether([this](const TableSchema& table, RecordId id, const StoredRow& record) {
                 if (&table == &table_)
                     appendToSnapshot(id, record);
             });

@@ -10,10 +10,10 @@
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // One table of the training database as the program holds it: a static snapshot of every record,

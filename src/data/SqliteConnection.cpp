@@ -422,7 +422,8 @@ namespace {
 // SQLite writes each record at once, inside the batch's transaction.
 class SqliteNewRecords : public NewRecords {
 public:
-    SqliteNewRecords(SqliteDatabase& db, bool& inBatch, std::function<void(const TableSchema&, const StoredValues&)> add)
+    SqliteNewRecords(SqliteDatabase& db, bool& inBatch,
+                     std::function<void(const TableSchema&, const StoredValues&)> add)
         : inBatch_(inBatch), add_(std::move(add)) {
         if (inBatch_)
             throw DataError(DataError::Kind::Other, QStringLiteral("Penyimpanan bersama sudah berjalan."));

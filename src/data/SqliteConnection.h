@@ -54,7 +54,8 @@ private:
     // The kept statement of this SQL, prepared at its first use.
     SqliteStatement& prepared(const QByteArray& sql);
     // Inserts one record and hands what the file now holds to `handle(id, row)`.
-    template <typename Handle> void insertRecord(const TableSchema& table, const StoredValues& values, const Handle& handle);
+    template <typename Handle>
+    void insertRecord(const TableSchema& table, const StoredValues& values, const Handle& handle);
 
     // Held from before the file is opened until it is closed (declared first, so it goes last).
     std::unique_ptr<DataFolderLock> inUse_;

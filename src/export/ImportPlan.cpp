@@ -1,11 +1,11 @@
 #include "ImportPlan.h"
 
 #include "Connection.h"
-#include "RecordTable.h"
 #include "ExportCells.h"
 #include "ExportTable.h"
 #include "FieldText.h"
 #include "ImportError.h"
+#include "RecordTable.h"
 #include "SpreadsheetExport.h"
 
 #include <QCryptographicHash>
@@ -50,9 +50,12 @@ QStringList captionsOf(const TableSchema& table, int field) {
         return captions[field];
     }
     if (&table == &Schema::tspp()) {
-        static const QStringList captions[] = {{"NIP"},          {"NAMA"},
-                                               {"UNIT"},         {"MATERI"},
-                                               {"TANGGAL PELATIHAN"}, {"SELESAI PELATIHAN", "Tanggal Selesai"},
+        static const QStringList captions[] = {{"NIP"},
+                                               {"NAMA"},
+                                               {"UNIT"},
+                                               {"MATERI"},
+                                               {"TANGGAL PELATIHAN"},
+                                               {"SELESAI PELATIHAN", "Tanggal Selesai"},
                                                {"KETERANGAN", "Hasil"}};
         return captions[field];
     }
@@ -354,17 +357,17 @@ struct References::Index {
         index->order.resize(keys.size());
         for (std::uint32_t i = 0; i < index->order.size(); ++i)
             index->order[i] = i;
-        std::stable_sort(index->order.begin(), index->order.end(), [&keys](std::uint32_t a, std::uint32_t b) {
-            return keys.value(a) < keys.value(b);
-        });
+        std::stable_sort(index->order.begin(), index->order.end(),
+                         [&keys](std::uint32_t a, std::uint32_t b) { return keys.value(a) < keys.value(b); });
         return index;
     }
 
     // The first row holding `key` (a NULL never matches), or -1.
     qint64 find(std::string_view key) const {
         const ColumnStore& keys = columns[0];
-        auto at = std::lower_bound(order.begin(), order.end(), key,
-                                   [&keys](std::uint32_t row, std::string_view wanted) { return keys.value(row) < wanted; });
+        auto at =
+            std::lower_bound(order.begin(), order.end(), key,
+                             [&keys](std::uint32_t row, std::string_view wanted) { return keys.value(row) < wanted; });
         for (; at != order.end() && keys.value(*at) == key; ++at) {
             if (!keys.isNull(*at))
                 return *at;
@@ -394,9 +397,9 @@ References References::read(Connection& connection, const TableSchema& target) {
         references.materials_ =
             Index::read(connection, Schema::tmateri(), {Tmateri::Nama_Materi, Tmateri::Kode_Materi});
     } else if (&target == &Schema::tspp()) {
-        references.participants_ = Index::read(
-            connection, Schema::tdnp(),
-            {Tdnp::NIP, Tdnp::Nama_Peserta, Tdnp::unit, Tdnp::Materi, Tdnp::Tanggal_Pelatihan});
+        references.participants_ =
+            Index::read(connection, Schema::tdnp(),
+                        {Tdnp::NIP, Tdnp::Nama_Peserta, Tdnp::unit, Tdnp::Materi, Tdnp::Tanggal_Pelatihan});
     }
     return references;
 }
@@ -666,10 +669,11 @@ private:
                                   .arg(name, quotedValue(value))
                                   .arg(earlier->second));
         } else if (references_.keys_->contains(value)) {
-            problem(results ? QStringLiteral("NIP %1 sudah mempunyai hasil pelatihan dalam tabel Tspp")
-                                  .arg(quotedValue(value))
-                            : QStringLiteral("%1 %2 sudah ada dalam tabel %3")
-                                  .arg(name, quotedValue(value), QLatin1String(table_.name)));
+            problem(
+                results
+                    ? QStringLiteral("NIP %1 sudah mempunyai hasil pelatihan dalam tabel Tspp").arg(quotedValue(value))
+                    : QStringLiteral("%1 %2 sudah ada dalam tabel %3")
+                          .arg(name, quotedValue(value), QLatin1String(table_.name)));
         }
     }
 
@@ -729,7 +733,8 @@ private:
             const int column = mapping_.columns[std::size_t(field)];
             if (column >= 0) {
                 const std::string inFile = cellText(cellOf(field));
-                if (!inFile.empty() && inFile != value && !(field == Tspp::Tanggal_Pelatihan && sameDate(inFile, value)))
+                if (!inFile.empty() && inFile != value &&
+                    !(field == Tspp::Tanggal_Pelatihan && sameDate(inFile, value)))
                     problem(QStringLiteral("%1 dalam berkas %2 berbeda dengan data peserta %3; yang disimpan adalah "
                                            "data peserta")
                                 .arg(fieldName(table_, field), quotedValue(inFile), quotedValue(value)),
@@ -778,8 +783,7 @@ private:
         PreviewRow preview{row_->number, {}, sound ? QString() : reasons_.join(QStringLiteral("; "))};
         for (int field = 0; field < table_.fieldCount(); ++field) {
             const std::size_t f = std::size_t(field);
-            preview.values << (nulls_[f] ? QString()
-                                         : FieldText::shown(table_.fields[f].kind, fromView(values_[f])));
+            preview.values << (nulls_[f] ? QString() : FieldText::shown(table_.fields[f].kind, fromView(values_[f])));
         }
         checked_.preview_.push_back(std::move(preview));
     }
@@ -801,12 +805,10 @@ private:
 };
 
 Checked check(const TableSchema& table, const SpreadsheetFile& file, int sheet, const Header& header,
-              const Mapping& mapping, const References& references, const Options& options,
-              const Progress& progress) {
+              const Mapping& mapping, const References& references, const Options& options, const Progress& progress) {
     Checker checker(table, header, mapping, references, options);
     file.readRows(
-        sheet,
-        [&](const SheetRow& row) { return row.number <= header.row || checker.take(row); },
+        sheet, [&](const SheetRow& row) { return row.number <= header.row || checker.take(row); },
         [&progress](int permille) { return !progress || progress(permille, 1000); });
     return checker.finish();
 }
@@ -817,14 +819,15 @@ qint64 store(const Checked& checked, RecordTable& target, Mode mode, const Progr
         throw ImportError(QStringLiteral("Baris ini diperiksa untuk tabel %1, bukan tabel %2.")
                               .arg(QLatin1String(table.name), QLatin1String(target.schema().name)));
     if (mode == Mode::AllOrNothing && checked.rejectedRows() > 0) {
-        throw ImportError(QStringLiteral("%1 dari %2 baris bermasalah, jadi tidak ada yang disimpan (semua atau "
-                                         "tidak sama sekali). Betulkan baris itu di berkasnya lalu impor lagi, atau "
-                                         "pilih untuk menyimpan baris yang benar saja.")
-                              .arg(indonesian.toString(checked.rejectedRows()),
-                                   indonesian.toString(checked.rowsRead())));
+        throw ImportError(
+            QStringLiteral("%1 dari %2 baris bermasalah, jadi tidak ada yang disimpan (semua atau "
+                           "tidak sama sekali). Betulkan baris itu di berkasnya lalu impor lagi, atau "
+                           "pilih untuk menyimpan baris yang benar saja.")
+                .arg(indonesian.toString(checked.rejectedRows()), indonesian.toString(checked.rowsRead())));
     }
     if (checked.soundRows() == 0)
-        throw ImportError(QStringLiteral("Tidak ada baris yang dapat disimpan ke tabel %1.").arg(QLatin1String(table.name)));
+        throw ImportError(
+            QStringLiteral("Tidak ada baris yang dapat disimpan ke tabel %1.").arg(QLatin1String(table.name)));
     RecordTable::NewBatch batch{
         .count = checked.soundRows(),
         .values =
@@ -846,8 +849,8 @@ qint64 store(const Checked& checked, RecordTable& target, Mode mode, const Progr
     };
     if (checked.addsMissing()) {
         for (const MissingName& name : checked.missing())
-            batch.alsoWritten.emplace_back(name.table, StoredValues{StoredValue::text(name.code.toUtf8()),
-                                                                    StoredValue::text(name.name.toUtf8())});
+            batch.alsoWritten.emplace_back(
+                name.table, StoredValues{StoredValue::text(name.code.toUtf8()), StoredValue::text(name.name.toUtf8())});
     }
     return target.appendAll(batch);
 }

@@ -3,12 +3,12 @@
 #include "Connection.h"
 #include "DataError.h"
 #include "DataSession.h"
-#include "RecordSource.h"
-#include "RecordTable.h"
 #include "ExportError.h"
 #include "ImportError.h"
 #include "LongWork.h"
 #include "MessageService.h"
+#include "RecordSource.h"
+#include "RecordTable.h"
 #include "Settings.h"
 #include "SpreadsheetFile.h"
 
@@ -222,8 +222,7 @@ void ImportDialog::loadSheet(int sheet) {
 
 void ImportDialog::fillMapping() {
     const auto remembered = Import::Mapping::restored(
-        table_, header_.names,
-        context_.settings.importMapping(Import::Mapping::signature(table_, header_.names)));
+        table_, header_.names, context_.settings.importMapping(Import::Mapping::signature(table_, header_.names)));
     automatic_ = Import::Mapping::byHeader(table_, header_.names);
     const Import::Mapping mapping = remembered ? *remembered : automatic_;
     filling_ = true;
@@ -358,8 +357,8 @@ void ImportDialog::importRows() {
                                             chosenMapping().saved(header_.names));
     if (checked.addsMissing() && !checked.missing().empty())
         showAddedListEntries();
-    QString told = QStringLiteral("%1 data masuk ke tabel %2.")
-                       .arg(indonesian.toString(stored), QLatin1String(table_.name));
+    QString told =
+        QStringLiteral("%1 data masuk ke tabel %2.").arg(indonesian.toString(stored), QLatin1String(table_.name));
     if (checked.rejectedRows() > 0) {
         try {
             const QString rejected = Import::writeRejected(checked, path_);

@@ -11,14 +11,14 @@
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QDialog>
-#include <QPushButton>
 #include <QTest>
 
 Q_DECLARE_METATYPE(const BrowseWindowKind*)

@@ -1,14 +1,18 @@
 #include "Connection.h"
 #include "CsvReader.h"
+#include "DataError.h"
+#include "DelayedLink.h"
 #include "DemoData.h"
 #include "ImportError.h"
 #include "ImportPlan.h"
 #include "RecordSource.h"
-#include "RecordTable.h"
 #include "RecordSourceTable.h"
+#include "RecordTable.h"
+#include "Settings.h"
 #include "SpreadsheetExport.h"
 #include "SpreadsheetFile.h"
 #include "TestDataFolder.h"
+#include "TestServer.h"
 #include "XlsxReader.h"
 
 #include <QElapsedTimer>
@@ -40,10 +44,9 @@ void writeZip(const QString& path, const std::vector<std::pair<const char*, QByt
     QCOMPARE(zipClose(zip, nullptr), ZIP_OK);
 }
 
-const QByteArray workbook =
-    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-    "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+const QByteArray workbook = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                            "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
 const QByteArray relations = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                              "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/>"
                              "</Relationships>";
@@ -55,8 +58,9 @@ QByteArray sheetOf(const QByteArray& rows) {
 
 // A workbook of one sheet with this markup in its sheetData, and shared strings when given.
 void writeWorkbook(const QString& path, const QByteArray& rows, const QByteArray& shared = {}) {
-    std::vector<std::pair<const char*, QByteArray>> entries{
-        {"xl/workbook.xml", workbook}, {"xl/_rels/workbook.xml.rels", relations}, {"xl/worksheets/sheet1.xml", sheetOf(rows)}};
+    std::vector<std::pair<const char*, QByteArray>> entries{{"xl/workbook.xml", workbook},
+                                                            {"xl/_rels/workbook.xml.rels", relations},
+                                                            {"xl/worksheets/sheet1.xml", sheetOf(rows)}};
     if (!shared.isEmpty())
         entries.emplace_back("xl/sharedStrings.xml", shared);
     writeZip(path, entries);
@@ -68,7 +72,8 @@ void claimSize(const QString& path, const QByteArray& entry, quint32 size) {
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
     // The central directory's record of the entry: its uncompressed size at offset 24.
-    for (qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0; at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
+    for (qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0;
+         at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
         const int nameLength = quint8(bytes[at + 28]) | (quint8(bytes[at + 29]) << 8);
         if (bytes.mid(at + 46, nameLength) != entry)
             continue;
@@ -137,6 +142,7 @@ private slots:
     void hostileWorkbooksAreRefusedWithinBounds_data();
     void hostileWorkbooksAreRefusedWithinBounds();
     void aFailedStoreLeavesNothing();
+    void intoTheServerInOneTransactionAndFewRoundTrips();
 };
 
 void SpreadsheetImportTest::workbooksOfOtherProgramsReadAsTheyShow_data() {
@@ -161,8 +167,9 @@ void SpreadsheetImportTest::workbooksOfOtherProgramsReadAsTheyShow() {
     QVERIFY2(checked.problems().empty(), qPrintable(Import::describeProblems(checked)));
     QCOMPARE(storeChecked(folder, checked, Import::Mode::AllOrNothing), 3);
     const QList<QStringList> rows = folder.rows("Tdnp");
-    QCOMPARE(rows[0], (QStringList{"20101", "P0101", "Ayu Lestari", "Garut", "1990-05-17", "2027-01-11",
-                                   "Jl. Cipanas 4, Garut", "0262-231234", "S1 Ekonomi", "Bagian Umum", "Pelayanan Prima"}));
+    QCOMPARE(rows[0],
+             (QStringList{"20101", "P0101", "Ayu Lestari", "Garut", "1990-05-17", "2027-01-11", "Jl. Cipanas 4, Garut",
+                          "0262-231234", "S1 Ekonomi", "Bagian Umum", "Pelayanan Prima"}));
     QCOMPARE(rows[1].mid(0, 7), (QStringList{"02102", "P0102", "Bambang Irawan", "Cirebon", "1985-12-31", "2027-01-11",
                                              "Jl. Siliwangi 10 & 12, Cirebon"}));
     QCOMPARE(rows[2].mid(2, 3), (QStringList{"Citra Dewi ☕", "Sumedang", "1979-03-02"}));
@@ -171,9 +178,11 @@ void SpreadsheetImportTest::workbooksOfOtherProgramsReadAsTheyShow() {
 void SpreadsheetImportTest::csvEncodingsAndSeparators_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("encoding");
-    const QByteArray body = "Kode_Unit;Nama_Unit\r\nU01;\"Bagian \"\"Keuangan\"\"; Pusat\"\r\nU02;Jl. K\xC3\xA9nari\r\n";
+    const QByteArray body =
+        "Kode_Unit;Nama_Unit\r\nU01;\"Bagian \"\"Keuangan\"\"; Pusat\"\r\nU02;Jl. K\xC3\xA9nari\r\n";
     QTest::newRow("UTF-8 with BOM, ;") << QByteArray("\xEF\xBB\xBF") + body << int(CsvReader::Encoding::Utf8);
-    QTest::newRow("UTF-8 without BOM, ;, LF") << QByteArray(body).replace("\r\n", "\n") << int(CsvReader::Encoding::Utf8);
+    QTest::newRow("UTF-8 without BOM, ;, LF")
+        << QByteArray(body).replace("\r\n", "\n") << int(CsvReader::Encoding::Utf8);
     QTest::newRow("Windows-1252, ,") << QByteArray("Kode_Unit,Nama_Unit\r\nU01,\"Bagian \"\"Keuangan\"\"; Pusat\"\r\n"
                                                    "U02,Jl. K\xE9nari\r\n")
                                      << int(CsvReader::Encoding::Windows1252);
@@ -287,18 +296,19 @@ void SpreadsheetImportTest::soundRowsOnlyWritesTheRejectedBesideTheSource() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY2(text.contains("Baris;Alasan;Kode_Unit;Nama_Unit\r\n3;Kode_Unit kosong;;Tanpa kode\r\n"), qPrintable(text));
-    QVERIFY2(text.contains("4;\"Kode_Unit \"\"U01\"\" sudah ada pada baris 2 berkas ini\";U01;Ganda"), qPrintable(text));
+    QVERIFY2(text.contains("4;\"Kode_Unit \"\"U01\"\" sudah ada pada baris 2 berkas ini\";U01;Ganda"),
+             qPrintable(text));
     // A second import does not write over the first list of rejected rows.
     QCOMPARE(Import::writeRejected(checked, path), folder.filePath("unit-ditolak-2.csv"));
 }
 
 void SpreadsheetImportTest::resultsCopyTheParticipantAsTheDialogDoes() {
     TestDataFolder folder;
-    folder.insert("Tdnp", {{"10001", "P1", "Siti", "", "1970-01-01", "2004-08-02 08:30:00", "", "", "", "Bagian Umum",
-                            "Pelayanan Prima"},
-                           {"10002", "P2", "Budi", "", "1970-01-01", "2004-09-13", "", "", "", "Bagian SDM",
-                            "Pengantar Komputer"},
-                           {"10003", "P3", "Dewi", "", "1970-01-01", "2004-09-13", "", "", "", "U", "M"}});
+    folder.insert(
+        "Tdnp",
+        {{"10001", "P1", "Siti", "", "1970-01-01", "2004-08-02 08:30:00", "", "", "", "Bagian Umum", "Pelayanan Prima"},
+         {"10002", "P2", "Budi", "", "1970-01-01", "2004-09-13", "", "", "", "Bagian SDM", "Pengantar Komputer"},
+         {"10003", "P3", "Dewi", "", "1970-01-01", "2004-09-13", "", "", "", "U", "M"}});
     folder.insert("Tspp", {{"10003", "Dewi", "U", "M", "13/09/2004", "2004-09-17", 1}});
     const QString path = folder.filePath("hasil.csv");
     writeFile(path, "NIP;Nama;Selesai_Pelatihan;Keterangan\r\n"
@@ -320,7 +330,8 @@ void SpreadsheetImportTest::resultsCopyTheParticipantAsTheDialogDoes() {
     const QList<QStringList> rows = folder.rows("Tspp");
     QCOMPARE(rows[1], (QStringList{"10001", "Siti", "Bagian Umum", "Pelayanan Prima", "02/08/2004 08:30:00",
                                    "2004-08-06", "1"}));
-    QCOMPARE(rows[2], (QStringList{"10002", "Budi", "Bagian SDM", "Pengantar Komputer", "13/09/2004", "2004-09-17", "0"}));
+    QCOMPARE(rows[2],
+             (QStringList{"10002", "Budi", "Bagian SDM", "Pengantar Komputer", "13/09/2004", "2004-09-17", "0"}));
 }
 
 void SpreadsheetImportTest::missingUnitsAreOfferedToBeAdded() {
@@ -441,6 +452,67 @@ void SpreadsheetImportTest::aFailedStoreLeavesNothing() {
     QCOMPARE(target.loadedCount(), 3);
     QCOMPARE(target.text(2, 0), QStringLiteral("U03"));
     QCOMPARE(target.text(2, 1), QStringLiteral("Tiga"));
+}
+
+void SpreadsheetImportTest::intoTheServerInOneTransactionAndFewRoundTrips() {
+    DIKLAT_NEED_SERVER_FOR(true);
+    TestDataFolder folder(true, DataSource::Engine::Postgresql);
+    folder.insert("Tunit", {{"U01", "Bagian Umum"}});
+    folder.insert("Tmateri", {{"M01", "Pengantar Komputer"}});
+    // 1,500 participants of a unit the list does not have yet, which the import adds.
+    QByteArray csv = "NIP;Nama_Peserta;unit;Materi\r\n";
+    constexpr int participants = 1500;
+    for (int i = 0; i < participants; ++i)
+        csv += QByteArray::number(10000 + i) + ";Peserta " + QByteArray::number(i) +
+               ";Bagian Hukum;Pengantar Komputer\r\n";
+    const QString path = folder.filePath("peserta.csv");
+    writeFile(path, csv);
+    const Import::Checked checked = checkFile(folder, Schema::tdnp(), path, {.addMissingToLists = true});
+    QCOMPARE(checked.soundRows(), qint64(participants));
+
+    // A branch office: every round trip to the server costs 10 ms.
+    DistantServer distant(std::chrono::milliseconds(5));
+    folder.settings().setValue(Settings::Key::DataServer,
+                               distant.link().address(folder.settings().text(Settings::Key::DataServer)));
+    RecordTable target(folder.source(), Schema::tdnp());
+    target.waitUntilLoaded();
+
+    // The server refuses one participant near the end: nothing stays, not even the new unit.
+    folder.exec(R"(CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN
+                   IF NEW."NIP" = '11400' THEN RAISE EXCEPTION 'ditolak'; END IF; RETURN NEW; END $$)");
+    folder.exec(R"(CREATE TRIGGER refuse BEFORE INSERT ON "Tdnp" FOR EACH ROW EXECUTE FUNCTION refuse())");
+    distant.link().takeRoundTrips();
+    QVERIFY_THROWS_EXCEPTION(DataError, Import::store(checked, target, Import::Mode::AllOrNothing));
+    QCOMPARE(folder.count("Tdnp"), 0);
+    QCOMPARE(folder.count("Tunit"), 1);
+    QCOMPARE(target.loadedCount(), 0);
+
+    // Without the refusal the same table, on the same connection, takes all of them.
+    folder.exec(R"(DROP TRIGGER refuse ON "Tdnp")");
+    distant.link().takeRoundTrips();
+    QCOMPARE(Import::store(checked, target, Import::Mode::AllOrNothing), qint64(participants));
+    const std::vector<DelayedLink::RoundTrip> trips = distant.link().takeRoundTrips();
+    // One INSERT each, sent in the pipeline: a handful of round trips instead of 1,501, the
+    // connection made again after the refusal included.
+    QVERIFY2(trips.size() <= 12, qPrintable(QString::number(trips.size())));
+    // BEGIN goes with the first of them and COMMIT with the last: nothing waits on its own.
+    QCOMPARE(trips.front().sent.front(), std::string("BEGIN"));
+    QVERIFY2(trips.back().answer.ends_with("COMMIT"), trips.back().answer.c_str());
+    // One transaction: every new record, the new unit's too, carries the same transaction id.
+    QCOMPARE(folder.rows("Tunit").last(), (QStringList{"U02", "Bagian Hukum"}));
+    QCOMPARE(folder.serverQuery(R"(SELECT count(DISTINCT xmin::text) FROM (SELECT xmin FROM "Tdnp" UNION ALL )"
+                                R"(SELECT xmin FROM "Tunit" WHERE "Kode_Unit" = 'U02') AS written)"),
+             (QList<QStringList>{{"1"}}));
+    const QList<QStringList> rows = folder.rows("Tdnp");
+    QCOMPARE(rows.size(), participants);
+    QCOMPARE((QStringList{rows.last()[0], rows.last()[2], rows.last()[9]}),
+             (QStringList{"11499", "Peserta 1499", "Bagian Hukum"}));
+    // What the program holds is what the server holds, in the same order.
+    QCOMPARE(target.loadedCount(), participants);
+    for (const int row : {0, 700, participants - 1}) {
+        for (int field = 0; field < Schema::tdnp().fieldCount(); ++field)
+            QCOMPARE(target.isNull(row, field) ? QStringLiteral("<NULL>") : target.text(row, field), rows[row][field]);
+    }
 }
 
 QTEST_GUILESS_MAIN(SpreadsheetImportTest)
