@@ -18,6 +18,7 @@
 #include "SqliteDatabase.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -150,19 +151,20 @@ void emptyTarget(const QString& path) {
     });
 }
 
-std::vector<std::string> allValues(const QString& database) {
+// Every value of Tdnp in the order of entry, NULL told apart from the empty text, as one digest: the
+// benchmark itself stays small, since a process it starts reports at least its peak memory.
+QByteArray allValues(const QString& database) {
     SqliteDatabase db(database, SqliteDatabase::Mode::ReadOnly);
     SqliteStatement select(db, "SELECT * FROM Tdnp ORDER BY rowid");
-    std::vector<std::string> values;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
     while (select.step()) {
-        std::string record;
         for (int i = 0; i < Schema::tdnp().fieldCount(); ++i) {
-            record += select.isNull(i) ? std::string("<NULL>") : std::string(select.text(i));
-            record += '\x1F';
+            const std::string_view text = select.isNull(i) ? std::string_view("\x1E") : select.text(i);
+            digest.addData(QByteArrayView(text.data(), qsizetype(text.size())));
+            digest.addData(QByteArrayView("\x1F", 1));
         }
-        values.push_back(std::move(record));
     }
-    return values;
+    return digest.result();
 }
 
 struct Format {
@@ -218,7 +220,7 @@ int main(int argc, char* argv[]) {
 
     for (int round = 0; round < rounds; ++round) {
         for (Size& size : sizes) {
-            const std::vector<std::string> expected = round == 0 ? allValues(size.source) : std::vector<std::string>();
+            const QByteArray expected = round == 0 ? allValues(size.source) : QByteArray();
             for (Format& format : size.formats) {
                 const QString file = size.folder + QLatin1String(format.file);
                 QFile::remove(file);

@@ -82,22 +82,23 @@ public:
 
 const SqliteDialect sqliteDialect;
 
-void bindAll(SqliteStatement& statement, const std::vector<SqlParameter>& parameters) {
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        const SqlParameter& parameter = parameters[i];
-        const int index = static_cast<int>(i) + 1;
-        switch (parameter.kind) {
-        case SqlParameter::Kind::Text:
-            statement.bindText(index, parameter.text);
-            break;
-        case SqlParameter::Kind::Null:
-            statement.bindNull(index);
-            break;
-        case SqlParameter::Kind::Integer:
-            statement.bindInt(index, parameter.integer);
-            break;
-        }
+void bind(SqliteStatement& statement, int index, const SqlParameter& parameter) {
+    switch (parameter.kind) {
+    case SqlParameter::Kind::Text:
+        statement.bindText(index, view(parameter.text));
+        break;
+    case SqlParameter::Kind::Null:
+        statement.bindNull(index);
+        break;
+    case SqlParameter::Kind::Integer:
+        statement.bindInt(index, parameter.integer);
+        break;
     }
+}
+
+void bindAll(SqliteStatement& statement, const std::vector<SqlParameter>& parameters) {
+    for (size_t i = 0; i < parameters.size(); ++i)
+        bind(statement, static_cast<int>(i) + 1, parameters[i]);
 }
 
 // A statement made from the builder's SQL with its parameters bound.
@@ -368,10 +369,14 @@ template <typename Work> auto SqliteConnection::write(const Work& work) {
     return result;
 }
 
-SqliteStatement& SqliteConnection::prepared(const QByteArray& sql) {
-    auto found = statements_.find(sql);
-    if (found == statements_.end())
-        found = statements_.emplace(sql, std::make_unique<SqliteStatement>(db_, view(sql))).first;
+SqliteStatement& SqliteConnection::insertStatement(const TableSchema& table) {
+    auto found = inserts_.find(&table);
+    if (found == inserts_.end()) {
+        // The builder's statement for a new record: its parameters are the fields, in their order.
+        const SqlStatement statement =
+            SqlBuilder(sqliteDialect).insert(table, StoredValues(size_t(table.fieldCount())));
+        found = inserts_.emplace(&table, std::make_unique<SqliteStatement>(db_, view(statement.sql))).first;
+    }
     return *found->second;
 }
 
@@ -391,11 +396,13 @@ private:
 
 template <typename Handle>
 void SqliteConnection::insertRecord(const TableSchema& table, const StoredValues& values, const Handle& handle) {
-    // The same statement for every record of a table: prepared once, bound anew each time.
-    const SqlStatement statement = SqlBuilder(sqliteDialect).insert(table, values);
-    SqliteStatement& insert = prepared(statement.sql);
+    // The same statement for every record of a table: prepared once, bound anew each time, straight
+    // from the values' bytes as the dialect writes them (a batch is millions of values).
+    SqliteStatement& insert = insertStatement(table);
     const ResetAfterUse reset(insert);
-    bindAll(insert, statement.parameters);
+    for (int i = 0; i < table.fieldCount(); ++i)
+        bind(insert, i + 1,
+             sqliteDialect.written(table.fields[static_cast<size_t>(i)].kind, values[static_cast<size_t>(i)]));
     insert.step();
     handle(insert.integer(0), StatementRow(insert));
 }

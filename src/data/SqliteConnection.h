@@ -51,8 +51,8 @@ private:
     StoredValues current(const TableSchema& table, RecordId id);
     // Runs one write of a record in its transaction (the batch's, within one).
     template <typename Work> auto write(const Work& work);
-    // The kept statement of this SQL, prepared at its first use.
-    SqliteStatement& prepared(const QByteArray& sql);
+    // The kept statement that inserts a record of the table, prepared at its first use.
+    SqliteStatement& insertStatement(const TableSchema& table);
     // Inserts one record and hands what the file now holds to `handle(id, row)`.
     template <typename Handle>
     void insertRecord(const TableSchema& table, const StoredValues& values, const Handle& handle);
@@ -63,6 +63,6 @@ private:
     // The statements every record write runs, prepared once: a batch of many new records would
     // otherwise spend much of its time preparing the same statement again. Declared after the
     // database, so they are finalised before it closes.
-    std::unordered_map<QByteArray, std::unique_ptr<SqliteStatement>> statements_;
+    std::unordered_map<const TableSchema*, std::unique_ptr<SqliteStatement>> inserts_;
     bool inBatch_ = false;
 };

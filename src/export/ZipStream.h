@@ -2,14 +2,16 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class StagedFile;
 
 // A ZIP file written front to back with minizip (Debian's libminizip): each entry is deflated as it
-// is handed over, at deflate's fastest level, and its sizes and checksum are filled into its header
-// once it is complete, so no entry is ever held whole in memory. Entries, offsets and the whole file
+// is handed over, at deflate's fastest level, a megabyte at a time on threads beside the caller, and
+// its sizes and checksum are filled into its header once it is complete, so no entry is ever held
+// whole in memory. Entries, offsets and the whole file
 // stay within the classic ZIP's 4 GiB; what would pass that is refused with an ExportError instead
 // of a file other programs would read wrongly. Every write is checked; a failure is an ExportError
 // naming the target file.
@@ -40,6 +42,9 @@ public:
     };
 
 private:
+    class Deflater;
+    // Writes deflated bytes of the open entry.
+    void writeDeflated(std::string_view bytes);
     void check(int result);
     void requireWithinLimit(std::uint64_t value) const;
     [[noreturn]] void fail(int error) const;
@@ -52,4 +57,5 @@ private:
     std::uint64_t entrySize_ = 0;
     std::uint32_t dosDate_ = 0; // MS-DOS date and time of the entries
     std::uint64_t entries_ = 0;
+    std::unique_ptr<Deflater> deflater_;
 };
