@@ -12,7 +12,9 @@
 #include "Settings.h"
 #include "SpreadsheetFile.h"
 
+#include <QBrush>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -140,10 +142,12 @@ void ImportDialog::build() {
     auto* previewLayout = new QVBoxLayout(preview);
     grdcontoh_ = new QTableWidget(0, table_.fieldCount() + 2, preview);
     grdcontoh_->setObjectName(QStringLiteral("grdcontoh"));
-    QStringList headers{QStringLiteral("Baris")};
-    headers << table_.fieldNames() << QStringLiteral("Masalah");
+    // Whether a row is stored stands beside its number, where the eye finds it without scrolling.
+    QStringList headers{QStringLiteral("Baris"), QStringLiteral("Masalah")};
+    headers << table_.fieldNames();
     grdcontoh_->setHorizontalHeaderLabels(headers);
     grdcontoh_->verticalHeader()->hide();
+    grdcontoh_->verticalHeader()->setDefaultSectionSize(grdcontoh_->fontMetrics().height() + 6);
     grdcontoh_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     previewLayout->addWidget(grdcontoh_);
     layout->addWidget(preview, 2);
@@ -310,12 +314,20 @@ void ImportDialog::showChecked() {
     for (int row = 0; row < int(checked.preview().size()); ++row) {
         const Import::PreviewRow& preview = checked.preview()[std::size_t(row)];
         grdcontoh_->setItem(row, 0, new QTableWidgetItem(QString::number(preview.row)));
+        auto* problem = new QTableWidgetItem(preview.problem.isEmpty() ? QStringLiteral("siap") : preview.problem);
+        if (!preview.problem.isEmpty()) {
+            problem->setForeground(QBrush(QColor(0xB0, 0x00, 0x20)));
+            problem->setToolTip(preview.problem);
+        }
+        grdcontoh_->setItem(row, 1, problem);
         for (int field = 0; field < preview.values.size(); ++field)
-            grdcontoh_->setItem(row, field + 1, new QTableWidgetItem(preview.values[field]));
-        grdcontoh_->setItem(row, int(preview.values.size()) + 1,
-                            new QTableWidgetItem(preview.problem.isEmpty() ? QStringLiteral("siap") : preview.problem));
+            grdcontoh_->setItem(row, field + 2, new QTableWidgetItem(preview.values[field]));
     }
     grdcontoh_->resizeColumnsToContents();
+    // A long reason is cut short here (its whole text is in the list above and in its tip), so the
+    // row's values stay in sight.
+    grdcontoh_->setColumnWidth(1,
+                               std::min(grdcontoh_->columnWidth(1), grdcontoh_->fontMetrics().averageCharWidth() * 28));
     cmdimpor_->setEnabled(checked.soundRows() > 0);
 }
 
