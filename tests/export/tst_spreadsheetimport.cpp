@@ -346,10 +346,21 @@ void SpreadsheetImportTest::missingUnitsAreOfferedToBeAdded() {
     QCOMPARE(refused.missing().size(), std::size_t(2));
     const Import::Checked adding = checkFile(folder, Schema::tdnp(), path, {.addMissingToLists = true});
     QCOMPARE(adding.rejectedRows(), 0);
+    // The unit list as a window holds it, open while the import adds to it through another table.
+    RecordTable units(folder.source(), Schema::tunit());
+    units.waitUntilLoaded();
     QCOMPARE(storeChecked(folder, adding, Import::Mode::AllOrNothing), 3);
     // The codes follow the list's own form: U03 after U01, U02; a list without one gets M01.
     QCOMPARE(folder.rows("Tunit").last(), (QStringList{"U03", "Bagian Hukum"}));
     QCOMPARE(folder.rows("Tmateri").last(), (QStringList{"M01", "Menyelam"}));
+    // The open list takes in what was entered after its last record, once, and tells its views.
+    QSignalSpy appended(&units, &RecordTable::recordsAppended);
+    QCOMPARE(units.readAppended(), 1);
+    QCOMPARE(units.readAppended(), 0);
+    QCOMPARE(appended.count(), 1);
+    QCOMPARE(appended.first().first().toInt(), 2);
+    QCOMPARE(units.loadedCount(), 3);
+    QCOMPARE((QStringList{units.text(2, 0), units.text(2, 1)}), (QStringList{"U03", "Bagian Hukum"}));
 }
 
 void SpreadsheetImportTest::hostileWorkbooksAreRefusedWithinBounds_data() {
