@@ -5,31 +5,20 @@
 #include "DataError.h"
 #include "DataSource.h"
 #include "MessageService.h"
+#include "ProgramIcon.h"
 #include "ScreenFit.h"
 #include "Settings.h"
 #include "WindowCatalog.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QIcon>
 #include <QTimer>
 
 Application::Application(WindowContext context) : context_(context) {}
 
-QIcon Application::icon() {
-    // The pictures are compiled into this library; naming them here keeps the linker from dropping them.
-    Q_INIT_RESOURCE(resources);
-    QIcon icon;
-    const QDir sizes(QStringLiteral(":/icons"));
-    for (const QString& file : sizes.entryList({QStringLiteral("*.png")}))
-        icon.addFile(sizes.filePath(file));
-    return icon;
-}
-
 void Application::start() {
     // Every window shows the program's icon, in its title bar and when switching windows.
-    QApplication::setWindowIcon(icon());
+    QApplication::setWindowIcon(ProgramIcon::make());
     // No window or dialog leaves a small screen, Qt's own included.
     ScreenFit::install(this);
     registerWindows(context_, *this);

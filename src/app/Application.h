@@ -2,7 +2,6 @@
 
 #include "WindowContext.h"
 
-#include <QIcon>
 #include <QObject>
 
 class DailyBackup;
@@ -25,8 +24,6 @@ public:
     void quit();
 
     WindowContext& context() { return context_; }
-    // The program's icon in all its sizes.
-    static QIcon icon();
 
     // The day's copy, while it is being made; nullptr before start() and for a database on a server.
     DailyBackup* dailyBackup() const { return dailyBackup_; }

@@ -2,6 +2,7 @@
 #include "DataSession.h"
 #include "DiklatWindow.h"
 #include "MainMenu.h"
+#include "ProgramIcon.h"
 #include "ScriptedMessageService.h"
 #include "StubBrowseWindow.h"
 #include "TestDataFolder.h"
@@ -9,6 +10,8 @@
 #include "WindowRegistry.h"
 
 #include <QAction>
+#include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +28,8 @@ private Q_SLOTS:
     void aWindowThatCannotOpenIsReportedAndTheMenuStays();
     void bothKeluarCommandsCloseEveryWindow_data();
     void bothKeluarCommandsCloseEveryWindow();
+    void theProgramIconShowsWhatItsFilesHold_data();
+    void theProgramIconShowsWhatItsFilesHold();
 
 private:
     std::unique_ptr<TestDataFolder> data_;
@@ -153,6 +158,37 @@ void TestMainMenu::bothKeluarCommandsCloseEveryWindow() {
     QVERIFY(!other->isVisible());
     QVERIFY(!main->isVisible());
     QVERIFY(messages_->messages.isEmpty());
+}
+
+void TestMainMenu::theProgramIconShowsWhatItsFilesHold_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QIcon::Mode>("mode");
+    // A size of its own, one between two files, one larger than all, one smaller; greyed and selected.
+    for (const int side : {16, 24, 40, 256, 300, 8})
+        QTest::addRow("%d normal", side) << QSize(side, side) << QIcon::Normal;
+    QTest::newRow("32 disabled") << QSize(32, 32) << QIcon::Disabled;
+    QTest::newRow("48 selected") << QSize(48, 48) << QIcon::Selected;
+}
+
+// The icon reads its pictures only when asked, and then gives exactly what Qt's own icon of the
+// same files gives.
+void TestMainMenu::theProgramIconShowsWhatItsFilesHold() {
+    QFETCH(QSize, size);
+    QFETCH(QIcon::Mode, mode);
+    const QIcon program = ProgramIcon::make();
+    QIcon files;
+    const QDir folder(QStringLiteral(":/icons"));
+    for (const QString& file : folder.entryList(QDir::Files))
+        files.addFile(folder.filePath(file));
+    QVERIFY(!program.isNull());
+    QCOMPARE(program.availableSizes(mode), files.availableSizes(mode));
+    QCOMPARE(program.actualSize(size, mode), files.actualSize(size, mode));
+    const QImage shown = program.pixmap(size, mode).toImage();
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, files.pixmap(size, mode).toImage());
+    // Asked again once its pictures are read: the same.
+    QCOMPARE(program.availableSizes(mode), files.availableSizes(mode));
+    QCOMPARE(QApplication::windowIcon().pixmap(size, mode).toImage(), shown);
 }
 
 QTEST_MAIN(TestMainMenu)
