@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -183,27 +184,87 @@ std::vector<TablePlan> plan(JetFile& jet, Report& report) {
     return plans;
 }
 
-// FieldText::storedDateTime's text, written straight as bytes: the import stores tens of thousands
-// of dates, and Qt's date formatting was a tenth of its time.
-QByteArray storedDateTimeBytes(const QDateTime& dateTime) {
-    const QDate date = dateTime.date();
-    const QTime time = dateTime.time();
-    if (date.year() < 1 || date.year() > 9999)
-        return FieldText::storedDateTime(dateTime).toUtf8();
-    char text[24];
-    const int length = time == QTime(0, 0)
-                           ? std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day())
-                           : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(),
-                                           date.month(), date.day(), time.hour(), time.minute(), time.second());
-    return QByteArray(text, length);
+void appendDigits(std::string& out, int value, int width) {
+    char digits[12];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    do {
+        *--at = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (auto length = end - at; length < width; ++length)
+        out += '0';
+    out.append(at, end);
 }
 
-StoredValue storedValue(const FieldSchema& field, const JetValue& value, const QString& table, qint64 row) {
-    if (value.isNull())
-        return {};
+// " 13:45:00", only with a time of day.
+void appendTimeOfDay(std::string& out, const JetDateTime& when) {
+    if (!when.hasTimeOfDay())
+        return;
+    out += ' ';
+    appendDigits(out, when.hour, 2);
+    out += ':';
+    appendDigits(out, when.minute, 2);
+    out += ':';
+    appendDigits(out, when.second, 2);
+}
+
+// FieldText::storedDateTime's text ("2004-08-01", with the time of day), written straight as
+// bytes: the import stores tens of thousands of dates.
+void appendStoredDateTime(std::string& out, const JetDateTime& when) {
+    appendDigits(out, when.year, 4);
+    out += '-';
+    appendDigits(out, when.month, 2);
+    out += '-';
+    appendDigits(out, when.day, 2);
+    appendTimeOfDay(out, when);
+}
+
+// FieldText::displayDate's text ("01/08/2004", with the time of day), as bytes.
+void appendDisplayDateTime(std::string& out, const JetDateTime& when) {
+    appendDigits(out, when.day, 2);
+    out += '/';
+    appendDigits(out, when.month, 2);
+    out += '/';
+    appendDigits(out, when.year, 4);
+    appendTimeOfDay(out, when);
+}
+
+// A record as the load takes it, its fields' bytes kept from one record to the next.
+class ImportRow : public StoredRow {
+public:
+    explicit ImportRow(int fields) : values_(size_t(fields)), nulls_(size_t(fields), true) {}
+    bool isNull(int column) const override { return nulls_[size_t(column)]; }
+    std::string_view text(int column) const override { return values_[size_t(column)]; }
+
+    // The field's bytes, emptied, for a value.
+    std::string& value(int column) {
+        nulls_[size_t(column)] = false;
+        std::string& bytes = values_[size_t(column)];
+        bytes.clear();
+        return bytes;
+    }
+    void setNull(int column) {
+        nulls_[size_t(column)] = true;
+        values_[size_t(column)].clear();
+    }
+
+private:
+    std::vector<std::string> values_;
+    std::vector<bool> nulls_;
+};
+
+// What the new database stores for `value` in `field`, into field `column` of `record`.
+void store(ImportRow& record, int column, const FieldSchema& field, const JetValue& value, const QString& table,
+           qint64 row) {
+    if (value.isNull()) {
+        record.setNull(column);
+        return;
+    }
     switch (field.kind) {
     case FieldKind::Boolean:
-        return StoredValue::text(value.boolean ? "1" : "0");
+        record.value(column) = value.boolean ? "1" : "0";
+        return;
     case FieldKind::Date:
         if (!value.dateTime.isValid()) {
             throw AdminError(QStringLiteral("nilai tanggal pada field %1 baris %2 tabel %3 tidak sah (%4).")
@@ -213,15 +274,21 @@ StoredValue storedValue(const FieldSchema& field, const JetValue& value, const Q
                                  .arg(value.real, 0, 'g', 17) +
                              nothingChanged);
         }
-        return StoredValue::text(storedDateTimeBytes(value.dateTime));
+        appendStoredDateTime(record.value(column), value.dateTime);
+        return;
     case FieldKind::Text:
-        if (value.kind == JetValue::Kind::Integer)
-            return StoredValue::text(QByteArray::number(value.integer));
-        if (value.kind == JetValue::Kind::DateTime)
-            return StoredValue::text(FieldText::displayDate(value.dateTime).toUtf8());
-        return StoredValue::text(value.text.toUtf8());
+        if (value.kind == JetValue::Kind::Integer) {
+            record.value(column) = std::to_string(value.integer);
+        } else if (value.kind == JetValue::Kind::DateTime) {
+            // A date that Access cannot hold reads as an empty text, as the windows show it.
+            std::string& text = record.value(column);
+            if (value.dateTime.isValid())
+                appendDisplayDateTime(text, value.dateTime);
+        } else {
+            record.value(column) = value.text;
+        }
+        return;
     }
-    return {};
 }
 
 void copyTables(std::vector<TablePlan>& plans, Connection& target, const Options& options, Report& report) {
@@ -234,15 +301,13 @@ void copyTables(std::vector<TablePlan>& plans, Connection& target, const Options
         const QString name = QLatin1String(table.schema->name);
         load->beginTable(*table.schema);
         std::vector<JetValue> row;
-        StoredValues values(static_cast<size_t>(table.schema->fieldCount()));
-        const StoredValuesRow record(values);
+        ImportRow record(table.schema->fieldCount());
         if (options.progress)
             options.progress(name, done, total);
         while (table.source->next(row)) {
             const qint64 number = table.source->rowsRead();
             for (int i = 0; i < table.schema->fieldCount(); ++i)
-                values[static_cast<size_t>(i)] =
-                    storedValue(table.schema->fields[i], row[table.sourceColumn[i]], name, number);
+                store(record, i, table.schema->fields[i], row[size_t(table.sourceColumn[size_t(i)])], name, number);
             load->append(record);
             ++done;
             if (options.progress && done % 512 == 0)

@@ -64,11 +64,16 @@ std::string_view view(const QByteArray& bytes) {
 }
 
 // Booleans are stored as the integers 0 and 1, whatever text stands for them.
-void bind(SqliteStatement& statement, int index, FieldKind kind, bool null, std::string_view text) {
+// `inPlace`: the text stays as it is until the statement is reset (no copy).
+void bind(SqliteStatement& statement, int index, FieldKind kind, bool null, std::string_view text,
+          bool inPlace = false) {
     if (null)
         statement.bindNull(index);
     else if (kind == FieldKind::Boolean)
-        statement.bindInt(index, FieldText::parseStoredBoolean(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+        statement.bindInt(index, text == "1" || (text != "0" && FieldText::parseStoredBoolean(QString::fromUtf8(
+                                                                    text.data(), qsizetype(text.size())))));
+    else if (inPlace)
+        statement.bindTextInPlace(index, text);
     else
         statement.bindText(index, text);
 }
@@ -217,8 +222,9 @@ public:
                                                              .toStdString());
     }
     void append(const StoredRow& record) override {
+        // The record's values stay as they are during this call.
         for (int i = 0; i < table_->fieldCount(); ++i)
-            bind(*insert_, i + 1, table_->fields[i].kind, record.isNull(i), record.text(i));
+            bind(*insert_, i + 1, table_->fields[i].kind, record.isNull(i), record.text(i), true);
         insert_->step();
         insert_->reset();
     }
