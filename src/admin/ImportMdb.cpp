@@ -9,6 +9,7 @@
 #include "JetFile.h"
 #include "Platform.h"
 #include "Schema.h"
+#include "SqliteFile.h"
 #include "TrainingDatabase.h"
 
 #include <QCoreApplication>
@@ -17,15 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace ImportMdb {
 
@@ -35,43 +31,6 @@ QString shown(const QString& path) {
 }
 
 const QString nothingChanged = QStringLiteral(" Tidak ada berkas yang diubah.");
-
-// The new database while it is being built, under a name of its own beside the target; removed with
-// its journal unless it was moved into place. The name is chosen before the source is read, the file
-// made only once the source has been opened and its tables found.
-class TemporaryDatabase {
-public:
-    explicit TemporaryDatabase(const QString& folder) {
-        for (int attempt = 0; attempt < 100 && path_.isEmpty(); ++attempt) {
-            const QString candidate =
-                folder + QStringLiteral("DIKLAT-impor-%1.tmp")
-                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-            if (!QFileInfo::exists(candidate))
-                path_ = candidate;
-        }
-        if (path_.isEmpty())
-            fail(folder);
-    }
-    ~TemporaryDatabase() {
-        if (path_.isEmpty())
-            return;
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(path_ + QLatin1String(suffix));
-    }
-    TemporaryDatabase(const TemporaryDatabase&) = delete;
-    TemporaryDatabase& operator=(const TemporaryDatabase&) = delete;
-
-    const QString& path() const { return path_; }
-    void release() { path_.clear(); }
-
-private:
-    [[noreturn]] static void fail(const QString& folder) {
-        throw AdminError(QStringLiteral("berkas sementara di folder data %1 tidak dapat dibuat.").arg(shown(folder)) +
-                         nothingChanged);
-    }
-
-    QString path_;
-};
 
 // Only one import into a data folder at a time: the second one would take the first one's new
 // database for the old Access file. The lock is the folder's own (flock), so nothing is left behind
@@ -93,33 +52,6 @@ public:
 private:
     DataFolderLock lock_;
 };
-
-// Makes the new database's file, like any new file of the user (mode 0666 less the umask), as `init`
-// makes DIKLAT.mdb, and exclusively, so no file of that name is ever taken over.
-void createExclusively(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        throw AdminError(QStringLiteral("berkas sementara di folder data %1 tidak dapat dibuat.")
-                             .arg(shown(QFileInfo(path).absolutePath())) +
-                         nothingChanged);
-    }
-    ::close(fd);
-}
-
-// What an import that was killed left in the folder; only called while the lock is held, so none of
-// it belongs to an import still running.
-QStringList removeLeftovers(const QString& folder) {
-    QStringList removed;
-    QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral("DIKLAT-impor-*.tmp"), QStringLiteral("DIKLAT-impor-*.tmp-*")},
-                      QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (dir.remove(name))
-            removed << dir.absoluteFilePath(name);
-    }
-    return removed;
-}
 
 // Where each field of a table comes from in the source.
 struct TablePlan {
@@ -571,9 +503,17 @@ Report run(const QString& source, const QString& target, const Options& options)
         throw AdminError(QStringLiteral("folder data %1 tidak dapat dibuat.").arg(QDir::toNativeSeparators(folder)));
 
     ImportLock lock(folder);
+    // What an import (or an init) killed while it made the new file left: none of it is in use, the
+    // lock is held. The new file is made as init makes one, the child fills its tables.
     if (lock.held())
-        report.leftovers = removeLeftovers(folder);
-    TemporaryDatabase temporary(folder);
+        report.leftovers = SqliteFile::removeLeftovers(folder, NewSqliteFile::temporaryPattern(target));
+    NewSqliteFile temporary = [&] {
+        try {
+            return SqliteFile::createUncommitted(DataSource::sqliteFile(target));
+        } catch (const DataError& error) {
+            throw AdminError(error.text() + nothingChanged);
+        }
+    }();
     buildInChild(source, {QStringLiteral("file"), temporary.path()}, options, report);
 
     // Only now, with the new file complete and the source closed, is anything in the data folder
@@ -587,17 +527,19 @@ Report run(const QString& source, const QString& target, const Options& options)
                 nothingChanged);
         }
     }
-    if (Platform::renameWithoutReplacing(temporary.path(), target) != 0) {
+    try {
+        temporary.commit(NewSqliteFile::Replace::Never);
+    } catch (const DataError& error) {
         if (!report.backup.isEmpty() && Platform::renameWithoutReplacing(report.backup, target) != 0) {
             throw AdminError(
-                QStringLiteral("berkas baru tidak dapat dipindahkan ke %1, dan berkas lama tetap tersimpan "
-                               "sebagai %2.")
-                    .arg(shown(target), shown(report.backup)));
+                QStringLiteral("berkas baru tidak dapat dipindahkan ke %1 (%2), dan berkas lama tetap tersimpan "
+                               "sebagai %3.")
+                    .arg(shown(target), error.text(), shown(report.backup)));
         }
-        throw AdminError(QStringLiteral("berkas baru tidak dapat dipindahkan ke %1.").arg(shown(target)) +
-                         nothingChanged);
+        throw AdminError(
+            QStringLiteral("berkas baru tidak dapat dipindahkan ke %1 (%2).").arg(shown(target), error.text()) +
+            nothingChanged);
     }
-    temporary.release();
     return report;
 }
 
@@ -617,11 +559,10 @@ int readInChild(const QStringList& args) {
         return build(
             source,
             [&path](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {
-                createExclusively(path);
+                // The admin tool made the file with its tables; here they are filled.
                 const std::unique_ptr<Connection> db = Connection::open(DataSource::sqliteFile(path));
-                db->createTables();
-                copyTables(plans, *db, childOptions, childReport);
                 db->requireTables();
+                copyTables(plans, *db, childOptions, childReport);
             },
             channel);
     }
