@@ -4,6 +4,7 @@
 #include "DailyBackup.h"
 #include "DataError.h"
 #include "DataSource.h"
+#include "DiklatWindow.h"
 #include "MessageService.h"
 #include "ProgramIcon.h"
 #include "ScreenFit.h"
@@ -12,7 +13,45 @@
 #include "WindowRegistry.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <utility>
+
+namespace {
+// Makes a call once a window has been painted for the first time, so that work started then (on a
+// thread of its own) does not hold up the program's first picture; at the latest after a while,
+// since a window started minimised is not painted.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> call) : QObject(window), call_(std::move(call)) {
+        window->installEventFilter(this);
+        QTimer::singleShot(latestMs, this, [this] { callOnce(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The picture is put on the screen right after the paint, before the next turn of the event loop.
+        if (event->type() == QEvent::Paint && watched == parent())
+            QTimer::singleShot(0, this, [this] { callOnce(); });
+        return false;
+    }
+
+private:
+    static constexpr int latestMs = 1000;
+
+    void callOnce() {
+        if (!call_)
+            return;
+        std::exchange(call_, nullptr)();
+        deleteLater();
+    }
+
+    std::function<void()> call_;
+};
+} // namespace
 
 Application::Application(WindowContext context) : context_(context) {}
 
@@ -24,11 +63,11 @@ void Application::start() {
     registerWindows(context_, *this);
     // With login credentials configured the main menu opens only through the login window's OK.
     const bool login = Credentials::configured(context_.settings);
-    context_.windows.open(login ? QStringLiteral("frmpassword") : QStringLiteral("frmutama"));
-    startDailyBackup();
+    QWidget* first = context_.windows.open(login ? QStringLiteral("frmpassword") : QStringLiteral("frmutama"));
+    startDailyBackup(first);
 }
 
-void Application::startDailyBackup() {
+void Application::startDailyBackup(QWidget* firstWindow) {
     DataSource source;
     try {
         source = DataSource::fromSettings(context_.settings);
@@ -43,8 +82,15 @@ void Application::startDailyBackup() {
         if (!failure.isEmpty() && !quitting_)
             context_.messages.inform(failure, MessageIcon::Warning);
     });
-    // Once the first window is on the screen.
-    QMetaObject::invokeMethod(dailyBackup_, "start", Qt::QueuedConnection);
+    // Once the first window is on the screen: starting the copy's thread before took a tenth of the
+    // time until then.
+    if (firstWindow)
+        new AfterFirstPaint(firstWindow, [backup = QPointer<DailyBackup>(dailyBackup_)] {
+            if (backup)
+                backup->start();
+        });
+    else
+        QMetaObject::invokeMethod(dailyBackup_, "start", Qt::QueuedConnection);
 }
 
 void Application::quit() {

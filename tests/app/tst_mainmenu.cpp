@@ -1,4 +1,6 @@
 #include "Application.h"
+#include "BackupFolder.h"
+#include "DailyBackup.h"
 #include "DataSession.h"
 #include "DiklatWindow.h"
 #include "MainMenu.h"
@@ -11,10 +13,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestMainMenu : public QObject {
@@ -28,6 +32,7 @@ private Q_SLOTS:
     void aWindowThatCannotOpenIsReportedAndTheMenuStays();
     void bothKeluarCommandsCloseEveryWindow_data();
     void bothKeluarCommandsCloseEveryWindow();
+    void theDaysCopyIsMadeOnceTheMenuIsOnTheScreen();
     void theProgramIconShowsWhatItsFilesHold_data();
     void theProgramIconShowsWhatItsFilesHold();
 
@@ -189,6 +194,32 @@ void TestMainMenu::theProgramIconShowsWhatItsFilesHold() {
     // Asked again once its pictures are read: the same.
     QCOMPARE(program.availableSizes(mode), files.availableSizes(mode));
     QCOMPARE(QApplication::windowIcon().pixmap(size, mode).toImage(), shown);
+}
+
+// The copy's thread starts only once the first window is painted, so it never holds up that
+// picture; and the copy is then made.
+void TestMainMenu::theDaysCopyIsMadeOnceTheMenuIsOnTheScreen() {
+    // A data folder with its database, beside the one of init() that has none.
+    TestDataFolder data;
+    DataSession session(data.settings());
+    ScriptedMessageService messages;
+    WindowRegistry windows;
+    Application app(WindowContext{data.settings(), session, messages, windows});
+    app.start();
+    DailyBackup* backup = app.dailyBackup();
+    QVERIFY(backup);
+    QSignalSpy finished(backup, &DailyBackup::finished);
+    // What start() posted is handled, the window is not on the screen yet.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!backup->running());
+    DiklatWindow* shown = windows.find(QStringLiteral("frmutama"));
+    QVERIFY(shown);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(finished.first().first().toString(), QString());
+    QVERIFY(QFileInfo::exists(BackupFolder::of(data.folder()) + BackupFolder::dailyName(QDate::currentDate())));
+    windows.closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(TestMainMenu)
