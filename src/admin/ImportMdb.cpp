@@ -7,6 +7,7 @@
 #include "DataSource.h"
 #include "FieldText.h"
 #include "JetFile.h"
+#include "Migrations.h"
 #include "Platform.h"
 #include "Schema.h"
 #include "SqliteFile.h"
@@ -238,8 +239,13 @@ void copyTables(std::vector<TablePlan>& plans, Connection& target, const Options
             options.progress(name, done, total);
         while (table.source->next(row)) {
             const qint64 number = table.source->rowsRead();
-            for (int i = 0; i < table.schema->fieldCount(); ++i)
-                store(record, i, table.schema->fields[i], row[size_t(table.sourceColumn[size_t(i)])], name, number);
+            for (int i = 0; i < table.schema->fieldCount(); ++i) {
+                const int column = table.sourceColumn[static_cast<size_t>(i)];
+                if (column < 0)
+                    record.setNull(i);
+                else
+                    store(record, i, table.schema->fields[i], row[static_cast<size_t>(column)], name, number);
+            }
             load->append(record);
             ++done;
             if (options.progress && done % 512 == 0)
@@ -323,6 +329,9 @@ int build(const QString& source, const Writer& write, ChildProcess::Channel& cha
         channel.send(QByteArray(1, char(Said::Reading)));
         write(plans, options, report);
     } catch (const AdminError& error) {
+        channel.send(failedMessage(error.text()));
+        return 1;
+    } catch (const JetError& error) {
         channel.send(failedMessage(error.text()));
         return 1;
     } catch (const DataError& error) {
@@ -434,6 +443,11 @@ std::vector<int> mapColumns(const TableSchema& table, const std::vector<JetColum
         for (size_t i = 0; i < columns.size() && found < 0; ++i) {
             if (columns[i].name.compare(QLatin1String(field.name), Qt::CaseInsensitive) == 0)
                 found = int(i);
+        }
+        // A field added since the old program's layout (a migration's) is not in its files: it stays NULL.
+        if (found < 0 && !Migrations::hasField(0, table, table.fieldIndex(QLatin1String(field.name)))) {
+            sourceColumn.push_back(-1);
+            continue;
         }
         if (found < 0) {
             throw AdminError(QStringLiteral("field %1 tidak ada pada tabel %2 dalam berkas sumber.")
@@ -555,7 +569,7 @@ int readInChild(const QStringList& args) {
     ChildProcess::Channel channel = ChildProcess::Channel::ofChild(args[0].toLongLong());
     const QString& source = args[1];
     if (toFile) {
-        const QString path = args[3];
+        const QString& path = args[3];
         return build(
             source,
             [&path](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "ClerkGuide.h"
 #include "Credentials.h"
 #include "DailyBackup.h"
 #include "DataError.h"
@@ -61,6 +62,10 @@ void Application::start() {
     // No window or dialog leaves a small screen, Qt's own included.
     ScreenFit::install(this);
     registerWindows(context_, *this);
+    if (!guideKey_) {
+        guideKey_ = new GuideKey(
+            [this] { context_.windows.openOrReport(QStringLiteral("frmpanduan"), context_.messages); }, this);
+    }
     // With login credentials configured the main menu opens only through the login window's OK.
     const bool login = Credentials::configured(context_.settings);
     QWidget* first = context_.windows.open(login ? QStringLiteral("frmpassword") : QStringLiteral("frmutama"));
@@ -75,7 +80,7 @@ void Application::startDailyBackup(QWidget* firstWindow) {
         return; // the first window that needs the data tells what is wrong with the setting
     }
     // A server keeps its own back-ups (pg_dump); the program copies only its own file.
-    if (source.isServer())
+    if (!source.traits().holdsAFile)
         return;
     dailyBackup_ = new DailyBackup(source.location, context_.settings.dailyBackupsKept(), this);
     connect(dailyBackup_, &DailyBackup::finished, this, [this](const QString& failure) {

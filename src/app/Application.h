@@ -5,6 +5,7 @@
 #include <QObject>
 
 class DailyBackup;
+class GuideKey;
 class MessageService;
 class QWidget;
 class Settings;
@@ -34,5 +35,7 @@ private:
 
     WindowContext context_;
     DailyBackup* dailyBackup_ = nullptr;
+    // F1 in any window opens the clerk's guide, frmpanduan.
+    GuideKey* guideKey_ = nullptr;
     bool quitting_ = false;
 };

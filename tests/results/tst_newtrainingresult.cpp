@@ -4,6 +4,7 @@
 class TestNewTrainingResult : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void opensInNipAndEnterFillsTheParticipant();
     void checksTheTypedNip_data();
     void checksTheTypedNip();
     void copiesTheTrainingDateInOneTextForm_data();
@@ -15,6 +16,22 @@ private Q_SLOTS:
     void yesKeepsTheDialogForTheNextResult();
     void refusedAppendKeepsTheTextsForASecondTry();
 };
+
+void TestNewTrainingResult::opensInNipAndEnterFillsTheParticipant() {
+    ResultDialogFixture f;
+    f.addParticipant(QStringLiteral("A1"), QStringLiteral("Ani"), QStringLiteral("Keuangan"),
+                     QStringLiteral("Akuntansi"));
+    NewTrainingResultDialog* dialog = f.openNew();
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QCOMPARE(ResultDialogFixture::focused(), QStringLiteral("txtnip"));
+    // What the clerk types first goes into NIP.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(ResultDialogFixture::boxTexts(dialog), (QStringList{"A1", "Ani", "Keuangan", "Akuntansi", "01/07/2004"}));
+    QCOMPARE(ResultDialogFixture::focused(), QStringLiteral("dt1"));
+    QVERIFY(f.messages.messages.isEmpty());
+}
 
 void TestNewTrainingResult::checksTheTypedNip_data() {
     QTest::addColumn<bool>("participants");
@@ -122,10 +139,10 @@ void TestNewTrainingResult::everyKeyMovesBothRecordSourcesToTheirFirstRecord() {
     QLineEdit* txtnip = ResultDialogFixture::box(dialog, "txtnip");
     RecordSource& own = ResultDialogFixture::ownSource(dialog);
 
-    // frmdnp is loaded hidden at the first key.
+    // The first key opens the participants' table, which the session keeps; frmdnp is not needed.
     QTest::keyClick(txtnip, Qt::Key_C);
-    QVERIFY(f.windows.find(QStringLiteral("frmdnp")));
-    QVERIFY(!f.windows.find(QStringLiteral("frmdnp"))->isVisible());
+    QVERIFY(f.session.findShared(SharedSource::Participants));
+    QVERIFY(!f.windows.find(QStringLiteral("frmdnp")));
     for (const auto key : {Qt::Key_3, Qt::Key_Left, Qt::Key_Backspace, Qt::Key_Shift}) {
         f.participants().moveLast();
         own.moveLast();
@@ -141,10 +158,11 @@ void TestNewTrainingResult::everyKeyMovesBothRecordSourcesToTheirFirstRecord() {
     ResultDialogFixture::enterNip(dialog, QStringLiteral("Z9"));
     QCOMPARE(f.participants().currentRow(), -1);
 
-    // A closed frmdnp is loaded afresh at the next key.
-    f.windows.find(QStringLiteral("frmdnp"))->close();
+    // Once frmdnp was opened and closed, the next key reads the participants afresh.
+    f.windows.open(QStringLiteral("frmdnp"))->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!f.windows.find(QStringLiteral("frmdnp")));
+    QVERIFY(!f.session.findShared(SharedSource::Participants));
     ResultDialogFixture::enterNip(dialog, QStringLiteral("B2"));
     QCOMPARE(f.participants().currentRow(), 1);
     QCOMPARE(ResultDialogFixture::box(dialog, "txtnama")->text(), QStringLiteral("Nama B2"));
@@ -244,7 +262,7 @@ void TestNewTrainingResult::refusedAppendKeepsTheTextsForASecondTry() {
     QVERIFY(!f.messages.last().text.isEmpty());
     QCOMPARE(ResultDialogFixture::boxTexts(dialog), typed);
     QVERIFY(f.isOpen(QStringLiteral("frmaddspp")));
-    QVERIFY(!ResultDialogFixture::ownSource(dialog).isEditing());
+    QCOMPARE(ResultDialogFixture::ownSource(dialog).recordCount(), f.data.count(QStringLiteral("Tspp")));
 
     // The second try stores the result once, and the keys still work.
     ResultDialogFixture::click(dialog, "cmdok");
