@@ -28,15 +28,19 @@ namespace {
 class AfterFirstPaint : public QObject {
 public:
     AfterFirstPaint(QWidget* window, std::function<void()> call) : QObject(window), call_(std::move(call)) {
+        for (QTimer* timer : {&soon_, &latest_}) {
+            timer->setSingleShot(true);
+            connect(timer, &QTimer::timeout, this, &AfterFirstPaint::callOnce);
+        }
         window->installEventFilter(this);
-        QTimer::singleShot(latestMs, this, [this] { callOnce(); });
+        latest_.start(latestMs);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The picture is put on the screen right after the paint, before the next turn of the event loop.
         if (event->type() == QEvent::Paint && watched == parent())
-            QTimer::singleShot(0, this, [this] { callOnce(); });
+            soon_.start(0);
         return false;
     }
 
@@ -51,6 +55,8 @@ private:
     }
 
     std::function<void()> call_;
+    QTimer soon_;
+    QTimer latest_;
 };
 } // namespace
 
