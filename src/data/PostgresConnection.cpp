@@ -1,5 +1,6 @@
 #include "PostgresConnection.h"
 
+#include "CertificateRegister.h"
 #include "DataError.h"
 #include "FieldText.h"
 
@@ -49,6 +50,13 @@ QByteArray sqlType(FieldKind kind) {
         return "boolean";
     }
     return "text";
+}
+
+QByteArray createSql(const TableSchema& table) {
+    QByteArray sql = "CREATE TABLE " + quoted(table.name) + " (";
+    for (const FieldSchema& field : table.fields)
+        sql += quoted(field.name) + ' ' + sqlType(field.kind) + ", ";
+    return sql + identityColumn + QByteArray(" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY)");
 }
 
 // The server's text forms, read with DateStyle ISO, turned into the ones every engine gives: a date
@@ -765,14 +773,121 @@ void PostgresConnection::createTables() {
             throw DataError(DataError::Kind::Other, QStringLiteral("Tabel %1 sudah ada di %2; tidak ada yang diubah.")
                                                         .arg(QLatin1String(table->name), source().described()));
         }
-        QByteArray sql = "CREATE TABLE " + name + " (";
-        for (const FieldSchema& field : table->fields)
-            sql += quoted(field.name) + ' ' + sqlType(field.kind) + ", ";
-        sql += identityColumn + QByteArray(" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY)");
-        run(sql, {}, action);
+        run(createSql(*table), {}, action);
     }
+    createCertificateRegister(action);
     prepareIndexes();
     transaction.commit();
+}
+
+void PostgresConnection::createCertificateRegister(const QString& action) {
+    run(createSql(Schema::tsertifikat()), {}, action);
+    // The numbers are unique in the database itself, whatever program writes the register.
+    run(R"(CREATE UNIQUE INDEX "Tsertifikat_Nomor" ON "Tsertifikat" ("Nomor"))", {}, action);
+    run(R"(CREATE UNIQUE INDEX "Tsertifikat_Urut" ON "Tsertifikat" ("Urut"))", {}, action);
+    run(R"(CREATE INDEX "Tsertifikat_Hasil" ON "Tsertifikat" ("Hasil"))", {}, action);
+}
+
+bool PostgresConnection::hasCertificateRegister() {
+    // Once there, the register stays; until then every write of a result asks again, as another
+    // program may make it meanwhile.
+    if (!registerSeen_) {
+        const Result found = run("SELECT to_regclass('\"Tsertifikat\"') IS NOT NULL", {},
+                                 QStringLiteral("memeriksa register sertifikat"));
+        registerSeen_ = qstrcmp(PQgetvalue(found.get(), 0, 0), "t") == 0;
+    }
+    return registerSeen_;
+}
+
+void PostgresConnection::prepareCertificateRegister() {
+    const QString action = QStringLiteral("membuat register sertifikat");
+    if (hasCertificateRegister())
+        return;
+    ServerTransaction transaction(*this, action);
+    // Two programs making it at once: the second waits here, then finds it made.
+    run("SELECT pg_advisory_xact_lock(7340026)", {}, action);
+    const Result found = run("SELECT to_regclass('\"Tsertifikat\"') IS NOT NULL", {}, action);
+    if (qstrcmp(PQgetvalue(found.get(), 0, 0), "t") != 0)
+        createCertificateRegister(action);
+    transaction.commit();
+    registerSeen_ = true;
+}
+
+namespace {
+// The register's steps of an issue, inside the transaction the issue holds.
+class ServerRegister : public CertificateRegister::Store {
+public:
+    explicit ServerRegister(PostgresConnection& connection) : connection_(connection) {}
+
+    qint64 lastSerial() override {
+        const PostgresConnection::Result last =
+            connection_.run(R"(SELECT max("Urut") FROM "Tsertifikat")", {}, action_);
+        return PQgetisnull(last.get(), 0, 0) ? 0 : CertificateRegister::serialOf(PQgetvalue(last.get(), 0, 0));
+    }
+    bool result(RecordId id, StoredValues& values) override {
+        const TableSchema& table = Schema::tspp();
+        const QByteArray key = QByteArray::number(id);
+        const PostgresConnection::Result found =
+            connection_.run("SELECT " + fieldList(table, allFields(table)) + " FROM " + quoted(table.name) + " WHERE " +
+                                identityColumn + " = $1",
+                            {key.constData()}, action_);
+        if (found.rows() != 1)
+            return false;
+        values = valuesOf(found.get(), table, 0);
+        return true;
+    }
+    RecordId validCertificate(RecordId result, StoredValues& values) override {
+        const TableSchema& table = Schema::tsertifikat();
+        const QByteArray key = QByteArray::number(result);
+        const PostgresConnection::Result found = connection_.run(
+            "SELECT " + QByteArray(identityColumn) + ", " + fieldList(table, allFields(table)) +
+                R"( FROM "Tsertifikat" WHERE "Hasil" = $1 AND NOT "Dicabut" ORDER BY )" + identityColumn + " LIMIT 1",
+            {key.constData()}, action_);
+        if (found.rows() != 1)
+            return 0;
+        values = valuesOf(found.get(), table, 1);
+        return recordId(PQgetvalue(found.get(), 0, 0));
+    }
+    RecordId insert(const StoredValues& values) override {
+        const TableSchema& table = Schema::tsertifikat();
+        QByteArray placeholders;
+        for (int i = 1; i <= table.fieldCount(); ++i)
+            placeholders += (i > 1 ? ", $" : "$") + QByteArray::number(i);
+        Parameters parameters;
+        parameters.addAll(table, values);
+        const PostgresConnection::Result stored =
+            connection_.run(R"(INSERT INTO "Tsertifikat" ()" + fieldList(table, allFields(table)) + ") VALUES (" +
+                                placeholders + ") RETURNING " + identityColumn,
+                            parameters.pointers(), action_);
+        return recordId(PQgetvalue(stored.get(), 0, 0));
+    }
+    void revoke(RecordId certificate, const QDate& day, const QString& reason) override {
+        const QByteArray date = FieldText::storedDate(day).toUtf8();
+        const QByteArray why = reason.toUtf8();
+        const QByteArray key = QByteArray::number(certificate);
+        connection_.run(R"(UPDATE "Tsertifikat" SET "Dicabut" = true, "Tanggal_Dicabut" = $1, "Alasan_Dicabut" = $2 )"
+                        "WHERE " +
+                            QByteArray(identityColumn) + " = $3",
+                        {date.constData(), why.constData(), key.constData()}, action_);
+    }
+
+private:
+    PostgresConnection& connection_;
+    const QString action_ = QStringLiteral("menerbitkan sertifikat");
+};
+} // namespace
+
+std::vector<CertificateRegister::Issued>
+PostgresConnection::issueCertificates(const std::vector<RecordId>& results, const CertificateRegister::Issue& issue) {
+    const QString action = QStringLiteral("menerbitkan sertifikat");
+    requireTable(Schema::tsertifikat());
+    ServerTransaction transaction(*this, action);
+    // One issue at a time across the office: each running number is taken once.
+    run(R"(LOCK TABLE "Tsertifikat" IN SHARE ROW EXCLUSIVE MODE)", {}, action);
+    ServerRegister store(*this);
+    std::vector<CertificateRegister::Issued> issued = CertificateRegister::issue(store, results, issue);
+    transaction.commit();
+    return issued;
 }
 
 void PostgresConnection::requireTable(const TableSchema& table) {
@@ -889,6 +1004,27 @@ void PostgresConnection::readRecords(const TableSchema& table, const std::vector
         handle(recordId(PQgetvalue(records.get(), row.row, 0)), row);
 }
 
+namespace {
+// `write` (an update or delete of a Tspp record, RETURNING) made to revoke the record's certificate
+// with it; its parameters go on in `parameters`.
+QByteArray revokingWith(PostgresConnection& connection, const TableSchema& table, RecordId id, const QByteArray& write,
+                        const QString& reason, Parameters& parameters) {
+    if (&table != &Schema::tspp() || !connection.hasCertificateRegister())
+        return write;
+    // One statement: the certificate is revoked only when the write went through, and with it.
+    const int first = int(parameters.pointers().size()) + 1;
+    parameters.add(FieldText::storedDate(QDate::currentDate()).toUtf8());
+    parameters.add(reason.toUtf8());
+    parameters.add(QByteArray::number(id));
+    return "WITH written AS (" + write +
+           "), revoked AS (UPDATE \"Tsertifikat\" SET \"Dicabut\" = true, "
+           "\"Tanggal_Dicabut\" = $" +
+           QByteArray::number(first) + "::timestamp, \"Alasan_Dicabut\" = $" + QByteArray::number(first + 1) +
+           " WHERE \"Hasil\" = $" + QByteArray::number(first + 2) +
+           " AND NOT \"Dicabut\" AND EXISTS (SELECT 1 FROM written)) SELECT * FROM written";
+}
+} // namespace
+
 StoredRecord PostgresConnection::insert(const TableSchema& table, const StoredValues& values) {
     const QByteArray fields = fieldList(table, allFields(table));
     QByteArray placeholders;
@@ -918,10 +1054,11 @@ StoredValues PostgresConnection::update(const TableSchema& table, RecordId id, c
     parameters.addAll(table, values);
     parameters.add(QByteArray::number(id));
     parameters.addAll(table, expected);
-    const Result stored =
-        run("UPDATE " + quoted(table.name) + " SET " + assignments + " WHERE " + identityColumn + " = $" +
-                QByteArray::number(count + 1) + unchanged + " RETURNING " + fieldList(table, allFields(table)),
-            parameters.pointers(), QStringLiteral("mengubah data"));
+    QByteArray sql = "UPDATE " + quoted(table.name) + " SET " + assignments + " WHERE " + identityColumn + " = $" +
+                     QByteArray::number(count + 1) + unchanged + " RETURNING " + fieldList(table, allFields(table));
+    if (values != expected)
+        sql = revokingWith(*this, table, id, sql, CertificateRegister::changedReason, parameters);
+    const Result stored = run(sql, parameters.pointers(), QStringLiteral("mengubah data"));
     if (stored.rows() != 1)
         throw conflict();
     return valuesOf(stored.get(), table, 0);
@@ -934,9 +1071,11 @@ void PostgresConnection::remove(const TableSchema& table, RecordId id, const Sto
     Parameters parameters;
     parameters.add(QByteArray::number(id));
     parameters.addAll(table, expected);
-    const Result removed =
-        run("DELETE FROM " + quoted(table.name) + " WHERE " + identityColumn + " = $1" + unchanged + " RETURNING 1",
-            parameters.pointers(), QStringLiteral("menghapus data"));
+    const QByteArray sql = revokingWith(*this, table, id,
+                                        "DELETE FROM " + quoted(table.name) + " WHERE " + identityColumn + " = $1" +
+                                            unchanged + " RETURNING 1",
+                                        CertificateRegister::deletedReason, parameters);
+    const Result removed = run(sql, parameters.pointers(), QStringLiteral("menghapus data"));
     if (removed.rows() != 1)
         throw conflict();
 }

@@ -38,6 +38,10 @@ public:
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
     std::unique_ptr<TableLoad> load() override;
+    void prepareCertificateRegister() override;
+    bool hasCertificateRegister() override;
+    std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
+                                                               const CertificateRegister::Issue& issue) override;
 
     // A statement's result, freed with it.
     class Result {
@@ -70,6 +74,7 @@ public:
     void rollback();
 
 private:
+    void createCertificateRegister(const QString& action);
     void connect();
     void ensureConnected();
     void waitForResult(const QString& action);
@@ -83,4 +88,5 @@ private:
     // handed to a connection made with the same.
     QByteArray settingsKey_;
     bool inTransaction_ = false;
+    bool registerSeen_ = false;
 };

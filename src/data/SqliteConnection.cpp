@@ -1,5 +1,6 @@
 #include "SqliteConnection.h"
 
+#include "CertificateRegister.h"
 #include "FieldText.h"
 #include "FileProblem.h"
 #include "TrainingDatabase.h"
@@ -218,6 +219,83 @@ private:
     std::unique_ptr<SqliteStatement> insert_;
 };
 
+// The register's steps of an issue, inside the transaction the issue holds.
+class SqliteRegister : public CertificateRegister::Store {
+public:
+    explicit SqliteRegister(SqliteDatabase& db) : db_(db) {}
+
+    qint64 lastSerial() override {
+        SqliteStatement last(db_, "SELECT max(\"Urut\") FROM \"Tsertifikat\"");
+        return last.step() && !last.isNull(0) ? CertificateRegister::serialOf(QByteArray(last.text(0).data())) : 0;
+    }
+    bool result(RecordId id, StoredValues& values) override {
+        const TableSchema& table = Schema::tspp();
+        SqliteStatement select(
+            db_, ("SELECT " + fieldList(table, allFields(table)) + " FROM " + quoted(table.name) + " WHERE rowid = ?1")
+                     .toStdString());
+        select.bindInt(1, id);
+        if (!select.step())
+            return false;
+        values = valuesOf(select, 0, table.fieldCount());
+        return true;
+    }
+    RecordId validCertificate(RecordId result, StoredValues& values) override {
+        const TableSchema& table = Schema::tsertifikat();
+        SqliteStatement select(db_, ("SELECT rowid, " + fieldList(table, allFields(table)) +
+                                     " FROM \"Tsertifikat\" WHERE \"Hasil\" = ?1 AND \"Dicabut\" = 0 ORDER BY rowid "
+                                     "LIMIT 1")
+                                        .toStdString());
+        select.bindText(1, QByteArray::number(result));
+        if (!select.step())
+            return 0;
+        values = valuesOf(select, 1, table.fieldCount());
+        return select.integer(0);
+    }
+    RecordId insert(const StoredValues& values) override {
+        const TableSchema& table = Schema::tsertifikat();
+        if (!insert_) {
+            insert_ = std::make_unique<SqliteStatement>(db_, ("INSERT INTO \"Tsertifikat\" (" +
+                                                              fieldList(table, allFields(table)) + ") VALUES (" +
+                                                              placeholders(table.fieldCount()) + ") RETURNING rowid")
+                                                                 .toStdString());
+        }
+        bindAll(*insert_, table, values);
+        insert_->step();
+        const RecordId id = insert_->integer(0);
+        insert_->reset();
+        return id;
+    }
+    void revoke(RecordId certificate, const QDate& day, const QString& reason) override {
+        SqliteStatement revoke(db_, "UPDATE \"Tsertifikat\" SET \"Dicabut\" = 1, \"Tanggal_Dicabut\" = ?1, "
+                                    "\"Alasan_Dicabut\" = ?2 WHERE rowid = ?3");
+        revoke.bindText(1, FieldText::storedDate(day));
+        revoke.bindText(2, reason);
+        revoke.bindInt(3, certificate);
+        revoke.step();
+    }
+
+private:
+    SqliteDatabase& db_;
+    std::unique_ptr<SqliteStatement> insert_;
+};
+
+bool hasRegister(SqliteDatabase& db) {
+    SqliteStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Tsertifikat'");
+    return exists.step();
+}
+
+// A change or a delete of a training result revokes its certificate, in the write's own transaction.
+void revokeCertificatesOf(SqliteDatabase& db, const TableSchema& table, RecordId id, const QString& reason) {
+    if (&table != &Schema::tspp() || !hasRegister(db))
+        return;
+    SqliteStatement revoke(db, "UPDATE \"Tsertifikat\" SET \"Dicabut\" = 1, \"Tanggal_Dicabut\" = ?1, "
+                               "\"Alasan_Dicabut\" = ?2 WHERE \"Hasil\" = ?3 AND \"Dicabut\" = 0");
+    revoke.bindText(1, FieldText::storedDate(QDate::currentDate()));
+    revoke.bindText(2, reason);
+    revoke.bindText(3, QByteArray::number(id));
+    revoke.step();
+}
+
 SqliteDatabase openFile(const DataSource& source) {
     const QString& path = source.location;
     const QFileInfo info(path);
@@ -386,8 +464,39 @@ void SqliteConnection::createTables() {
         }
         db_.exec(createSql(*table).constData());
     }
+    createCertificateRegister();
     prepareIndexes();
     transaction.commit();
+}
+
+void SqliteConnection::createCertificateRegister() {
+    const TableSchema& table = Schema::tsertifikat();
+    db_.exec(createSql(table).constData());
+    // The numbers are unique in the database itself, whatever program writes the register.
+    db_.exec(R"(CREATE UNIQUE INDEX "Tsertifikat_Nomor" ON "Tsertifikat" ("Nomor"))");
+    db_.exec(R"(CREATE UNIQUE INDEX "Tsertifikat_Urut" ON "Tsertifikat" ("Urut"))");
+    db_.exec(R"(CREATE INDEX "Tsertifikat_Hasil" ON "Tsertifikat" ("Hasil"))");
+}
+
+void SqliteConnection::prepareCertificateRegister() {
+    SqliteTransaction transaction(db_);
+    if (!hasRegister(db_))
+        createCertificateRegister();
+    transaction.commit();
+}
+
+bool SqliteConnection::hasCertificateRegister() {
+    return hasRegister(db_);
+}
+
+std::vector<CertificateRegister::Issued> SqliteConnection::issueCertificates(const std::vector<RecordId>& results,
+                                                                             const CertificateRegister::Issue& issue) {
+    SqliteTransaction transaction(db_);
+    requireTable(Schema::tsertifikat());
+    SqliteRegister store(db_);
+    std::vector<CertificateRegister::Issued> issued = CertificateRegister::issue(store, results, issue);
+    transaction.commit();
+    return issued;
 }
 
 void SqliteConnection::read(const TableRead& read, const RowHandler& handle) {
@@ -459,7 +568,8 @@ StoredValues SqliteConnection::update(const TableSchema& table, RecordId id, con
                            fieldList(table, allFields(table));
     SqliteTransaction transaction(db_);
     // Inside the write lock: what another program changed since the snapshot cannot change any more.
-    if (current(table, id) != expected)
+    const StoredValues before = current(table, id);
+    if (before != expected)
         throw conflict();
     SqliteStatement change(db_, view(sql));
     bindAll(change, table, values);
@@ -467,6 +577,9 @@ StoredValues SqliteConnection::update(const TableSchema& table, RecordId id, con
     change.step();
     StoredValues stored = valuesOf(change, 0, table.fieldCount());
     change.reset();
+    // What the database now holds decides: a write of the same values is no change.
+    if (stored != before)
+        revokeCertificatesOf(db_, table, id, CertificateRegister::changedReason);
     transaction.commit();
     return stored;
 }
@@ -475,6 +588,7 @@ void SqliteConnection::remove(const TableSchema& table, RecordId id, const Store
     SqliteTransaction transaction(db_);
     if (current(table, id) != expected)
         throw conflict();
+    revokeCertificatesOf(db_, table, id, CertificateRegister::deletedReason);
     SqliteStatement remove(db_, ("DELETE FROM " + quoted(table.name) + " WHERE rowid = ?1").toStdString());
     remove.bindInt(1, id);
     remove.step();

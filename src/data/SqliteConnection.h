@@ -30,11 +30,16 @@ public:
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
     std::unique_ptr<TableLoad> load() override;
+    void prepareCertificateRegister() override;
+    bool hasCertificateRegister() override;
+    std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
+                                                               const CertificateRegister::Issue& issue) override;
 
     // A statement on this connection alone, such as a pragma that tests use to make it refuse writes.
     void exec(const char* sql) { db_.exec(sql); }
 
 private:
+    void createCertificateRegister();
     StoredValues current(const TableSchema& table, RecordId id);
 
     // Held from before the file is opened until it is closed (declared first, so it goes last).

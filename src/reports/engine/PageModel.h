@@ -3,6 +3,7 @@
 #include "ReportLayout.h"
 
 #include <QColor>
+#include <QImage>
 #include <QLineF>
 #include <QRectF>
 #include <QSizeF>
@@ -12,7 +13,9 @@
 // One laid-out page: plain items with positions in millimetres from the paper's top left corner.
 // Preview, printer, PDF and tests all use these same pages.
 struct PageItem {
-    enum class Kind { Text, Line, Box };
+    // Code: the QR code of `text`, as large as fits the rectangle, centred in it. Image: `image`, kept
+    // in its proportions, centred in the rectangle.
+    enum class Kind { Text, Line, Box, Code, Image };
     Kind kind = Kind::Text;
     QRectF rect;
     QLineF line;
@@ -23,6 +26,7 @@ struct PageItem {
     QColor color = Qt::black;
     QColor fill;
     double penWidth = 0.25;
+    QImage image;
 };
 
 struct Page {

@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "PdfParts.h"
+#include "QrSymbol.h"
 #include "ReportDocument.h"
 #include "WrittenFile.h"
 
@@ -176,6 +177,35 @@ void drawFitted(QPainter& painter, const PageItem& item, const QRectF& rect) {
     }
 }
 
+// A rectangle of the image's proportions, as large as fits `rect`, centred in it.
+QRectF fitted(const QSizeF& image, const QRectF& rect) {
+    const QSizeF size = image.scaled(rect.size(), Qt::KeepAspectRatio);
+    return {rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(), size.height()};
+}
+
+void paintImage(QPainter& painter, const QImage& image, const QRectF& rect) {
+    if (image.isNull())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(fitted(image.size(), rect), image);
+    painter.restore();
+}
+
+// A QR code as a one-bit picture, one pixel a module, drawn without smoothing: every module stays a
+// sharp square on paper, in a PDF and on a screen, and a page holds it in a few hundred bytes.
+void paintCode(QPainter& painter, const PageItem& item, const QRectF& rect) {
+    const QImage symbol = QrSymbol::encode(item.text.toUtf8());
+    if (symbol.isNull())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setPen(item.color);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawImage(fitted(symbol.size(), rect), symbol);
+    painter.restore();
+}
+
 void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCaches& caches) {
     auto toDevice = [dotsPerMm](const QRectF& r) {
         return QRectF(r.x() * dotsPerMm, r.y() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm);
@@ -194,6 +224,12 @@ void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCache
         case PageItem::Kind::Line:
             painter.setPen(penOf(item, dotsPerMm));
             painter.drawLine(QLineF(item.line.p1() * dotsPerMm, item.line.p2() * dotsPerMm));
+            break;
+        case PageItem::Kind::Code:
+            paintCode(painter, item, toDevice(item.rect));
+            break;
+        case PageItem::Kind::Image:
+            paintImage(painter, item.image, toDevice(item.rect));
             break;
         case PageItem::Kind::Text: {
             if (item.text.isEmpty())

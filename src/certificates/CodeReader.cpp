@@ -1,0 +1,110 @@
+#include "CodeReader.h"
+
+#include "OfficeKey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <memory>
+#include <poppler-qt6.h>
+#include <zbar.h>
+
+namespace CodeReader {
+
+namespace {
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+struct ScannerDeleter {
+    void operator()(zbar::zbar_image_scanner_t* scanner) const { zbar::zbar_image_scanner_destroy(scanner); }
+};
+struct ImageDeleter {
+    void operator()(zbar::zbar_image_t* image) const { zbar::zbar_image_destroy(image); }
+};
+
+// A page a person may photograph is far smaller than this; a larger picture is read at this size.
+constexpr int largestSide = 6000;
+
+std::vector<Found> readPdf(const QString& path) {
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    if (!document || document->isLocked()) {
+        throw CertificateError(
+            QStringLiteral("Berkas PDF %1 tidak dapat dibuka (rusak atau dikunci dengan kata sandi).")
+                .arg(shown(path)));
+    }
+    document->setRenderHint(Poppler::Document::Antialiasing, false);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, false);
+    std::vector<Found> found;
+    for (int index = 0; index < document->numPages(); ++index) {
+        const std::unique_ptr<Poppler::Page> page = document->page(index);
+        if (!page)
+            continue;
+        const QImage image = page->renderToImage(pdfDotsPerInch, pdfDotsPerInch);
+        for (QByteArray& text : readImage(image))
+            found.push_back({index + 1, std::move(text)});
+    }
+    return found;
+}
+} // namespace
+
+std::vector<QByteArray> readImage(const QImage& picture) {
+    if (picture.isNull())
+        return {};
+    QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    if (gray.width() > largestSide || gray.height() > largestSide)
+        gray = gray.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // zbar reads rows without padding.
+    QByteArray pixels;
+    pixels.reserve(qsizetype(gray.width()) * gray.height());
+    for (int y = 0; y < gray.height(); ++y)
+        pixels.append(reinterpret_cast<const char*>(gray.constScanLine(y)), gray.width());
+
+    const std::unique_ptr<zbar::zbar_image_scanner_t, ScannerDeleter> scanner(zbar::zbar_image_scanner_create());
+    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+    // The bytes as they were encoded (UTF-8), not a character set zbar guesses.
+    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
+    const std::unique_ptr<zbar::zbar_image_t, ImageDeleter> image(zbar::zbar_image_create());
+    zbar::zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
+    zbar::zbar_image_set_size(image.get(), unsigned(gray.width()), unsigned(gray.height()));
+    zbar::zbar_image_set_data(image.get(), pixels.constData(), size_t(pixels.size()), nullptr);
+    std::vector<QByteArray> texts;
+    if (zbar::zbar_scan_image(scanner.get(), image.get()) > 0) {
+        for (const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(image.get()); symbol;
+             symbol = zbar::zbar_symbol_next(symbol)) {
+            if (zbar::zbar_symbol_get_type(symbol) == zbar::ZBAR_QRCODE)
+                texts.emplace_back(zbar::zbar_symbol_get_data(symbol), int(zbar::zbar_symbol_get_data_length(symbol)));
+        }
+    }
+    return texts;
+}
+
+std::vector<Found> readFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        throw CertificateError(QStringLiteral("Berkas %1 tidak ada.").arg(shown(path)));
+    if (!file.open(QIODevice::ReadOnly))
+        throw CertificateError(
+            QStringLiteral("Berkas %1 tidak dapat dibaca: %2.").arg(shown(path), file.errorString()));
+    const QByteArray head = file.read(8);
+    file.close();
+    if (head.startsWith("%PDF"))
+        return readPdf(path);
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // A photo of a page needs no more than this; a larger one (or a crafted one) is refused.
+    QImageReader::setAllocationLimit(512);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        throw CertificateError(QStringLiteral("Berkas %1 bukan gambar PNG atau JPEG, atau PDF, yang dapat dibaca (%2).")
+                                   .arg(shown(path), reader.errorString()));
+    }
+    std::vector<Found> found;
+    for (QByteArray& text : readImage(image))
+        found.push_back({1, std::move(text)});
+    return found;
+}
+
+} // namespace CodeReader
