@@ -50,6 +50,18 @@ const std::vector<AdminCommand>& adminCommands() {
          QStringLiteral("pulihkan DIKLAT.mdb dari salinan yang utuh (program harus ditutup; berkas sekarang "
                         "disimpan sebagai DIKLAT-sebelum-pulih-TANGGAL-JAM.mdb)"),
          runRestore},
+        {QStringLiteral("kunci"), QStringLiteral("buat | publik | cadangan BERKAS | pulihkan BERKAS"),
+         QStringLiteral("kunci tanda tangan sertifikat kantor: buat, cetak kunci publiknya, simpan cadangannya "
+                        "(terkunci kata sandi) atau pulihkan dari cadangan"),
+         runKeys},
+        {QStringLiteral("sertifikat"), QStringLiteral("[--nip NIP | --formula RUMUS] --pdf BERKAS"),
+         QStringLiteral("terbitkan dan cetak sertifikat hasil pelatihan yang LULUS ke berkas PDF (bawaan: semua "
+                        "hasil)"),
+         runCertificates},
+        {QStringLiteral("periksa"), QStringLiteral("(TEKS | BERKAS | -) [--kunci KUNCI-PUBLIK] [--tanpa-register]"),
+         QStringLiteral("periksa keaslian sertifikat dari teks kode QR-nya, atau dari gambar PNG/JPEG atau PDF "
+                        "sertifikat yang dicetak atau dipindai"),
+         runCheck},
     };
     return commands;
 }

@@ -47,8 +47,11 @@ int runReports(const QStringList& args, Settings& settings, AdminIo& io);
 int runExport(const QStringList& args, Settings& settings, AdminIo& io);
 int runBackup(const QStringList& args, Settings& settings, AdminIo& io);
 int runRestore(const QStringList& args, Settings& settings, AdminIo& io);
-// Needs a QGuiApplication (fonts); main() makes one for this command.
+int runKeys(const QStringList& args, Settings& settings, AdminIo& io);
+// Need a QGuiApplication (fonts, pictures); main() makes one for these commands.
 int runReport(const QStringList& args, Settings& settings, AdminIo& io);
+int runCertificates(const QStringList& args, Settings& settings, AdminIo& io);
+int runCheck(const QStringList& args, Settings& settings, AdminIo& io);
 
 // Puts the shipped report layouts into the data folder, never over an existing copy (AdminReports.cpp).
 void installReportLayouts(Settings& settings, AdminIo& io);

@@ -7,10 +7,11 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
-    // Only the report command draws (and needs fonts, so a GUI application); it never shows a window,
+    // Only the report, sertifikat and periksa commands draw or read pictures (and needs fonts, so a GUI application); it never shows a window,
     // so it runs on the offscreen platform unless the caller chose another one. Every other command
     // stays a console program that needs no display at all.
-    const bool drawing = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    const bool drawing = argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "sertifikat") == 0 ||
+                                      qstrcmp(argv[1], "periksa") == 0);
     std::unique_ptr<QCoreApplication> app;
     if (drawing) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -62,6 +62,8 @@ std::vector<QByteArray> readImage(const QImage& picture) {
         pixels.append(reinterpret_cast<const char*>(gray.constScanLine(y)), gray.width());
 
     const std::unique_ptr<zbar::zbar_image_scanner_t, ScannerDeleter> scanner(zbar::zbar_image_scanner_create());
+    // What is read stays in this program: Debian's zbar would also announce it on the session's D-Bus.
+    zbar::zbar_image_scanner_request_dbus(scanner.get(), 0);
     zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
     zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
     // The bytes as they were encoded (UTF-8), not a character set zbar guesses.
