@@ -80,6 +80,9 @@ public:
     QDate date(int field) const { return dateTime(field).date(); }
     bool boolean(int field) const;
 
+    // The engine's identity of a row's record, which the certificate register names its result by.
+    RecordId recordId(int row) const { return ids_[static_cast<size_t>(row)]; }
+
     // Values of any row of the snapshot, as stored; for grids.
     QString cellText(int row, int field) const;
     bool cellIsNull(int row, int field) const;

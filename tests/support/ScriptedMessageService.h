@@ -19,6 +19,9 @@ public:
     // Answers the next save dialog with `path`; an unscripted one is cancelled.
     QString saveFileName(const SaveQuestion& question) override;
     void answerNextSave(const QString& path) { saveAnswers.append(path); }
+    // Answers the next open dialog with `path`; an unscripted one is cancelled.
+    QString openFileName(const OpenQuestion& question) override;
+    void answerNextOpen(const QString& path) { openAnswers.append(path); }
 
     void answerNext(MessageAnswer answer) { answers.append(answer); }
     void answerNextInput(const QString& text) { inputAnswers.append(text); }
@@ -34,6 +37,8 @@ public:
     QStringList inputAnswers;
     QList<SaveQuestion> saveQuestions;
     QStringList saveAnswers;
+    QList<OpenQuestion> openQuestions;
+    QStringList openAnswers;
     MessageAnswer defaultAnswer = MessageAnswer::No;
     // Called while a box is "open", for tests that look at the windows at that moment.
     std::function<void(const Message&)> onShow;
