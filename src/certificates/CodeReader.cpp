@@ -41,20 +41,19 @@ std::vector<Found> readPdf(const QString& path) {
         const std::unique_ptr<Poppler::Page> page = document->page(index);
         if (!page)
             continue;
-        const QImage image = page->renderToImage(pdfDotsPerInch, pdfDotsPerInch);
-        for (QByteArray& text : readImage(image))
+        std::vector<QByteArray> texts = readImage(page->renderToImage(pdfDotsPerInch, pdfDotsPerInch));
+        // A page whose code has more modules than the first drawing gives pixels: drawn finer once.
+        if (texts.empty())
+            texts = readImage(page->renderToImage(finerDotsPerInch, finerDotsPerInch));
+        for (QByteArray& text : texts)
             found.push_back({index + 1, std::move(text)});
     }
     return found;
 }
 } // namespace
 
-std::vector<QByteArray> readImage(const QImage& picture) {
-    if (picture.isNull())
-        return {};
-    QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
-    if (gray.width() > largestSide || gray.height() > largestSide)
-        gray = gray.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+namespace {
+std::vector<QByteArray> scan(const QImage& gray) {
     // zbar reads rows without padding.
     QByteArray pixels;
     pixels.reserve(qsizetype(gray.width()) * gray.height());
@@ -79,6 +78,36 @@ std::vector<QByteArray> readImage(const QImage& picture) {
             if (zbar::zbar_symbol_get_type(symbol) == zbar::ZBAR_QRCODE)
                 texts.emplace_back(zbar::zbar_symbol_get_data(symbol), int(zbar::zbar_symbol_get_data_length(symbol)));
         }
+    }
+    return texts;
+}
+
+// Black and white at the middle grey: the soft edges a scan or a drawn page gives its modules, which
+// put zbar off when the modules are only a few pixels wide.
+QImage sharpened(const QImage& gray) {
+    QImage sharp = gray;
+    for (int y = 0; y < sharp.height(); ++y) {
+        uchar* row = sharp.scanLine(y);
+        for (int x = 0; x < sharp.width(); ++x)
+            row[x] = row[x] < 128 ? 0 : 255;
+    }
+    return sharp;
+}
+} // namespace
+
+std::vector<QByteArray> readImage(const QImage& picture) {
+    if (picture.isNull())
+        return {};
+    QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    if (gray.width() > largestSide || gray.height() > largestSide)
+        gray = gray.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    std::vector<QByteArray> texts = scan(gray);
+    if (texts.empty()) {
+        // A code of small modules: read again, sharpened, and then twice as large.
+        const QImage sharp = sharpened(gray);
+        texts = scan(sharp);
+        if (texts.empty() && sharp.width() * 2 <= largestSide && sharp.height() * 2 <= largestSide)
+            texts = scan(sharp.scaled(sharp.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     }
     return texts;
 }

@@ -23,5 +23,6 @@ std::vector<QByteArray> readImage(const QImage& image);
 
 // How finely a PDF page is drawn for reading: fine enough for a QR code of 3 cm, quick for a page.
 inline constexpr double pdfDotsPerInch = 200;
+inline constexpr double finerDotsPerInch = 300;
 
 } // namespace CodeReader
