@@ -193,15 +193,15 @@ void paintImage(QPainter& painter, const QImage& image, const QRectF& rect) {
 }
 
 // A QR code as a one-bit picture, one pixel a module, drawn without smoothing: every module stays a
-// sharp square on paper, in a PDF and on a screen, and a page holds it in a few hundred bytes.
+// sharp square on paper, in a PDF and on a screen. In a PDF it is an image of 1 bit a module, a few
+// hundred bytes a page (Qt would store any other picture as a JPEG: lossy, and ten times larger).
 void paintCode(QPainter& painter, const PageItem& item, const QRectF& rect) {
     const QImage symbol = QrSymbol::encode(item.text.toUtf8());
     if (symbol.isNull())
         return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setPen(item.color);
-    painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
     painter.drawImage(fitted(symbol.size(), rect), symbol);
     painter.restore();
 }

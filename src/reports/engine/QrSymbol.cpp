@@ -14,15 +14,16 @@ QImage encode(const QByteArray& text) {
     if (!code)
         return {};
     const int side = code->width + 2 * quietZone;
+    // Black first, white second: the colour table Qt's PDF writer takes for a one-bit stencil.
     QImage image(side, side, QImage::Format_Mono);
-    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    image.fill(0);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(1);
     for (int y = 0; y < code->width; ++y) {
         const unsigned char* row = code->data + ptrdiff_t(y) * code->width;
         for (int x = 0; x < code->width; ++x) {
             // The lowest bit of each byte is the module: 1 dark, 0 light.
             if (row[x] & 1)
-                image.setPixel(x + quietZone, y + quietZone, 1);
+                image.setPixel(x + quietZone, y + quietZone, 0);
         }
     }
     return image;

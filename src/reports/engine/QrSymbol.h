@@ -10,7 +10,7 @@ namespace QrSymbol {
 inline constexpr int quietZone = 4;
 
 // The QR code of `text` (its bytes in 8-bit mode, error correction level M: a code still reads with
-// about 15 % of it soiled or torn), one pixel a module, dark modules 1, with its quiet zone. A null
+// about 15 % of it soiled or torn), one pixel a module (colour index 0 dark, 1 light), with its quiet zone. A null
 // image when the text is empty or longer than a QR code can hold.
 QImage encode(const QByteArray& text);
 
