@@ -211,6 +211,9 @@ private Q_SLOTS:
         QTest::newRow("label") << QByteArray("Unit: ") << QByteArray("Unti: ");
         QTest::newRow("signature cut") << QByteArray("TTD: ") << QByteArray("TTD: AAAA");
         QTest::newRow("not utf-8") << QByteArray("Siti") << QByteArray("S\xffti");
+        // Written as a blank, a tab would check as if it were one and show as something else.
+        QTest::newRow("a tab in a value") << QByteArray("Siti Nurhaliza") << QByteArray("Siti\tNurhaliza");
+        QTest::newRow("a CR in a value") << QByteArray("Siti Nurhaliza") << QByteArray("Siti\rNurhaliza");
         QTest::newRow("a line more") << QByteArray("Kunci: ") << QByteArray("Catatan: x\nKunci: ");
     }
     void aDamagedLineOfARealCertificateIsDamaged() {
