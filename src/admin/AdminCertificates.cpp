@@ -147,3 +147,17 @@ int runCheck(const QStringList& args, Settings& settings, AdminIo& io) {
         throw AdminError(error.text());
     }
 }
+
+int runReadCodes(const QStringList& args, Settings&, AdminIo& io) {
+    if (args.size() != 1)
+        throw AdminError(QStringLiteral("pemakaian: diklat-admin __baca-qr BERKAS"));
+    requireDrawing(QStringLiteral("__baca-qr"));
+    try {
+        // One line a code: its page and its bytes in base64, for the program that started this run.
+        for (const CodeReader::Found& code : CodeReader::readFile(args.first()))
+            io.out << code.page << ' ' << code.text.toBase64() << '\n';
+    } catch (const CertificateError& error) {
+        throw AdminError(error.text());
+    }
+    return 0;
+}

@@ -67,6 +67,14 @@ const std::vector<AdminCommand>& adminCommands() {
 }
 
 int runAdmin(const QStringList& args, Settings& settings, AdminIo& io) {
+    if (args.size() == 2 && args.first() == QLatin1String("__baca-qr")) {
+        try {
+            return runReadCodes(args.mid(1), settings, io);
+        } catch (const AdminError& error) {
+            io.err << "diklat-admin: " << error.text() << '\n';
+            return 1;
+        }
+    }
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h") ||
         args.first() == QLatin1String("help")) {
         printHelp(io.out);

@@ -52,6 +52,9 @@ int runKeys(const QStringList& args, Settings& settings, AdminIo& io);
 int runReport(const QStringList& args, Settings& settings, AdminIo& io);
 int runCertificates(const QStringList& args, Settings& settings, AdminIo& io);
 int runCheck(const QStringList& args, Settings& settings, AdminIo& io);
+// The QR codes of a picture or PDF, for the program's "Periksa Sertifikat", which reads them in this
+// process of its own (not in --help).
+int runReadCodes(const QStringList& args, Settings& settings, AdminIo& io);
 
 // Puts the shipped report layouts into the data folder, never over an existing copy (AdminReports.cpp).
 void installReportLayouts(Settings& settings, AdminIo& io);

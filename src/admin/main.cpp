@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
     // so it runs on the offscreen platform unless the caller chose another one. Every other command
     // stays a console program that needs no display at all.
     const bool drawing = argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "sertifikat") == 0 ||
-                                      qstrcmp(argv[1], "periksa") == 0);
+                                      qstrcmp(argv[1], "periksa") == 0 || qstrcmp(argv[1], "__baca-qr") == 0);
     std::unique_ptr<QCoreApplication> app;
     if (drawing) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

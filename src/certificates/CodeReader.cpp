@@ -6,8 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <memory>
-#include <poppler-qt6.h>
+#include <QPdfDocument>
 #include <zbar.h>
 
 namespace CodeReader {
@@ -27,24 +28,36 @@ struct ImageDeleter {
 // A page a person may photograph is far smaller than this; a larger picture is read at this size.
 constexpr int largestSide = 6000;
 
+// A page of the PDF drawn at `dotsPerInch`, black on white, sharp-edged.
+QImage drawnPage(QPdfDocument& document, int page, double dotsPerInch) {
+    const QSizeF points = document.pagePointSize(page);
+    const QSize pixels = (points * dotsPerInch / 72.0).toSize();
+    QPdfDocumentRenderOptions options;
+    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Grayscale |
+                           QPdfDocumentRenderOptions::RenderFlag::ImageAliased |
+                           QPdfDocumentRenderOptions::RenderFlag::PathAliased);
+    QImage image = document.render(page, pixels, options);
+    // Pdfium leaves what the page does not paint transparent.
+    QImage white(image.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QPainter painter(&white);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return white;
+}
+
 std::vector<Found> readPdf(const QString& path) {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document || document->isLocked()) {
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() <= 0) {
         throw CertificateError(
-            QStringLiteral("Berkas PDF %1 tidak dapat dibuka (rusak atau dikunci dengan kata sandi).")
-                .arg(shown(path)));
+            QStringLiteral("Berkas PDF %1 tidak dapat dibuka (rusak atau dikunci dengan kata sandi).").arg(shown(path)));
     }
-    document->setRenderHint(Poppler::Document::Antialiasing, false);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, false);
     std::vector<Found> found;
-    for (int index = 0; index < document->numPages(); ++index) {
-        const std::unique_ptr<Poppler::Page> page = document->page(index);
-        if (!page)
-            continue;
-        std::vector<QByteArray> texts = readImage(page->renderToImage(pdfDotsPerInch, pdfDotsPerInch));
+    for (int index = 0; index < document.pageCount(); ++index) {
+        std::vector<QByteArray> texts = readImage(drawnPage(document, index, pdfDotsPerInch));
         // A page whose code has more modules than the first drawing gives pixels: drawn finer once.
         if (texts.empty())
-            texts = readImage(page->renderToImage(finerDotsPerInch, finerDotsPerInch));
+            texts = readImage(drawnPage(document, index, finerDotsPerInch));
         for (QByteArray& text : texts)
             found.push_back({index + 1, std::move(text)});
     }

@@ -6,7 +6,9 @@
 #include <vector>
 
 // Reads the QR codes of a picture of a certificate: a PNG or JPEG photo or scan (zbar), or each page
-// of a PDF, drawn first (poppler). Other kinds of bar codes on the page are left aside.
+// of a PDF, drawn first (Qt's PDF module). Other kinds of bar codes on the page are left aside. A
+// library of its own, for diklat-admin: the program checks a file by running `diklat-admin periksa`,
+// so neither reader is loaded at its start, and a file that breaks one breaks only that run.
 namespace CodeReader {
 
 struct Found {

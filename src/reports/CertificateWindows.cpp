@@ -3,7 +3,6 @@
 #include "BandedReportComponent.h"
 #include "CertificateCheck.h"
 #include "Certificates.h"
-#include "CodeReader.h"
 #include "DataError.h"
 #include "EngineError.h"
 #include "LongWork.h"
@@ -17,12 +16,15 @@
 #include "UpDown.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -179,9 +181,52 @@ void CertificatePrintWindow::savePdf(const ReportDocument& document) {
 
 namespace CertificateChecking {
 
-QString reportOn(const QString& path, const Settings& settings, bool& accepted) {
+QString adminTool() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString beside = here.filePath(QStringLiteral("diklat-admin"));
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QDir::cleanPath(here.filePath(QStringLiteral("../admin/diklat-admin")));
+}
+
+namespace {
+// What the admin tool read from the file: each QR code with its page. Throws CertificateError.
+std::vector<std::pair<int, QByteArray>> readCodes(const QString& path, const QString& tool) {
+    QProcess reader;
+    reader.start(tool, {QStringLiteral("__baca-qr"), path});
+    // A page takes well under a second; a PDF of many pages, or a hanging reader, has this long.
+    constexpr int patienceMs = 120000;
+    if (!reader.waitForStarted()) {
+        throw CertificateError(QStringLiteral("Program pemeriksa %1 tidak dapat dijalankan (%2). Pasang ulang "
+                                              "DIKLAT, atau periksa dengan perintah diklat-admin periksa BERKAS.")
+                                   .arg(QDir::toNativeSeparators(tool), reader.errorString()));
+    }
+    if (!reader.waitForFinished(patienceMs)) {
+        reader.kill();
+        reader.waitForFinished();
+        throw CertificateError(QStringLiteral("Berkas %1 terlalu lama dibaca, jadi pemeriksaan dihentikan.")
+                                   .arg(QDir::toNativeSeparators(path)));
+    }
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
+        QString why = QString::fromUtf8(reader.readAllStandardError()).trimmed();
+        why.remove(QStringLiteral("diklat-admin: "));
+        throw CertificateError(why.isEmpty() ? QStringLiteral("Berkas %1 tidak dapat dibaca sebagai gambar atau PDF.")
+                                                   .arg(QDir::toNativeSeparators(path))
+                                             : why.left(1000));
+    }
+    std::vector<std::pair<int, QByteArray>> codes;
+    for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
+        const qsizetype blank = line.indexOf(' ');
+        if (blank > 0)
+            codes.emplace_back(line.left(blank).toInt(), QByteArray::fromBase64(line.mid(blank + 1)));
+    }
+    return codes;
+}
+} // namespace
+
+QString reportOn(const QString& path, const Settings& settings, const QString& tool, bool& accepted) {
     const PublicKey key = OfficeKey::loadPublic(settings);
-    const std::vector<CodeReader::Found> codes = CodeReader::readFile(path);
+    const std::vector<std::pair<int, QByteArray>> codes = readCodes(path, tool);
     accepted = false;
     if (codes.empty()) {
         return QStringLiteral("TIDAK TERBACA: tidak ada kode QR yang dapat dibaca pada %1 (tidak ada, rusak, terlalu "
@@ -196,19 +241,19 @@ QString reportOn(const QString& path, const Settings& settings, bool& accepted) 
     }
     QStringList report;
     accepted = true;
-    for (const CodeReader::Found& code : codes) {
-        CertificateVerdict verdict = CertificateCheck::check(code.text, key);
+    for (const auto& [page, text] : codes) {
+        CertificateVerdict verdict = CertificateCheck::check(text, key);
         if (connection && verdict.signatureValid())
             CertificateCheck::lookUp(verdict, *connection);
         if (codes.size() > 1)
-            report << QStringLiteral("Halaman %1:").arg(code.page);
+            report << QStringLiteral("Halaman %1:").arg(page);
         report << verdict.lines();
         accepted = accepted && verdict.accepted();
     }
     return report.join(QLatin1Char('\n'));
 }
 
-void checkFile(WindowContext context) {
+void checkFile(WindowContext context, const QString& tool) {
     const QString path = context.messages.openFileName(
         {QStringLiteral("Periksa Sertifikat"), context.settings.saveFolder(),
          QStringLiteral("Sertifikat (*.png *.jpg *.jpeg *.pdf);;Semua berkas (*)")});
@@ -219,7 +264,7 @@ void checkFile(WindowContext context) {
         QString report;
         {
             const WaitCursor busy;
-            report = reportOn(path, context.settings, accepted);
+            report = reportOn(path, context.settings, tool, accepted);
         }
         context.messages.inform(report, accepted ? MessageIcon::Information : MessageIcon::Warning,
                                 QStringLiteral("Periksa Sertifikat"));

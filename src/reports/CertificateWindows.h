@@ -52,9 +52,14 @@ private:
 };
 
 namespace CertificateChecking {
+// The admin tool that reads the QR codes of a file for the program: beside the program when
+// installed, in the build folder's src/admin beside src/app when run from there.
+QString adminTool();
 // "Periksa Sertifikat": asks for a picture (PNG, JPEG) or PDF of a certificate and tells what its QR
-// codes say: valid or not, the fields, and what the register of this office's database says.
-void checkFile(WindowContext context);
+// codes say: valid or not, the fields, and what the register of this office's database says. The
+// file is read by `adminTool` in a process of its own: the readers of pictures and PDFs are not
+// loaded by the program, and a file that breaks one of them breaks only that run.
+void checkFile(WindowContext context, const QString& adminTool = CertificateChecking::adminTool());
 // The report of one file, as checkFile shows it; for tests. Throws CertificateError.
-QString reportOn(const QString& path, const Settings& settings, bool& accepted);
+QString reportOn(const QString& path, const Settings& settings, const QString& adminTool, bool& accepted);
 } // namespace CertificateChecking

@@ -466,14 +466,31 @@ private Q_SLOTS:
         ScriptedMessageService messages;
         DataSession data(settings);
         WindowRegistry windows;
+        const QString tool = QStringLiteral(DIKLAT_ADMIN_PROGRAM);
         messages.answerNextOpen(pdf);
-        CertificateChecking::checkFile({settings, data, messages, windows});
+        CertificateChecking::checkFile({settings, data, messages, windows}, tool);
         QCOMPARE(messages.openQuestions.size(), 1);
         QCOMPARE(messages.last().title, QStringLiteral("Periksa Sertifikat"));
+        QCOMPARE(messages.last().icon, MessageIcon::Information);
         QVERIFY2(messages.last().text.startsWith(QStringLiteral("SAH")), qPrintable(messages.last().text));
+        QVERIFY(messages.last().text.contains(QStringLiteral("Register: tercatat, tidak dicabut.")));
         // Cancelled: nothing more is shown.
-        CertificateChecking::checkFile({settings, data, messages, windows});
+        CertificateChecking::checkFile({settings, data, messages, windows}, tool);
         QCOMPARE(messages.messages.size(), 1);
+        // A file that is no picture: the reader's reason, the window as it was.
+        const QString text = folder_->filePath(QStringLiteral("catatan.png"));
+        QFile notes(text);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("bukan gambar");
+        notes.close();
+        messages.answerNextOpen(text);
+        CertificateChecking::checkFile({settings, data, messages, windows}, tool);
+        QCOMPARE(messages.last().icon, MessageIcon::Critical);
+        QVERIFY2(messages.last().text.contains(QStringLiteral("bukan gambar PNG atau JPEG")), qPrintable(messages.last().text));
+        // No reader to run: told what to do instead.
+        messages.answerNextOpen(pdf);
+        CertificateChecking::checkFile({settings, data, messages, windows}, folder_->filePath(QStringLiteral("tidak-ada")));
+        QVERIFY(messages.last().text.contains(QStringLiteral("diklat-admin periksa BERKAS")));
     }
 
 private:
