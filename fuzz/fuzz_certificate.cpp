@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     verdict.lines();
     const CertificateText::Parsed parsed = CertificateText::parse(text);
     if (parsed.status == CertificateText::Parsed::Status::Certificate) {
-        const CertificateText::Parsed again = CertificateText::parse(CertificateText::sealed(parsed.fields, parsed.signature));
+        const CertificateText::Parsed again =
+            CertificateText::parse(CertificateText::sealed(parsed.fields, parsed.signature));
         if (again.status != parsed.status || !(again.fields == parsed.fields) || again.signature != parsed.signature)
             std::abort();
     }

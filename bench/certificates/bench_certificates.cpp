@@ -117,9 +117,9 @@ QList<double> child(const QStringList& arguments, bool twoCores) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (twoCores)
-        process.start(QStringLiteral("taskset"),
-                      QStringList{QStringLiteral("-c"), QStringLiteral("0,1"), QCoreApplication::applicationFilePath()} +
-                          arguments);
+        process.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), QStringLiteral("0,1"),
+                                                             QCoreApplication::applicationFilePath()} +
+                                                     arguments);
     else
         process.start(QCoreApplication::applicationFilePath(), arguments);
     process.waitForFinished(-1);
@@ -134,10 +134,10 @@ QList<double> child(const QStringList& arguments, bool twoCores) {
 QString scannedPage(const QString& folder) {
     const QString stem = folder + QStringLiteral("/pindaian");
     QProcess pdftoppm;
-    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-jpeg"),
-                                               QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                               QStringLiteral("1"), QStringLiteral("-singlefile"),
-                                               folder + QStringLiteral("/sertifikat.pdf"), stem});
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-jpeg"), QStringLiteral("-f"),
+                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                    folder + QStringLiteral("/sertifikat.pdf"), stem});
     pdftoppm.waitForFinished(-1);
     return stem + QStringLiteral(".jpg");
 }
@@ -175,7 +175,8 @@ int main(int argc, char* argv[]) {
     allNew.print("semua inti, terbit baru", "s", "-", true);
     allAgain.print("semua inti, cetak ulang", "s", "-", true);
     memorySmall.print("memori puncak, 1.000 sertifikat", "MB", "-", true);
-    memoryLarge.print("memori puncak, banyak sertifikat", "MB", "<= 1,5x", memoryLarge.median() <= 1.5 * memorySmall.median());
+    memoryLarge.print("memori puncak, banyak sertifikat", "MB", "<= 1,5x",
+                      memoryLarge.median() <= 1.5 * memorySmall.median());
 
     const QString scan = scannedPage(large);
     BenchFigures inProcess, command;
@@ -190,11 +191,11 @@ int main(int argc, char* argv[]) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), large + QStringLiteral("/xdg"));
         admin.setProcessEnvironment(environment);
-        admin.start(QStringLiteral("taskset"), {QStringLiteral("-c"), QStringLiteral("0,1"),
-                                                QStringLiteral(DIKLAT_ADMIN_PROGRAM), QStringLiteral("periksa"), scan,
-                                                QStringLiteral("--kunci"),
-                                                OfficeKey::loadPublic(Settings(large + QStringLiteral("/diklat.ini"))).text(),
-                                                QStringLiteral("--tanpa-register")});
+        admin.start(QStringLiteral("taskset"),
+                    {QStringLiteral("-c"), QStringLiteral("0,1"), QStringLiteral(DIKLAT_ADMIN_PROGRAM),
+                     QStringLiteral("periksa"), scan, QStringLiteral("--kunci"),
+                     OfficeKey::loadPublic(Settings(large + QStringLiteral("/diklat.ini"))).text(),
+                     QStringLiteral("--tanpa-register")});
         admin.waitForFinished(-1);
         command.add(timer.elapsed() / 1000.0);
     }

@@ -46,7 +46,8 @@ int runCertificates(const QStringList& args, Settings& settings, AdminIo& io) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (arg == QLatin1String("--nip") && !formula)
-            formula = QStringLiteral("{Tspp.NIP} = \"%1\"").arg(valueAfter(args, i).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+            formula = QStringLiteral("{Tspp.NIP} = \"%1\"")
+                          .arg(valueAfter(args, i).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
         else if (arg == QLatin1String("--formula") && !formula)
             formula = valueAfter(args, i);
         else if (arg == QLatin1String("--pdf"))
@@ -55,10 +56,12 @@ int runCertificates(const QStringList& args, Settings& settings, AdminIo& io) {
             throw AdminError(QStringLiteral("pilihan tidak dikenal: %1").arg(arg));
     }
     if (pdf.isEmpty())
-        throw AdminError(QStringLiteral("pemakaian: diklat-admin sertifikat [--nip NIP | --formula RUMUS] --pdf BERKAS"));
+        throw AdminError(
+            QStringLiteral("pemakaian: diklat-admin sertifikat [--nip NIP | --formula RUMUS] --pdf BERKAS"));
     requireDrawing(QStringLiteral("sertifikat"));
     try {
         const OfficeKey key = OfficeKey::load(settings);
+        ReportLayout layout = Certificates::layout(settings);
         const std::unique_ptr<Connection> connection = Connection::open(DataSource::fromSettings(settings));
         const std::vector<RecordId> results = Certificates::selectResults(*connection, formula.value_or(QString()));
         const Certificates::Batch batch = Certificates::issue(*connection, results, settings, key);
@@ -68,7 +71,7 @@ int runCertificates(const QStringList& args, Settings& settings, AdminIo& io) {
                    << " hasil pelatihan terpilih. " << leftOut << '\n';
             return 1;
         }
-        const ReportDocument document = Certificates::document(settings, batch);
+        const ReportDocument document = Certificates::document(settings, std::move(layout), batch);
         PagePainter::writePdf(document, pdf);
         io.out << "Sertifikat: " << counted(qint64(batch.certificates.size())) << " (" << counted(batch.issued)
                << " baru, " << counted(batch.again) << " dicetak ulang dengan nomor yang sama), "

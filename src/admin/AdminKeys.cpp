@@ -15,11 +15,12 @@ QString shown(const QString& path) {
 
 // The passphrase of a key backup: asked twice on a terminal, or the first line of standard input.
 QString newPassphrase(AdminIo& io) {
-    QString passphrase = AdminPrompt::inputIsTerminal(io)
-                             ? AdminPrompt::askTwice(io, QStringLiteral("Kata sandi cadangan kunci: "),
-                                                     QStringLiteral("Ulangi kata sandi: "),
-                                                     QStringLiteral("kedua kata sandi tidak sama; cadangan tidak dibuat"))
-                             : AdminPrompt::readLine(io, QStringLiteral("tidak ada kata sandi pada masukan standar"));
+    QString passphrase =
+        AdminPrompt::inputIsTerminal(io)
+            ? AdminPrompt::askTwice(io, QStringLiteral("Kata sandi cadangan kunci: "),
+                                    QStringLiteral("Ulangi kata sandi: "),
+                                    QStringLiteral("kedua kata sandi tidak sama; cadangan tidak dibuat"))
+            : AdminPrompt::readLine(io, QStringLiteral("tidak ada kata sandi pada masukan standar"));
     if (passphrase.size() < 8) {
         Credentials::wipe(passphrase);
         throw AdminError(QStringLiteral("kata sandi cadangan kunci paling sedikit 8 karakter; cadangan tidak dibuat"));

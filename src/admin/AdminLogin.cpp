@@ -4,7 +4,6 @@
 #include "Credentials.h"
 #include "Settings.h"
 
-
 namespace {
 QString askPasswordTwice(AdminIo& io) {
     return AdminPrompt::askTwice(io, QStringLiteral("Kata sandi: "), QStringLiteral("Ulangi kata sandi: "),
@@ -17,7 +16,9 @@ void save(Settings& settings) {
 }
 
 int setLogin(const QString& user, Settings& settings, AdminIo& io) {
-    QString password = AdminPrompt::inputIsTerminal(io) ? askPasswordTwice(io) : AdminPrompt::readLine(io, QStringLiteral("tidak ada kata sandi pada masukan standar"));
+    QString password = AdminPrompt::inputIsTerminal(io)
+                           ? askPasswordTwice(io)
+                           : AdminPrompt::readLine(io, QStringLiteral("tidak ada kata sandi pada masukan standar"));
     if (password.isEmpty())
         throw AdminError(QStringLiteral("kata sandi tidak boleh kosong; login tidak diubah"));
     try {

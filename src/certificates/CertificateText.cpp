@@ -91,9 +91,8 @@ Parsed parse(const QByteArray& text) {
         const QString decoded = QString::fromUtf8(value);
         // Text that is not UTF-8, or a control character that encode() never writes, would be shown
         // as something else than what was signed.
-        const bool control = std::any_of(value.begin(), value.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-        });
+        const bool control = std::any_of(value.begin(), value.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
         if (control || decoded.toUtf8() != value)
             return damaged(QStringLiteral("baris %1 bukan teks yang sah").arg(i + 2));
         parsed.fields.*lines[i].field = decoded;

@@ -161,13 +161,23 @@ Batch issue(Connection& connection, const std::vector<RecordId>& results, const 
     return batch;
 }
 
-ReportDocument document(const Settings& settings, const Batch& batch) {
-    ReportLayout layout = ReportLayout::load(settings.dataFile(QString::fromLatin1(layoutFile)));
+ReportLayout layout(const Settings& settings) {
+    const QString path = settings.dataFile(QString::fromLatin1(layoutFile));
+    ReportLayout layout = ReportLayout::load(path);
     if (layout.table != &Schema::tsertifikat()) {
         throw EngineError(QStringLiteral("Berkas laporan %1 harus membaca tabel Tsertifikat (baris 'table "
-                                         "Tsertifikat').")
-                              .arg(settings.dataFile(QString::fromLatin1(layoutFile))));
+                                         "Tsertifikat'), jadi tidak ada sertifikat yang diterbitkan.")
+                              .arg(QDir::toNativeSeparators(path)));
     }
+    if (!layout.summaries.empty()) {
+        throw EngineError(QStringLiteral("Berkas laporan %1 tidak boleh memuat summary, jadi tidak ada sertifikat "
+                                         "yang diterbitkan.")
+                              .arg(QDir::toNativeSeparators(path)));
+    }
+    return layout;
+}
+
+ReportDocument document(const Settings& settings, ReportLayout layout, const Batch& batch) {
     ReportRows rows = readRecords(layout, batch.certificates, DataSource::fromSettings(settings));
     return ReportDocument(std::move(layout), std::move(rows), QDateTime::currentDateTime(),
                           {{QStringLiteral("LOGO"), Office::of(settings).logo}});

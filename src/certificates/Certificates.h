@@ -54,7 +54,12 @@ std::vector<RecordId> selectResults(Connection& connection, const QString& formu
 Batch issue(Connection& connection, const std::vector<RecordId>& results, const Settings& settings,
             const OfficeKey& key, const QDate& today = QDate::currentDate());
 
-// The certificates of a batch as a report of sertifikat.rpt in the data folder. Throws EngineError.
-ReportDocument document(const Settings& settings, const Batch& batch);
+// sertifikat.rpt of the data folder, read and checked before anything is issued. Throws EngineError.
+ReportLayout layout(const Settings& settings);
+// The certificates of a batch as a report of that layout. Throws EngineError.
+ReportDocument document(const Settings& settings, ReportLayout layout, const Batch& batch);
+inline ReportDocument document(const Settings& settings, const Batch& batch) {
+    return document(settings, layout(settings), batch);
+}
 
 } // namespace Certificates

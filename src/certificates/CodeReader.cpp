@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <memory>
 #include <QPdfDocument>
+#include <memory>
 #include <zbar.h>
 
 namespace CodeReader {
@@ -50,7 +50,8 @@ std::vector<Found> readPdf(const QString& path) {
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None || document.pageCount() <= 0) {
         throw CertificateError(
-            QStringLiteral("Berkas PDF %1 tidak dapat dibuka (rusak atau dikunci dengan kata sandi).").arg(shown(path)));
+            QStringLiteral("Berkas PDF %1 tidak dapat dibuka (rusak atau dikunci dengan kata sandi).")
+                .arg(shown(path)));
     }
     std::vector<Found> found;
     for (int index = 0; index < document.pageCount(); ++index) {

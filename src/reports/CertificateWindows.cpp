@@ -132,12 +132,16 @@ void CertificatePrintWindow::carryOut(std::optional<qint32> destination, qint16 
         {
             LongWork work(this, QStringLiteral("Menyiapkan sertifikat..."), false);
             const OfficeKey key = OfficeKey::load(context_.settings);
-            const std::unique_ptr<Connection> connection = Connection::open(DataSource::fromSettings(context_.settings));
+            ReportLayout layout = Certificates::layout(context_.settings);
+            const std::unique_ptr<Connection> connection =
+                Connection::open(DataSource::fromSettings(context_.settings));
             const std::vector<RecordId> results = chosenResults(*connection);
             chosen = qint64(results.size());
             batch = Certificates::issue(*connection, results, context_.settings, key);
-            if (!batch.certificates.empty())
-                document = std::make_shared<const ReportDocument>(Certificates::document(context_.settings, batch));
+            if (!batch.certificates.empty()) {
+                document = std::make_shared<const ReportDocument>(
+                    Certificates::document(context_.settings, std::move(layout), batch));
+            }
         }
         const QString leftOut = batch.leftOut();
         if (!document) {
@@ -148,9 +152,9 @@ void CertificatePrintWindow::carryOut(std::optional<qint32> destination, qint16 
             return;
         }
         if (!leftOut.isEmpty()) {
-            context_.messages.inform(QStringLiteral("%1 sertifikat dicetak. %2")
-                                         .arg(counted(qint64(batch.certificates.size())), leftOut),
-                                     MessageIcon::Information, QStringLiteral("Cetak Sertifikat"));
+            context_.messages.inform(
+                QStringLiteral("%1 sertifikat dicetak. %2").arg(counted(qint64(batch.certificates.size())), leftOut),
+                MessageIcon::Information, QStringLiteral("Cetak Sertifikat"));
         }
         if (target == ReportComponent::Printer)
             output_->print(*document, copies);
@@ -166,17 +170,17 @@ void CertificatePrintWindow::carryOut(std::optional<qint32> destination, qint16 
 }
 
 void CertificatePrintWindow::savePdf(const ReportDocument& document) {
-    const QString path = context_.messages.saveFileName(
-        {QStringLiteral("Simpan sertifikat sebagai PDF"),
-         QDir(context_.settings.saveFolder()).filePath(QStringLiteral("Sertifikat.pdf")),
-         QStringLiteral("Berkas PDF (*.pdf)")});
+    const QString path =
+        context_.messages.saveFileName({QStringLiteral("Simpan sertifikat sebagai PDF"),
+                                        QDir(context_.settings.saveFolder()).filePath(QStringLiteral("Sertifikat.pdf")),
+                                        QStringLiteral("Berkas PDF (*.pdf)")});
     if (path.isEmpty())
         return;
     context_.settings.rememberSaveFolder(path);
     LongWork work(this, QStringLiteral("Menyimpan sertifikat ke PDF..."));
-    PagePainter::writePdf(document,
-                          path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"),
-                          work.callback());
+    PagePainter::writePdf(
+        document, path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"),
+        work.callback());
 }
 
 namespace CertificateChecking {
@@ -254,9 +258,9 @@ QString reportOn(const QString& path, const Settings& settings, const QString& t
 }
 
 void checkFile(WindowContext context, const QString& tool) {
-    const QString path = context.messages.openFileName(
-        {QStringLiteral("Periksa Sertifikat"), context.settings.saveFolder(),
-         QStringLiteral("Sertifikat (*.png *.jpg *.jpeg *.pdf);;Semua berkas (*)")});
+    const QString path =
+        context.messages.openFileName({QStringLiteral("Periksa Sertifikat"), context.settings.saveFolder(),
+                                       QStringLiteral("Sertifikat (*.png *.jpg *.jpeg *.pdf);;Semua berkas (*)")});
     if (path.isEmpty())
         return;
     try {

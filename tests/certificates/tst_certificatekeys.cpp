@@ -98,7 +98,8 @@ private Q_SLOTS:
         // A PC with another key keeps it.
         Settings third(dir_->filePath(QStringLiteral("pc3/diklat.ini")));
         const OfficeKey own = OfficeKey::create(third);
-        QVERIFY_THROWS_EXCEPTION(CertificateError, OfficeKey::restore(third, backup, QStringLiteral("sandi rahasia kantor")));
+        QVERIFY_THROWS_EXCEPTION(CertificateError,
+                                 OfficeKey::restore(third, backup, QStringLiteral("sandi rahasia kantor")));
         QCOMPARE(OfficeKey::load(third).publicKey().bytes(), own.publicKey().bytes());
     }
 
@@ -178,7 +179,8 @@ private Q_SLOTS:
         // Naming the office's key does not help the forger.
         QByteArray renamed = forged;
         renamed.replace(forger.publicKey().id().toLatin1(), office.publicKey().id().toLatin1());
-        QCOMPARE(CertificateCheck::check(renamed, office.publicKey()).signature, CertificateVerdict::Signature::Invalid);
+        QCOMPARE(CertificateCheck::check(renamed, office.publicKey()).signature,
+                 CertificateVerdict::Signature::Invalid);
         // Checked with the key that did sign, it is that key's valid certificate.
         QCOMPARE(CertificateCheck::check(forged, PublicKey::fromText(forger.publicKey().text())).signature,
                  CertificateVerdict::Signature::Valid);

@@ -32,16 +32,18 @@ private Q_SLOTS:
     void theElementsAreReadOrRefusedWithTheirLine_data() {
         QTest::addColumn<QString>("lines");
         QTest::addColumn<QString>("refused");
-        QTest::newRow("qr and image") << QStringLiteral("band detail 100\nqr 10 10 40 40 Tsertifikat.Kode color=#202020\n"
-                                                         "image 60 10 30 20 \"%LOGO%\"\nfield 0 60 90 6 "
-                                                         "Tsertifikat.Tanggal_Terbit format=longdate")
+        QTest::newRow("qr and image") << QStringLiteral(
+                                             "band detail 100\nqr 10 10 40 40 Tsertifikat.Kode color=#202020\n"
+                                             "image 60 10 30 20 \"%LOGO%\"\nfield 0 60 90 6 "
+                                             "Tsertifikat.Tanggal_Terbit format=longdate")
                                       << QString();
         QTest::newRow("qr of no field") << QStringLiteral("band detail 100\nqr 10 10 40 40 Tsertifikat.Tanda")
                                         << QStringLiteral("baris 5: field 'Tsertifikat.Tanda' tidak dikenal");
         QTest::newRow("qr without its field") << QStringLiteral("band detail 100\nqr 10 10 40 40")
                                               << QStringLiteral("baris 5: bentuknya: qr x y lebar tinggi Tabel.Field");
-        QTest::newRow("image with a colour") << QStringLiteral("band detail 100\nimage 0 0 10 10 logo.png color=#000000")
-                                             << QStringLiteral("baris 5: pilihan 'color=#000000' tidak dikenal");
+        QTest::newRow("image with a colour")
+            << QStringLiteral("band detail 100\nimage 0 0 10 10 logo.png color=#000000")
+            << QStringLiteral("baris 5: pilihan 'color=#000000' tidak dikenal");
         QTest::newRow("qr in a summary") << QStringLiteral("summary Tsertifikat.Unit\nband summaryrow 6\nqr 0 0 6 6 "
                                                            "Tsertifikat.Kode")
                                          << QStringLiteral("baris 6: qr tidak dapat dipakai dalam band summary");

@@ -34,8 +34,13 @@
 namespace {
 QVariantList result(const QString& nip, const QString& name, bool passed,
                     const QString& material = QStringLiteral("Manajemen Keuangan Daerah")) {
-    return {nip, name, QStringLiteral("Bagian Keuangan"), material, QStringLiteral("02/08/2004"),
-            QStringLiteral("2004-08-06"), passed};
+    return {nip,
+            name,
+            QStringLiteral("Bagian Keuangan"),
+            material,
+            QStringLiteral("02/08/2004"),
+            QStringLiteral("2004-08-06"),
+            passed};
 }
 
 class RecordingOutput : public ReportOutput {
@@ -53,8 +58,8 @@ public:
 QString pageImage(const QString& pdf, int page, const QString& stem) {
     QProcess pdftoppm;
     pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
-                                               QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                               QString::number(page), QStringLiteral("-singlefile"), pdf, stem});
+                                                QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                QString::number(page), QStringLiteral("-singlefile"), pdf, stem});
     if (!pdftoppm.waitForFinished(120000) || pdftoppm.exitCode() != 0)
         return {};
     return stem + QStringLiteral(".png");
@@ -87,9 +92,10 @@ private Q_SLOTS:
         settings.setValue(Settings::Key::OfficeHeadTitle, QStringLiteral("Kepala Pusat"));
         settings.sync();
         ReportLayouts::install(settings.dataFolder());
-        folder_->insert(QStringLiteral("Tspp"), {result(QStringLiteral("10234"), QStringLiteral("Siti Nurhaliza"), true),
-                                                 result(QStringLiteral("10007"), QStringLiteral("Budi Santoso"), false),
-                                                 result(QStringLiteral("10125"), QStringLiteral("Dewi Anggraeni"), true)});
+        folder_->insert(QStringLiteral("Tspp"),
+                        {result(QStringLiteral("10234"), QStringLiteral("Siti Nurhaliza"), true),
+                         result(QStringLiteral("10007"), QStringLiteral("Budi Santoso"), false),
+                         result(QStringLiteral("10125"), QStringLiteral("Dewi Anggraeni"), true)});
         key_ = std::make_unique<OfficeKey>(OfficeKey::create(settings));
         connection_ = Connection::open(folder_->source());
     }
@@ -127,7 +133,8 @@ private Q_SLOTS:
         QCOMPARE(folder_->rows(QStringLiteral("Tsertifikat")), register_);
 
         // The TIDAK LULUS choice of frmcetak gives no certificate at all, and says why.
-        const std::vector<RecordId> failed = Certificates::selectResults(*connection_, QStringLiteral("{Tspp.Keterangan} = False"));
+        const std::vector<RecordId> failed =
+            Certificates::selectResults(*connection_, QStringLiteral("{Tspp.Keterangan} = False"));
         const Certificates::Batch none = Certificates::issue(*connection_, failed, folder_->settings(), *key_);
         QVERIFY(none.certificates.empty());
         QVERIFY(none.leftOut().contains(QStringLiteral("1 hasil TIDAK LULUS")));
@@ -230,8 +237,9 @@ private Q_SLOTS:
         const QString longMaterial = QStringLiteral(
             "Pendidikan dan Pelatihan Kepemimpinan Tingkat IV Angkatan XXVII Tahun Anggaran 2027 bagi Pejabat "
             "Struktural Eselon IV di Lingkungan Pemerintah Daerah");
-        folder_->insert(QStringLiteral("Tspp"), {result(QStringLiteral("10741"), QStringLiteral("Lestari Handayani"), true),
-                                                 result(QStringLiteral("99999"), longName, true, longMaterial)});
+        folder_->insert(QStringLiteral("Tspp"),
+                        {result(QStringLiteral("10741"), QStringLiteral("Lestari Handayani"), true),
+                         result(QStringLiteral("99999"), longName, true, longMaterial)});
         folder_->exec(QStringLiteral(R"(UPDATE "Tspp" SET "Unit" = $1 WHERE "NIP" = '99999')"),
                       {QStringLiteral("Bidang Pengembangan Kompetensi Teknis, Fungsional dan Manajerial")});
         const std::vector<RecordId> all = Certificates::selectResults(*connection_, {});
@@ -266,8 +274,9 @@ private Q_SLOTS:
         folder_->settings().setValue(Settings::Key::OfficeName, QStringLiteral("Pusat Pendidikan dan Pelatihan"));
         folder_->settings().sync();
         ReportLayouts::install(folder_->settings().dataFolder());
-        folder_->insert(QStringLiteral("Tspp"), {result(QStringLiteral("10234"), QStringLiteral("Siti Nurhaliza"), true),
-                                                 result(QStringLiteral("10007"), QStringLiteral("Budi Santoso"), false)});
+        folder_->insert(QStringLiteral("Tspp"),
+                        {result(QStringLiteral("10234"), QStringLiteral("Siti Nurhaliza"), true),
+                         result(QStringLiteral("10007"), QStringLiteral("Budi Santoso"), false)});
     }
     void cleanup() { folder_.reset(); }
 
@@ -286,8 +295,9 @@ private Q_SLOTS:
         const QByteArray seed = QByteArray::fromBase64(seedText);
         QCOMPARE(seed.size(), 32);
         // The key lives outside the data folder.
-        QVERIFY(!QFileInfo(OfficeKey::secretPath(settings)).absoluteFilePath().startsWith(
-            QFileInfo(settings.dataFolder()).absoluteFilePath()));
+        QVERIFY(!QFileInfo(OfficeKey::secretPath(settings))
+                     .absoluteFilePath()
+                     .startsWith(QFileInfo(settings.dataFolder()).absoluteFilePath()));
 
         const QString pdf = folder_->filePath(QStringLiteral("s.pdf"));
         QCOMPARE(run({QStringLiteral("sertifikat"), QStringLiteral("--pdf"), pdf}).code, 0);
@@ -299,7 +309,8 @@ private Q_SLOTS:
         const QString csv = folder_->filePath(QStringLiteral("register.csv"));
         const QString xlsx = folder_->filePath(QStringLiteral("register.xlsx"));
         QCOMPARE(run({QStringLiteral("export"), QStringLiteral("Tsertifikat"), QStringLiteral("--csv"), csv}).code, 0);
-        QCOMPARE(run({QStringLiteral("export"), QStringLiteral("Tsertifikat"), QStringLiteral("--xlsx"), xlsx}).code, 0);
+        QCOMPARE(run({QStringLiteral("export"), QStringLiteral("Tsertifikat"), QStringLiteral("--xlsx"), xlsx}).code,
+                 0);
         QCOMPARE(run({QStringLiteral("backup")}).code, 0);
         const QString text = CertificateText::parse(CodeReader::readFile(pdf).at(0).text).fields.number;
         QVERIFY(!text.isEmpty());
@@ -330,8 +341,8 @@ private Q_SLOTS:
         Settings& settings = folder_->settings();
         QCOMPARE(runAdminCommand(settings, {QStringLiteral("kunci"), QStringLiteral("buat")}).code, 0);
         const QString pdf = folder_->filePath(QStringLiteral("s.pdf"));
-        QCOMPARE(runAdminCommand(settings, {QStringLiteral("sertifikat"), QStringLiteral("--nip"), QStringLiteral("10234"),
-                                            QStringLiteral("--pdf"), pdf})
+        QCOMPARE(runAdminCommand(settings, {QStringLiteral("sertifikat"), QStringLiteral("--nip"),
+                                            QStringLiteral("10234"), QStringLiteral("--pdf"), pdf})
                      .code,
                  0);
         const QString png = pageImage(pdf, 1, folder_->filePath(QStringLiteral("pindai")));
@@ -345,7 +356,8 @@ private Q_SLOTS:
         const QString published = OfficeKey::loadPublic(settings).text();
         Settings outsider(folder_->filePath(QStringLiteral("luar/diklat.ini")));
         outsider.setValue(Settings::Key::DataFolder, folder_->filePath(QStringLiteral("tidak-ada")));
-        AdminRun outside = runAdminCommand(outsider, {QStringLiteral("periksa"), pdf, QStringLiteral("--kunci"), published});
+        AdminRun outside =
+            runAdminCommand(outsider, {QStringLiteral("periksa"), pdf, QStringLiteral("--kunci"), published});
         QCOMPARE(outside.code, 0);
         QVERIFY(outside.out.startsWith(QStringLiteral("SAH")));
 
@@ -365,7 +377,8 @@ private Q_SLOTS:
         painter.fillRect(QRect(0, torn.height() * 3 / 4, torn.width() / 4, torn.height() / 4), Qt::white);
         painter.end();
         torn.save(folder_->filePath(QStringLiteral("sobek.jpg")));
-        AdminRun unread = runAdminCommand(settings, {QStringLiteral("periksa"), folder_->filePath(QStringLiteral("sobek.jpg"))});
+        AdminRun unread =
+            runAdminCommand(settings, {QStringLiteral("periksa"), folder_->filePath(QStringLiteral("sobek.jpg"))});
         QCOMPARE(unread.code, 1);
         QVERIFY(unread.out.startsWith(QStringLiteral("TIDAK TERBACA")));
     }
@@ -406,11 +419,15 @@ private Q_SLOTS:
             const auto connection = Connection::open(folder_->source());
             return Certificates::selectResults(*connection, {});
         }();
-        std::optional<ChosenResult> current = ChosenResult{ids[0], QStringLiteral("10234"), QStringLiteral("Siti Nurhaliza")};
-        CertificatePrintWindow window({settings, data, messages, windows}, [&current] { return current; }, output);
+        std::optional<ChosenResult> current =
+            ChosenResult{ids[0], QStringLiteral("10234"), QStringLiteral("Siti Nurhaliza")};
+        CertificatePrintWindow window(
+            {settings, data, messages, windows}, [&current] { return current; }, output);
         window.show();
         auto* print = window.findChild<QPushButton*>(QStringLiteral("cmdcetak"));
-        const auto option = [&window](const char* name) { return window.findChild<QRadioButton*>(QLatin1String(name)); };
+        const auto option = [&window](const char* name) {
+            return window.findChild<QRadioButton*>(QLatin1String(name));
+        };
         QVERIFY(option("ophasil")->isChecked());
         QVERIFY(option("opprev")->isChecked());
 
@@ -447,6 +464,19 @@ private Q_SLOTS:
         QTest::mouseClick(option("opsemua"), Qt::LeftButton);
         QTest::keyClick(print, Qt::Key_Return);
         QVERIFY(!option("ophasil")->isEnabled());
+        // Without the layout nothing is issued, and the clerk is told what to do.
+        const int issued = folder_->count(QStringLiteral("Tsertifikat"));
+        QFile::rename(folder_->filePath(QStringLiteral("sertifikat.rpt")),
+                      folder_->filePath(QStringLiteral("lama.rpt")));
+        QTest::mouseClick(option("opsemua"), Qt::LeftButton);
+        folder_->insert(QStringLiteral("Tspp"),
+                        {result(QStringLiteral("10300"), QStringLiteral("Rina Marlina"), true)});
+        messages.clear();
+        QTest::keyClick(print, Qt::Key_Return);
+        QVERIFY(messages.last().text.contains(QStringLiteral("diklat-admin reports")));
+        QCOMPARE(folder_->count(QStringLiteral("Tsertifikat")), issued);
+        QFile::rename(folder_->filePath(QStringLiteral("lama.rpt")),
+                      folder_->filePath(QStringLiteral("sertifikat.rpt")));
         // Without the office's key, the clerk is told what to do.
         QFile::remove(OfficeKey::secretPath(settings));
         messages.clear();
@@ -486,10 +516,12 @@ private Q_SLOTS:
         messages.answerNextOpen(text);
         CertificateChecking::checkFile({settings, data, messages, windows}, tool);
         QCOMPARE(messages.last().icon, MessageIcon::Critical);
-        QVERIFY2(messages.last().text.contains(QStringLiteral("bukan gambar PNG atau JPEG")), qPrintable(messages.last().text));
+        QVERIFY2(messages.last().text.contains(QStringLiteral("bukan gambar PNG atau JPEG")),
+                 qPrintable(messages.last().text));
         // No reader to run: told what to do instead.
         messages.answerNextOpen(pdf);
-        CertificateChecking::checkFile({settings, data, messages, windows}, folder_->filePath(QStringLiteral("tidak-ada")));
+        CertificateChecking::checkFile({settings, data, messages, windows},
+                                       folder_->filePath(QStringLiteral("tidak-ada")));
         QVERIFY(messages.last().text.contains(QStringLiteral("diklat-admin periksa BERKAS")));
     }
 
