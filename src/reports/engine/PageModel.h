@@ -29,6 +29,14 @@ struct PageItem {
     QImage image;
 };
 
+// A rectangle of `size`'s proportions, as large as fits `room`, centred in it: where a QR code or a
+// picture stands in its element's rectangle.
+inline QRectF fittedIn(const QSizeF& size, const QRectF& room) {
+    const QSizeF fitted = size.scaled(room.size(), Qt::KeepAspectRatio);
+    return {room.center().x() - fitted.width() / 2, room.center().y() - fitted.height() / 2, fitted.width(),
+            fitted.height()};
+}
+
 struct Page {
     QSizeF size; // mm
     std::vector<PageItem> items;
