@@ -187,6 +187,14 @@ private Q_SLOTS:
     }
 
     void aPrintedCertificateReadsBackAndChecks() {
+        // The office's logo: red, with a transparent border.
+        QImage logo(60, 40, QImage::Format_ARGB32);
+        logo.fill(Qt::transparent);
+        QPainter paint(&logo);
+        paint.fillRect(QRect(10, 10, 40, 20), Qt::red);
+        paint.end();
+        QVERIFY(logo.save(folder_->filePath(QStringLiteral("logo.png"))));
+        folder_->settings().setValue(Settings::Key::OfficeLogo, folder_->filePath(QStringLiteral("logo.png")));
         const std::vector<RecordId> all = Certificates::selectResults(*connection_, {});
         const Certificates::Batch batch = Certificates::issue(*connection_, all, folder_->settings(), *key_);
         const QString pdf = folder_->filePath(QStringLiteral("sertifikat.pdf"));
@@ -194,6 +202,14 @@ private Q_SLOTS:
         const QString png = pageImage(pdf, 1, folder_->filePath(QStringLiteral("halaman1")));
         QVERIFY2(!png.isEmpty(), "pdftoppm could not draw the certificate");
 
+        // The logo in the middle of its place at the top (12 mm margin, image at 118.5 + 18, 7 + 11.5 mm),
+        // the page white where its transparent border is.
+        const QImage page(png);
+        const double dotsPerMm = 200 / 25.4;
+        const QColor middle = page.pixelColor(int((12 + 136.5) * dotsPerMm), int((12 + 18.5) * dotsPerMm));
+        QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60, qPrintable(middle.name()));
+        const QColor border = page.pixelColor(int((12 + 136.5) * dotsPerMm), int((12 + 8.5) * dotsPerMm));
+        QCOMPARE(border, QColor(Qt::white));
         const std::vector<CodeReader::Found> codes = CodeReader::readFile(png);
         QCOMPARE(codes.size(), size_t(1));
         CertificateVerdict verdict = CertificateCheck::check(codes[0].text, key_->publicKey());
