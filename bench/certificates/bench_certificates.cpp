@@ -169,8 +169,11 @@ int main(int argc, char* argv[]) {
         memorySmall.add(child({QStringLiteral("--pdf"), small, QStringLiteral("baru")}, true).value(2));
     }
     std::printf("\n%d sertifikat ke satu PDF (%d putaran):\n", many, rounds);
-    twoNew.print("2 inti, terbit baru", "s", "< 20 s", twoNew.median() < 20);
-    twoAgain.print("2 inti, cetak ulang", "s", "< 20 s", twoAgain.median() < 20);
+    // The target is for 10,000; other numbers show how the time grows.
+    const double limit = 20.0 * many / 10000;
+    const QByteArray target = QStringLiteral("< %1 s").arg(limit).toLatin1();
+    twoNew.print("2 inti, terbit baru", "s", target.constData(), twoNew.median() < limit);
+    twoAgain.print("2 inti, cetak ulang", "s", target.constData(), twoAgain.median() < limit);
     issueTwo.print("  di antaranya: menerbitkan dan menandatangani", "s", "-", true);
     allNew.print("semua inti, terbit baru", "s", "-", true);
     allAgain.print("semua inti, cetak ulang", "s", "-", true);
