@@ -47,9 +47,8 @@ CurrentResult currentResultOf(WindowRegistry& windows) {
         if (!results || !results->recordSource().hasCurrent())
             return std::nullopt;
         RecordSource& source = results->recordSource();
-        return ChosenResult{.id = source.recordId(source.currentRow()),
-                            .nip = source.text(Tspp::NIP),
-                            .name = source.text(Tspp::Nama)};
+        return ChosenResult{
+            .id = source.recordId(source.currentRow()), .nip = source.text(Tspp::NIP), .name = source.text(Tspp::Nama)};
     };
 }
 
