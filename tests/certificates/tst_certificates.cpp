@@ -29,7 +29,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 namespace {
 QVariantList result(const QString& nip, const QString& name, bool passed,
@@ -138,6 +141,47 @@ private Q_SLOTS:
         const Certificates::Batch none = Certificates::issue(*connection_, failed, folder_->settings(), *key_);
         QVERIFY(none.certificates.empty());
         QVERIFY(none.leftOut().contains(QStringLiteral("1 hasil TIDAK LULUS")));
+    }
+
+    void twoClerksPrintingAtOnceNeverShareANumber() {
+        QList<QVariantList> more;
+        for (int i = 0; i < 40; ++i)
+            more << result(QStringLiteral("2%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Peserta %1").arg(i),
+                           true);
+        folder_->insert(QStringLiteral("Tspp"), more);
+        const std::vector<RecordId> all = Certificates::selectResults(*connection_, {});
+        std::vector<RecordId> first;
+        std::vector<RecordId> second;
+        for (size_t i = 0; i < all.size(); ++i)
+            (i % 2 ? second : first).push_back(all[i]);
+        std::atomic<int> failures{0};
+        const auto clerk = [&](const std::vector<RecordId>& results) {
+            try {
+                // A busy machine may keep the other clerk's issue a while: no fixture time-out to miss.
+                DataSource patient = folder_->source();
+                patient.lockTimeoutMs = 60000;
+                const auto own = Connection::open(patient);
+                // Each of them prints its results one at a time, as two clerks would.
+                for (const RecordId id : results)
+                    Certificates::issue(*own, {id}, folder_->settings(), *key_);
+            } catch (...) {
+                ++failures;
+            }
+        };
+        std::thread one(clerk, first);
+        std::thread two(clerk, second);
+        one.join();
+        two.join();
+        QCOMPARE(failures.load(), 0);
+        QSet<QString> numbers;
+        QSet<QString> serials;
+        for (const QStringList& row : folder_->rows(QStringLiteral("Tsertifikat"))) {
+            numbers << row[Tsertifikat::Nomor];
+            serials << row[Tsertifikat::Urut];
+        }
+        QCOMPARE(numbers.size(), 42); // 43 results, one TIDAK LULUS
+        QCOMPARE(serials.size(), 42);
+        QVERIFY(serials.contains(QStringLiteral("000000000042")));
     }
 
     void changingOrDeletingAResultRevokesItsCertificate() {
