@@ -5,6 +5,7 @@
 #include "DataError.h"
 #include "DataSource.h"
 #include "MessageService.h"
+#include "ScreenFit.h"
 #include "Settings.h"
 #include "WindowCatalog.h"
 #include "WindowRegistry.h"
@@ -29,6 +30,8 @@ QIcon Application::icon() {
 void Application::start() {
     // Every window shows the program's icon, in its title bar and when switching windows.
     QApplication::setWindowIcon(icon());
+    // No window or dialog leaves a small screen, Qt's own included.
+    ScreenFit::install(this);
     registerWindows(context_, *this);
     // With login credentials configured the main menu opens only through the login window's OK.
     const bool login = Credentials::configured(context_.settings);

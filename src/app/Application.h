@@ -10,9 +10,9 @@ class MessageService;
 class Settings;
 class WindowRegistry;
 
-// Start-up and the end of the program. At start only the first window is shown; then, between the
-// clerk's events, the day's copy of DIKLAT.mdb is made (DailyBackup). No record is read until a
-// window that owns a record source opens.
+// Start-up and the end of the program. At start only the first window is shown; then, on a thread
+// of its own, the day's copy of DIKLAT.mdb is made (DailyBackup). No record is read until a window
+// that owns a record source opens.
 class Application : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "DataError.h"
 #include "PostgresConnection.h"
 #include "SqliteConnection.h"
+#include "SqliteFile.h"
 
 std::unique_ptr<Connection> Connection::open(const DataSource& source) {
     if (source.isServer())
@@ -12,7 +13,7 @@ std::unique_ptr<Connection> Connection::open(const DataSource& source) {
 
 void Connection::create(const DataSource& source, const std::function<void(Connection&)>& fill) {
     if (!source.isServer()) {
-        SqliteConnection::createFile(source, fill);
+        SqliteFile::create(source, fill);
         return;
     }
     const std::unique_ptr<Connection> server = open(source);

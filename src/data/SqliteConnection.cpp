@@ -393,37 +393,6 @@ std::unique_ptr<DataFolderLock> markInUse(const DataSource& source) {
 SqliteConnection::SqliteConnection(const DataSource& source)
     : Connection(source), inUse_(markInUse(source)), db_(openFile(source)) {}
 
-void SqliteConnection::createFile(const DataSource& source, const std::function<void(Connection&)>& fill) {
-    const QString& path = source.location;
-    if (QFileInfo::exists(path)) {
-        throw DataError(DataError::Kind::Other,
-                        QStringLiteral("Berkas %1 sudah ada; berkas itu tidak diubah.").arg(shown(path)));
-    }
-    // Build the file beside its final name and move it into place, so no half-made database is ever left.
-    const QString temporary = path + QStringLiteral(".baru");
-    auto removeTemporary = [&temporary] {
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(temporary + QLatin1String(suffix));
-    };
-    removeTemporary();
-    try {
-        { const SqliteDatabase empty(temporary, SqliteDatabase::Mode::Create); }
-        DataSource made = source;
-        made.location = temporary;
-        SqliteConnection connection(made);
-        connection.createTables();
-        if (fill)
-            fill(connection);
-    } catch (...) {
-        removeTemporary();
-        throw;
-    }
-    if (!QFile::rename(temporary, path)) {
-        removeTemporary();
-        throw DataError(DataError::Kind::Other, QStringLiteral("Berkas %1 tidak dapat dibuat.").arg(shown(path)));
-    }
-}
-
 void SqliteConnection::requireTable(const TableSchema& table) {
     SqliteStatement info(db_, "SELECT name FROM pragma_table_info(?1)");
     info.bindText(1, QByteArray(table.name));

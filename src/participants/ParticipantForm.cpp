@@ -2,6 +2,7 @@
 
 #include "EntryControls.h"
 #include "PictureButton.h"
+#include "ScrollingPart.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -75,8 +76,8 @@ ParticipantForm ParticipantForm::build(QWidget* window, const Captions& captions
         grid->addWidget(label, i, 0);
         grid->addWidget(rows[i].control, i, 1);
     }
-    outer->addLayout(grid);
-    outer->addStretch(1);
+    // The column scrolls where the screen is too small for it; the buttons stay in sight below it.
+    outer->addWidget(new ScrollingPart(grid, window), 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(form.cmdsimpan);

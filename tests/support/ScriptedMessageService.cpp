@@ -34,6 +34,7 @@ void ScriptedMessageService::clear() {
     inputAnswers.clear();
     saveQuestions.clear();
     saveAnswers.clear();
+    notices.clear();
 }
 
 QStringList ScriptedMessageService::texts() const {

@@ -22,6 +22,8 @@ public:
     // Answers the next open dialog with `path`; an unscripted one is cancelled.
     QString openFileName(const OpenQuestion& question) override;
     void answerNextOpen(const QString& path) { openAnswers.append(path); }
+    // Records the notice and the window it was for.
+    void notify(const QString& text, QWidget* window = nullptr) override { notices.append({text, window}); }
 
     void answerNext(MessageAnswer answer) { answers.append(answer); }
     void answerNextInput(const QString& text) { inputAnswers.append(text); }
@@ -39,6 +41,11 @@ public:
     QStringList saveAnswers;
     QList<OpenQuestion> openQuestions;
     QStringList openAnswers;
+    struct Notice {
+        QString text;
+        QWidget* window;
+    };
+    QList<Notice> notices;
     MessageAnswer defaultAnswer = MessageAnswer::No;
     // Called while a box is "open", for tests that look at the windows at that moment.
     std::function<void(const Message&)> onShow;

@@ -53,6 +53,9 @@ public:
         std::fprintf(stderr, "simpan: %s\n", qPrintable(question.title));
         return {};
     }
+    void notify(const QString& text, QWidget*) override {
+        std::fprintf(stderr, "pemberitahuan: %s\n", qPrintable(text));
+    }
 };
 
 void settle(int ms = 400) {
