@@ -60,13 +60,27 @@ bool passed(const StoredValues& result) {
     return !verdict.null && FieldText::parseStoredBoolean(QString::fromUtf8(verdict.bytes));
 }
 
-bool certifies(const StoredValues& certificate, const StoredValues& result) {
+StoredValues copiedValues(const StoredValues& result) {
+    StoredValues values;
     for (const Copied& field : copied) {
-        // NULL and the empty text are one: the register keeps an empty text where the result has none.
-        if (cleaned(certificate[size_t(field.certificate)]) != cleaned(result[size_t(field.result)]))
-            return false;
+        const StoredValue& value = result[size_t(field.result)];
+        // A result without a completion date keeps none; the certificate shows the field empty.
+        if (field.result == Tspp::Selesai_Pelatihan && value.null)
+            values.push_back(StoredValue{});
+        else
+            values.push_back(StoredValue::text(cleaned(value)));
     }
-    return true;
+    return values;
+}
+
+const std::vector<int>& copiedFields() {
+    static const std::vector<int> fields = [] {
+        std::vector<int> list;
+        for (const Copied& field : copied)
+            list.push_back(field.certificate);
+        return list;
+    }();
+    return fields;
 }
 
 StoredValues newCertificate(const StoredValues& result, RecordId resultId, qint64 serial, const Issue& issue) {
@@ -74,11 +88,9 @@ StoredValues newCertificate(const StoredValues& result, RecordId resultId, qint6
     row[Tsertifikat::Nomor] = text(issue.number(serial, issue.issued));
     row[Tsertifikat::Urut] = StoredValue::text(storedSerial(serial));
     row[Tsertifikat::Hasil] = StoredValue::text(QByteArray::number(resultId));
-    for (const Copied& field : copied)
-        row[size_t(field.certificate)] = StoredValue::text(cleaned(result[size_t(field.result)]));
-    // A result without a completion date keeps none; the certificate shows the field empty.
-    if (result[Tspp::Selesai_Pelatihan].null)
-        row[Tsertifikat::Selesai_Pelatihan] = StoredValue{};
+    const StoredValues values = copiedValues(result);
+    for (size_t i = 0; i < values.size(); ++i)
+        row[size_t(copiedFields()[i])] = values[i];
     row[Tsertifikat::Tanggal_Terbit] = text(FieldText::storedDate(issue.issued));
     row[Tsertifikat::Kantor] = StoredValue::text(cleaned(text(issue.office)));
     row[Tsertifikat::Kepala] = StoredValue::text(cleaned(text(issue.head)));
@@ -93,7 +105,6 @@ std::vector<Issued> issue(Store& store, const std::vector<RecordId>& results, co
     issued.reserve(results.size());
     qint64 serial = store.lastSerial();
     StoredValues result;
-    StoredValues held;
     for (const RecordId id : results) {
         Issued one{.result = id};
         if (!store.result(id, result)) {
@@ -101,16 +112,12 @@ std::vector<Issued> issue(Store& store, const std::vector<RecordId>& results, co
         } else if (!passed(result)) {
             one.outcome = Issued::Outcome::NotPassed;
         } else {
-            one.certificate = store.validCertificate(id, held);
-            // A result changed behind the program's back (another tool) no longer matches its
-            // certificate: that one is revoked, and the result gets a new one.
-            if (one.certificate != 0 && !certifies(held, result)) {
-                store.revoke(one.certificate, issue.issued, differsReason);
-                one.certificate = 0;
-            }
+            one.certificate = store.validCertificate(copiedValues(result));
             if (one.certificate != 0) {
                 one.outcome = Issued::Outcome::Again;
             } else {
+                // A certificate this record had with other fields was changed behind the program's back.
+                store.revokeEarlier(id, copiedValues(result)[0].bytes, issue.issued);
                 one.certificate = store.insert(newCertificate(result, id, ++serial, issue));
                 one.outcome = Issued::Outcome::New;
             }

@@ -13,6 +13,11 @@
 // head) with the signed text its QR code shows. Printing it again prints that same certificate. A
 // change or a delete of its result revokes it (the engines do that in the same transaction as the
 // write); a revoked certificate stays in the register, so no number is ever given twice.
+//
+// A certificate belongs to the result whose fields it copied: it is found by them, not by the
+// result's record identity, which a restore rebuilding the file or a copy to another engine numbers
+// anew. Two results alike in every copied field are one result to the register. Hasil keeps the
+// identity the result had when the certificate was issued, for the record.
 namespace CertificateRegister {
 
 // What an issue needs from outside the database: the day, the office's details, how a running number
@@ -55,8 +60,11 @@ qint64 serialOf(const QByteArray& stored);
 
 // Whether a Tspp record passed, read as the grid reads its verdict.
 bool passed(const StoredValues& result);
-// Whether the register row still certifies the result as it stands: the copied fields are equal.
-bool certifies(const StoredValues& certificate, const StoredValues& result);
+// The copied fields of a result as the register holds them, in the order of `copiedFields()`: texts
+// with control characters blanked, an empty text for NULL, the completion date as stored or NULL.
+StoredValues copiedValues(const StoredValues& result);
+// The register's fields that hold them.
+const std::vector<int>& copiedFields();
 // The register row of a new certificate for `result` (its Tspp values, identity `resultId`), with
 // running number `serial`; Kode is sealed last, over the rest.
 StoredValues newCertificate(const StoredValues& result, RecordId resultId, qint64 serial, const Issue& issue);
@@ -68,10 +76,12 @@ public:
     virtual qint64 lastSerial() = 0;
     // The Tspp record, all fields, or false when it is gone.
     virtual bool result(RecordId id, StoredValues& values) = 0;
-    // The result's certificate that is not revoked, or 0; its values into `values`.
-    virtual RecordId validCertificate(RecordId result, StoredValues& values) = 0;
+    // The certificate not revoked whose copied fields (copiedFields()) hold `copied`, or 0.
+    virtual RecordId validCertificate(const StoredValues& copied) = 0;
     virtual RecordId insert(const StoredValues& values) = 0;
-    virtual void revoke(RecordId certificate, const QDate& day, const QString& reason) = 0;
+    // Revokes the valid certificates issued for record `result` of participant `nip` (those no longer
+    // matching it: a result changed by another program, which the engines' writes never saw).
+    virtual void revokeEarlier(RecordId result, const QByteArray& nip, const QDate& day) = 0;
 
 protected:
     ~Store() = default;

@@ -785,7 +785,7 @@ void PostgresConnection::createCertificateRegister(const QString& action) {
     // The numbers are unique in the database itself, whatever program writes the register.
     run(R"(CREATE UNIQUE INDEX "Tsertifikat_Nomor" ON "Tsertifikat" ("Nomor"))", {}, action);
     run(R"(CREATE UNIQUE INDEX "Tsertifikat_Urut" ON "Tsertifikat" ("Urut"))", {}, action);
-    run(R"(CREATE INDEX "Tsertifikat_Hasil" ON "Tsertifikat" ("Hasil"))", {}, action);
+    run(R"(CREATE INDEX "Tsertifikat_NIP" ON "Tsertifikat" ("NIP"))", {}, action);
 }
 
 bool PostgresConnection::hasCertificateRegister() {
@@ -814,6 +814,20 @@ void PostgresConnection::prepareCertificateRegister() {
 }
 
 namespace {
+// The register's fields that copy a result, each not distinct from the next parameters.
+QByteArray sameCopy(const StoredValues& copied, Parameters& parameters) {
+    QByteArray sql;
+    const TableSchema& table = Schema::tsertifikat();
+    for (size_t i = 0; i < copied.size(); ++i) {
+        const FieldSchema& field = table.fields[size_t(CertificateRegister::copiedFields()[i])];
+        parameters.add(field.kind, copied[i]);
+        sql += (sql.isEmpty() ? "" : " AND ") + quoted(field.name) + " IS NOT DISTINCT FROM $" +
+               QByteArray::number(parameters.pointers().size()) +
+               (field.kind == FieldKind::Date ? "::timestamp" : "::text");
+    }
+    return sql;
+}
+
 // The register's steps of an issue, inside the transaction the issue holds.
 class ServerRegister : public CertificateRegister::Store {
 public:
@@ -838,16 +852,15 @@ public:
         values = valuesOf(found.get(), table, 0);
         return true;
     }
-    RecordId validCertificate(RecordId result, StoredValues& values) override {
-        const TableSchema& table = Schema::tsertifikat();
-        const QByteArray key = QByteArray::number(result);
-        const PostgresConnection::Result found = connection_.run(
-            "SELECT " + QByteArray(identityColumn) + ", " + fieldList(table, allFields(table)) +
-                R"( FROM "Tsertifikat" WHERE "Hasil" = $1 AND NOT "Dicabut" ORDER BY )" + identityColumn + " LIMIT 1",
-            {key.constData()}, action_);
+    RecordId validCertificate(const StoredValues& copied) override {
+        Parameters parameters;
+        const QByteArray same = sameCopy(copied, parameters);
+        const PostgresConnection::Result found =
+            connection_.run("SELECT " + QByteArray(identityColumn) + R"( FROM "Tsertifikat" WHERE )" + same +
+                                R"( AND NOT "Dicabut" ORDER BY )" + identityColumn + " LIMIT 1",
+                            parameters.pointers(), action_);
         if (found.rows() != 1)
             return 0;
-        values = valuesOf(found.get(), table, 1);
         return recordId(libpq().PQgetvalue(found.get(), 0, 0));
     }
     RecordId insert(const StoredValues& values) override {
@@ -863,14 +876,13 @@ public:
                             parameters.pointers(), action_);
         return recordId(libpq().PQgetvalue(stored.get(), 0, 0));
     }
-    void revoke(RecordId certificate, const QDate& day, const QString& reason) override {
+    void revokeEarlier(RecordId result, const QByteArray& nip, const QDate& day) override {
         const QByteArray date = FieldText::storedDate(day).toUtf8();
-        const QByteArray why = reason.toUtf8();
-        const QByteArray key = QByteArray::number(certificate);
+        const QByteArray why = CertificateRegister::differsReason.toUtf8();
+        const QByteArray key = QByteArray::number(result);
         connection_.run(R"(UPDATE "Tsertifikat" SET "Dicabut" = true, "Tanggal_Dicabut" = $1, "Alasan_Dicabut" = $2 )"
-                        "WHERE " +
-                            QByteArray(identityColumn) + " = $3",
-                        {date.constData(), why.constData(), key.constData()}, action_);
+                        R"(WHERE "Hasil" = $3 AND "NIP" = $4 AND NOT "Dicabut")",
+                        {date.constData(), why.constData(), key.constData(), nip.constData()}, action_);
     }
 
 private:
@@ -1009,21 +1021,20 @@ void PostgresConnection::readRecords(const TableSchema& table, const std::vector
 namespace {
 // `write` (an update or delete of a Tspp record, RETURNING) made to revoke the record's certificate
 // with it; its parameters go on in `parameters`.
-QByteArray revokingWith(PostgresConnection& connection, const TableSchema& table, RecordId id, const QByteArray& write,
-                        const QString& reason, Parameters& parameters) {
+QByteArray revokingWith(PostgresConnection& connection, const TableSchema& table, const StoredValues& before,
+                        const QByteArray& write, const QString& reason, Parameters& parameters) {
     if (&table != &Schema::tspp() || !connection.hasCertificateRegister())
         return write;
-    // One statement: the certificate is revoked only when the write went through, and with it.
-    const int first = int(parameters.pointers().size()) + 1;
+    // One statement: the certificates that copied the result as it stood are revoked only when the
+    // write went through, and with it.
     parameters.add(FieldText::storedDate(QDate::currentDate()).toUtf8());
+    const QByteArray day = "$" + QByteArray::number(parameters.pointers().size());
     parameters.add(reason.toUtf8());
-    parameters.add(QByteArray::number(id));
-    return "WITH written AS (" + write +
-           "), revoked AS (UPDATE \"Tsertifikat\" SET \"Dicabut\" = true, "
-           "\"Tanggal_Dicabut\" = $" +
-           QByteArray::number(first) + "::timestamp, \"Alasan_Dicabut\" = $" + QByteArray::number(first + 1) +
-           " WHERE \"Hasil\" = $" + QByteArray::number(first + 2) +
-           " AND NOT \"Dicabut\" AND EXISTS (SELECT 1 FROM written)) SELECT * FROM written";
+    const QByteArray why = "$" + QByteArray::number(parameters.pointers().size());
+    const QByteArray same = sameCopy(CertificateRegister::copiedValues(before), parameters);
+    return "WITH written AS (" + write + R"(), revoked AS (UPDATE "Tsertifikat" SET "Dicabut" = true, )" +
+           R"("Tanggal_Dicabut" = )" + day + R"(::timestamp, "Alasan_Dicabut" = )" + why + " WHERE " + same +
+           R"( AND NOT "Dicabut" AND EXISTS (SELECT 1 FROM written)) SELECT * FROM written)";
 }
 } // namespace
 
@@ -1059,7 +1070,7 @@ StoredValues PostgresConnection::update(const TableSchema& table, RecordId id, c
     QByteArray sql = "UPDATE " + quoted(table.name) + " SET " + assignments + " WHERE " + identityColumn + " = $" +
                      QByteArray::number(count + 1) + unchanged + " RETURNING " + fieldList(table, allFields(table));
     if (values != expected)
-        sql = revokingWith(*this, table, id, sql, CertificateRegister::changedReason, parameters);
+        sql = revokingWith(*this, table, expected, sql, CertificateRegister::changedReason, parameters);
     const Result stored = run(sql, parameters.pointers(), QStringLiteral("mengubah data"));
     if (stored.rows() != 1)
         throw conflict();
@@ -1073,7 +1084,7 @@ void PostgresConnection::remove(const TableSchema& table, RecordId id, const Sto
     Parameters parameters;
     parameters.add(QByteArray::number(id));
     parameters.addAll(table, expected);
-    const QByteArray sql = revokingWith(*this, table, id,
+    const QByteArray sql = revokingWith(*this, table, expected,
                                         "DELETE FROM " + quoted(table.name) + " WHERE " + identityColumn + " = $1" +
                                             unchanged + " RETURNING 1",
                                         CertificateRegister::deletedReason, parameters);

@@ -241,6 +241,25 @@ private:
     std::unique_ptr<SqliteStatement> insert_;
 };
 
+// The register's fields that copy a result, each equal to a parameter from `first` on (IS: NULL too).
+QByteArray sameCopy(int first) {
+    QByteArray sql;
+    int index = first;
+    for (const int field : CertificateRegister::copiedFields())
+        sql += (sql.isEmpty() ? "" : " AND ") + quoted(Schema::tsertifikat().fields[size_t(field)].name) + " IS ?" +
+               QByteArray::number(index++);
+    return sql;
+}
+
+void bindCopy(SqliteStatement& statement, const StoredValues& copied, int first) {
+    for (size_t i = 0; i < copied.size(); ++i) {
+        if (copied[i].null)
+            statement.bindNull(first + int(i));
+        else
+            statement.bindText(first + int(i), copied[i].bytes);
+    }
+}
+
 // The register's steps of an issue, inside the transaction the issue holds.
 class SqliteRegister : public CertificateRegister::Store {
 public:
@@ -261,17 +280,12 @@ public:
         values = valuesOf(select, 0, table.fieldCount());
         return true;
     }
-    RecordId validCertificate(RecordId result, StoredValues& values) override {
-        const TableSchema& table = Schema::tsertifikat();
-        SqliteStatement select(db_, ("SELECT rowid, " + fieldList(table, allFields(table)) +
-                                     " FROM \"Tsertifikat\" WHERE \"Hasil\" = ?1 AND \"Dicabut\" = 0 ORDER BY rowid "
-                                     "LIMIT 1")
+    RecordId validCertificate(const StoredValues& copied) override {
+        SqliteStatement select(db_, ("SELECT rowid FROM \"Tsertifikat\" WHERE " + sameCopy(1) +
+                                     " AND \"Dicabut\" = 0 ORDER BY rowid LIMIT 1")
                                         .toStdString());
-        select.bindText(1, QByteArray::number(result));
-        if (!select.step())
-            return 0;
-        values = valuesOf(select, 1, table.fieldCount());
-        return select.integer(0);
+        bindCopy(select, copied, 1);
+        return select.step() ? select.integer(0) : 0;
     }
     RecordId insert(const StoredValues& values) override {
         const TableSchema& table = Schema::tsertifikat();
@@ -287,12 +301,14 @@ public:
         insert_->reset();
         return id;
     }
-    void revoke(RecordId certificate, const QDate& day, const QString& reason) override {
-        SqliteStatement revoke(db_, "UPDATE \"Tsertifikat\" SET \"Dicabut\" = 1, \"Tanggal_Dicabut\" = ?1, "
-                                    "\"Alasan_Dicabut\" = ?2 WHERE rowid = ?3");
+    void revokeEarlier(RecordId result, const QByteArray& nip, const QDate& day) override {
+        SqliteStatement revoke(db_,
+                               "UPDATE \"Tsertifikat\" SET \"Dicabut\" = 1, \"Tanggal_Dicabut\" = ?1, "
+                               "\"Alasan_Dicabut\" = ?2 WHERE \"Hasil\" = ?3 AND \"NIP\" = ?4 AND \"Dicabut\" = 0");
         revoke.bindText(1, FieldText::storedDate(day));
-        revoke.bindText(2, reason);
-        revoke.bindInt(3, certificate);
+        revoke.bindText(2, CertificateRegister::differsReason);
+        revoke.bindText(3, QByteArray::number(result));
+        revoke.bindText(4, nip);
         revoke.step();
     }
 
@@ -306,15 +322,19 @@ bool hasRegister(SqliteDatabase& db) {
     return exists.step();
 }
 
-// A change or a delete of a training result revokes its certificate, in the write's own transaction.
-void revokeCertificatesOf(SqliteDatabase& db, const TableSchema& table, RecordId id, const QString& reason) {
+// A change or a delete of a training result revokes its certificate, in the write's own transaction:
+// the certificates not revoked that copied the result as it stood.
+void revokeCertificatesOf(SqliteDatabase& db, const TableSchema& table, const StoredValues& before,
+                          const QString& reason) {
     if (&table != &Schema::tspp() || !hasRegister(db))
         return;
-    SqliteStatement revoke(db, "UPDATE \"Tsertifikat\" SET \"Dicabut\" = 1, \"Tanggal_Dicabut\" = ?1, "
-                               "\"Alasan_Dicabut\" = ?2 WHERE \"Hasil\" = ?3 AND \"Dicabut\" = 0");
+    SqliteStatement revoke(db, ("UPDATE \"Tsertifikat\" SET \"Dicabut\" = 1, \"Tanggal_Dicabut\" = ?1, "
+                                "\"Alasan_Dicabut\" = ?2 WHERE " +
+                                sameCopy(3) + " AND \"Dicabut\" = 0")
+                                   .toStdString());
     revoke.bindText(1, FieldText::storedDate(QDate::currentDate()));
     revoke.bindText(2, reason);
-    revoke.bindText(3, QByteArray::number(id));
+    bindCopy(revoke, CertificateRegister::copiedValues(before), 3);
     revoke.step();
 }
 
@@ -466,7 +486,7 @@ void SqliteConnection::createCertificateRegister() {
     // The numbers are unique in the database itself, whatever program writes the register.
     db_.exec(R"(CREATE UNIQUE INDEX "Tsertifikat_Nomor" ON "Tsertifikat" ("Nomor"))");
     db_.exec(R"(CREATE UNIQUE INDEX "Tsertifikat_Urut" ON "Tsertifikat" ("Urut"))");
-    db_.exec(R"(CREATE INDEX "Tsertifikat_Hasil" ON "Tsertifikat" ("Hasil"))");
+    db_.exec(R"(CREATE INDEX "Tsertifikat_NIP" ON "Tsertifikat" ("NIP"))");
 }
 
 void SqliteConnection::prepareCertificateRegister() {
@@ -570,7 +590,7 @@ StoredValues SqliteConnection::update(const TableSchema& table, RecordId id, con
     change.reset();
     // What the database now holds decides: a write of the same values is no change.
     if (stored != before)
-        revokeCertificatesOf(db_, table, id, CertificateRegister::changedReason);
+        revokeCertificatesOf(db_, table, before, CertificateRegister::changedReason);
     transaction.commit();
     return stored;
 }
@@ -579,7 +599,7 @@ void SqliteConnection::remove(const TableSchema& table, RecordId id, const Store
     SqliteTransaction transaction(db_);
     if (current(table, id) != expected)
         throw conflict();
-    revokeCertificatesOf(db_, table, id, CertificateRegister::deletedReason);
+    revokeCertificatesOf(db_, table, expected, CertificateRegister::deletedReason);
     SqliteStatement remove(db_, ("DELETE FROM " + quoted(table.name) + " WHERE rowid = ?1").toStdString());
     remove.bindInt(1, id);
     remove.step();

@@ -443,6 +443,47 @@ private Q_SLOTS:
         QVERIFY(unread.out.startsWith(QStringLiteral("TIDAK TERBACA")));
     }
 
+    void theRegisterGoesWithARestoreAndACopy() {
+        Settings& settings = folder_->settings();
+        QCOMPARE(runAdminCommand(settings, {QStringLiteral("kunci"), QStringLiteral("buat")}).code, 0);
+        const QString pdf = folder_->filePath(QStringLiteral("s.pdf"));
+        QCOMPARE(runAdminCommand(settings, {QStringLiteral("sertifikat"), QStringLiteral("--pdf"), pdf}).code, 0);
+        const QString text = QString::fromUtf8(CodeReader::readFile(pdf).at(0).text);
+        const QString copy = folder_->filePath(QStringLiteral("cadangan.mdb"));
+        QCOMPARE(runAdminCommand(settings, {QStringLiteral("backup"), copy}).code, 0);
+        // The database is lost; the copy comes back, and with it the register: the certificate is
+        // still registered and its number is not given again.
+        folder_->exec(QStringLiteral(R"(DELETE FROM "Tsertifikat")"));
+        const AdminRun restored = runAdminCommand(settings, {QStringLiteral("restore"), copy});
+        QVERIFY2(restored.code == 0, qPrintable(restored.err));
+        QCOMPARE(folder_->count(QStringLiteral("Tsertifikat")), 1);
+        const AdminRun checked = runAdminCommand(settings, {QStringLiteral("periksa"), text});
+        QVERIFY2(checked.out.contains(QStringLiteral("Register: tercatat, tidak dicabut.")), qPrintable(checked.out));
+        folder_->insert(QStringLiteral("Tspp"),
+                        {result(QStringLiteral("10300"), QStringLiteral("Rina Marlina"), true)});
+        QCOMPARE(runAdminCommand(settings, {QStringLiteral("sertifikat"), QStringLiteral("--pdf"), pdf}).code, 0);
+        QVERIFY(
+            folder_->rows(QStringLiteral("Tsertifikat")).at(1)[Tsertifikat::Nomor].endsWith(QStringLiteral("/000002")));
+
+        // A copy to another database carries it too; a result changed there revokes its certificate.
+        const QString other = folder_->filePath(QStringLiteral("lain/DIKLAT.mdb"));
+        QDir().mkpath(QFileInfo(other).absolutePath());
+        const AdminRun copied = runAdminCommand(settings, {QStringLiteral("copy"), folder_->databasePath(), other});
+        QVERIFY2(copied.code == 0, qPrintable(copied.err));
+        QVERIFY(copied.out.contains(QStringLiteral("Tsertifikat")));
+        QCOMPARE(TestDataFolder::column(other, "SELECT Nomor FROM Tsertifikat ORDER BY rowid"),
+                 (QStringList{QStringLiteral("DIKLAT/%1/000001").arg(QDate::currentDate().year()),
+                              QStringLiteral("DIKLAT/%1/000002").arg(QDate::currentDate().year())}));
+        {
+            RecordSource results(DataSource::sqliteFile(other), Schema::tspp());
+            results.moveFirst();
+            results.setText(Tspp::Unit, QStringLiteral("Bagian Umum"));
+            results.update();
+        }
+        QCOMPARE(TestDataFolder::column(other, "SELECT Dicabut FROM Tsertifikat ORDER BY rowid"),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+    }
+
     void aKeyBackupComesBackOnAnotherPc() {
         Settings& settings = folder_->settings();
         QCOMPARE(runAdminCommand(settings, {QStringLiteral("kunci"), QStringLiteral("buat")}).code, 0);
