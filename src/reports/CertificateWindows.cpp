@@ -170,17 +170,24 @@ void CertificatePrintWindow::carryOut(std::optional<qint32> destination, qint16 
 }
 
 void CertificatePrintWindow::savePdf(const ReportDocument& document) {
-    const QString path =
-        context_.messages.saveFileName({QStringLiteral("Simpan sertifikat sebagai PDF"),
-                                        QDir(context_.settings.saveFolder()).filePath(QStringLiteral("Sertifikat.pdf")),
-                                        QStringLiteral("Berkas PDF (*.pdf)")});
-    if (path.isEmpty())
+    // The day they were printed in the name, so that the files of several days stand side by side.
+    const QString proposed = QStringLiteral("Sertifikat %1.pdf").arg(document.printedAt().date().toString(Qt::ISODate));
+    const QString chosen = context_.messages.saveFileName({QStringLiteral("Simpan sertifikat sebagai PDF"),
+                                                           QDir(context_.settings.saveFolder()).filePath(proposed),
+                                                           QStringLiteral("Berkas PDF (*.pdf)")});
+    if (chosen.isEmpty())
         return;
-    context_.settings.rememberSaveFolder(path);
-    LongWork work(this, QStringLiteral("Menyimpan sertifikat ke PDF..."));
-    PagePainter::writePdf(
-        document, path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"),
-        work.callback());
+    context_.settings.rememberSaveFolder(chosen);
+    const QString path =
+        chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".pdf");
+    {
+        LongWork work(this, QStringLiteral("Menyimpan sertifikat ke PDF..."));
+        work.countIn(QStringLiteral("halaman"));
+        // Batal leaves no half-written file, and an older file of that name as it was.
+        if (!PagePainter::writePdf(document, path, work.callback()))
+            return;
+    }
+    context_.messages.notify(QStringLiteral("Disimpan ke %1").arg(QDir::toNativeSeparators(path)), this);
 }
 
 namespace CertificateChecking {

@@ -555,6 +555,10 @@ private Q_SLOTS:
         messages.answerNextSave(pdf);
         QTest::keyClick(print, Qt::Key_Return);
         QVERIFY(QFileInfo::exists(pdf + QStringLiteral(".pdf")));
+        QVERIFY(messages.saveQuestions.last().proposedPath.endsWith(
+            QStringLiteral("Sertifikat %1.pdf").arg(QDate::currentDate().toString(Qt::ISODate))));
+        QCOMPARE(messages.notices.last().text,
+                 QStringLiteral("Disimpan ke %1").arg(QDir::toNativeSeparators(pdf + QStringLiteral(".pdf"))));
         QTest::mouseClick(option("optidak"), Qt::LeftButton);
         messages.clear();
         QTest::keyClick(print, Qt::Key_Return);
