@@ -194,7 +194,7 @@ namespace CertificateChecking {
 
 QString adminTool() {
     const QDir here(QCoreApplication::applicationDirPath());
-    const QString beside = here.filePath(QStringLiteral("diklat-admin"));
+    QString beside = here.filePath(QStringLiteral("diklat-admin"));
     if (QFileInfo(beside).isExecutable())
         return beside;
     return QDir::cleanPath(here.filePath(QStringLiteral("../admin/diklat-admin")));
