@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "ClerkGuide.h"
 #include "Credentials.h"
 #include "DailyBackup.h"
 #include "DataError.h"
@@ -33,6 +34,10 @@ void Application::start() {
     // No window or dialog leaves a small screen, Qt's own included.
     ScreenFit::install(this);
     registerWindows(context_, *this);
+    if (!guideKey_) {
+        guideKey_ = new GuideKey(
+            [this] { context_.windows.openOrReport(QStringLiteral("frmpanduan"), context_.messages); }, this);
+    }
     // With login credentials configured the main menu opens only through the login window's OK.
     const bool login = Credentials::configured(context_.settings);
     context_.windows.open(login ? QStringLiteral("frmpassword") : QStringLiteral("frmutama"));

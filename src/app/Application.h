@@ -6,6 +6,7 @@
 #include <QObject>
 
 class DailyBackup;
+class GuideKey;
 class MessageService;
 class Settings;
 class WindowRegistry;
@@ -36,5 +37,7 @@ private:
 
     WindowContext context_;
     DailyBackup* dailyBackup_ = nullptr;
+    // F1 in any window opens the clerk's guide, frmpanduan.
+    GuideKey* guideKey_ = nullptr;
     bool quitting_ = false;
 };

@@ -15,7 +15,9 @@
 NewTrainingResultDialog::NewTrainingResultDialog(WindowContext context, QWidget* parent)
     : TrainingResultDialog(context, QStringLiteral("frmaddspp"), QStringLiteral("TAMBAH SPP"), parent) {
     chainTabOrder({txtnama_, txtnip_, txtmateri_, txtunit_, txttgl_, cbo1_, cmdok_, cmdtutup_, dt1_});
-    txtnama_->setFocus();
+    // The clerk starts with the NIP, whose Enter fills NAMA and the rest: a name typed into NAMA first
+    // would be overwritten.
+    txtnip_->setFocus();
 }
 
 RecordSource& NewTrainingResultDialog::participants() {
