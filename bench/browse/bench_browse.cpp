@@ -6,8 +6,8 @@
 #include "BenchFigures.h"
 #include "BigTdnp.h"
 #include "BoundGrid.h"
-#include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "BrowseWindowKind.h"
 #include "DataSession.h"
 #include "MessageService.h"
 #include "ProcessMemory.h"
@@ -119,7 +119,7 @@ struct ParticipantsProgram {
     DataSession data;
     TimedAnswers messages;
     WindowRegistry windows;
-    const BrowseMember& member = BrowseMembers::participants();
+    const BrowseWindowKind& member = BrowseWindowKinds::participants();
 };
 
 // Child: frmdnp until the whole snapshot is there; the resident memory of the whole process then.

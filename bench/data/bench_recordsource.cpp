@@ -6,8 +6,8 @@
 #include "BandedReportComponent.h"
 #include "BenchFigures.h"
 #include "BigTdnp.h"
-#include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "BrowseWindowKind.h"
 #include "DataSession.h"
 #include "MessageService.h"
 #include "NewParticipantDialog.h"
@@ -67,13 +67,12 @@ public:
           data_(settings_), context_{settings_, data_, messages_, windows_} {
         settings_.setValue(Settings::Key::DataFolder, folder);
         ReportLayouts::install(folder);
-        const BrowseMember& participants = BrowseMembers::participants();
+        const BrowseWindowKind& participants = BrowseWindowKinds::participants();
         const WindowContext context = context_;
         windows_.add(participants.name, [context, &participants] { return new BrowseWindow(participants, context); });
         const ReportComponentFactory reports = bandedReportComponents(settings_, messages_);
         windows_.add(QStringLiteral("frmbarudnp"),
                      [context, reports] { return new NewParticipantDialog(context, reports); });
-        data_.setWindowLoader([this](SharedSource) { windows_.load(BrowseMembers::participants().name); });
         windows_.open(participants.name);
         dialog_ = windows_.open(QStringLiteral("frmbarudnp"));
     }
@@ -177,11 +176,11 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < appends; ++i) {
         QElapsedTimer timer;
         timer.start();
-        source.addNew();
-        source.setText(Tdnp::NIP, QStringLiteral("B%1").arg(i));
-        source.setText(Tdnp::Nama_Peserta, QStringLiteral("Peserta Uji"));
-        source.setDate(Tdnp::Tanggal_Pelatihan, QDate(2004, 8, 1));
-        source.update();
+        RecordValues participant(Schema::tdnp());
+        participant.setText(Tdnp::NIP, QStringLiteral("B%1").arg(i));
+        participant.setText(Tdnp::Nama_Peserta, QStringLiteral("Peserta Uji"));
+        participant.setDate(Tdnp::Tanggal_Pelatihan, QDate(2004, 8, 1));
+        source.append(participant);
         const double ms = timer.nsecsElapsed() / 1e6;
         worstAppend = std::max(worstAppend, ms);
         totalAppend += ms;

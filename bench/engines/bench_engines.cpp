@@ -50,11 +50,11 @@ Saving saveWithProof(RecordSource& participants, const DataSource& source, const
     const QString nip = QStringLiteral("B%1").arg(round);
     QElapsedTimer timer;
     timer.start();
-    participants.addNew();
-    participants.setText(Tdnp::NIP, nip);
-    participants.setText(Tdnp::Nama_Peserta, QStringLiteral("Peserta Uji"));
-    participants.setDate(Tdnp::Tanggal_Pelatihan, QDate(2004, 8, 1));
-    participants.update();
+    RecordValues participant(Schema::tdnp());
+    participant.setText(Tdnp::NIP, nip);
+    participant.setText(Tdnp::Nama_Peserta, QStringLiteral("Peserta Uji"));
+    participant.setDate(Tdnp::Tanggal_Pelatihan, QDate(2004, 8, 1));
+    participants.append(participant);
     const double append = timer.nsecsElapsed() / 1e6;
     const ReportDocument proof = buildReport(layout, ReportJobs::participantProofFormula(nip), source);
     const double both = timer.nsecsElapsed() / 1e6;

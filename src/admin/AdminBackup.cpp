@@ -139,7 +139,7 @@ int runBackup(const QStringList& args, Settings& settings, AdminIo& io) {
     DataSource source = DataSource::fromSettings(settings);
     source.lockTimeoutMs = settings.busyTimeoutMs();
     const QString target = backupTarget(args, settings);
-    if (source.isServer()) {
+    if (!source.traits().canBackUpItself) {
         // A server's copy is an SQLite file of its four tables, made by copy; pg_dump backs up the rest.
         const int code = runCopy({source.location, target}, settings, io);
         if (code == 0)
@@ -149,6 +149,8 @@ int runBackup(const QStringList& args, Settings& settings, AdminIo& io) {
     // A look at the tables, which waits for a busy writer as long as the copy itself does.
     DataSource reading = source;
     reading.lockTimeoutMs = SqliteBackup::patienceMs;
+    // The copy is of the file as it is, whatever its schema version.
+    reading.keepsSchema = true;
     Connection::open(reading)->requireTables();
     // What backups that were killed left beside their targets, unless a backup still running holds it.
     for (const QString& left :
@@ -167,7 +169,7 @@ int runRestore(const QStringList& args, Settings& settings, AdminIo& io) {
     if (files.size() != 1 || files.first().startsWith(QLatin1Char('-')))
         throw AdminError(usage);
     const DataSource source = DataSource::fromSettings(settings);
-    if (source.isServer()) {
+    if (!source.traits().holdsAFile) {
         throw AdminError(QStringLiteral("data disimpan di %1; restore hanya mengganti berkas DIKLAT.mdb. Untuk "
                                         "server, salin cadangan ke basis data yang kosong dengan diklat-admin copy "
                                         "BERKAS %2, atau pulihkan dari pg_dump dengan pg_restore.")

@@ -16,11 +16,13 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
     DataSource from = DataSource::fromArgument(args[0]);
     DataSource to = DataSource::fromArgument(args[1]);
     from.lockTimeoutMs = to.lockTimeoutMs = settings.busyTimeoutMs();
+    // The source is read as it is, whatever its schema version: a field it lacks is copied as NULL.
+    from.keepsSchema = true;
     if (from.engine == to.engine && from.location == to.location)
         throw AdminError(QStringLiteral("sumber dan tujuan sama; tidak ada yang disalin"));
 
     // A FIFO or a device in place of a file would keep the copy waiting for ever.
-    if (!from.isServer())
+    if (from.traits().holdsAFile)
         SqliteFile::requireRegular(from.location, QStringLiteral("Berkas sumber"));
     const std::unique_ptr<Connection> source = Connection::open(from);
     source->requireTables();
@@ -38,11 +40,12 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
             const QString name = QLatin1String(table->name);
             qint64 records = 0;
             load->beginTable(*table);
-            std::vector<int> fields(static_cast<size_t>(table->fieldCount()));
-            for (int i = 0; i < table->fieldCount(); ++i)
-                fields[static_cast<size_t>(i)] = i;
+            const std::vector<int> fields = source->storedFields(*table);
+            std::vector<int> columns(static_cast<size_t>(table->fieldCount()), -1);
+            for (size_t column = 0; column < fields.size(); ++column)
+                columns[static_cast<size_t>(fields[column])] = static_cast<int>(column);
             source->read({*table, fields}, [&](RecordId, const StoredRow& row) {
-                load->append(row);
+                load->append(WholeRow(row, columns));
                 ++records;
                 if (showProgress && ++done % 512 == 0)
                     bar.show(name, done, total);
@@ -68,13 +71,13 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
         load->commit();
     };
     try {
-        const bool newFile = !to.isServer() && Platform::kindOf(to.location) == Platform::Kind::Missing &&
+        const bool newFile = to.traits().holdsAFile && Platform::kindOf(to.location) == Platform::Kind::Missing &&
                              !QFileInfo(to.location).isSymLink();
         if (newFile) {
             // A new file takes its name only when every record is in it; what a killed copy left goes.
             SqliteFile::create(to, copyInto);
         } else {
-            if (!to.isServer())
+            if (to.traits().holdsAFile)
                 SqliteFile::requireRegular(to.location, QStringLiteral("Berkas tujuan"));
             const std::unique_ptr<Connection> target = Connection::open(to);
             target->prepareEmptyTarget();

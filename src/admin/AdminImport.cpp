@@ -16,7 +16,8 @@ int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io) {
     // A FIFO or a device in place of the Access file would keep the import waiting for ever.
     SqliteFile::requireRegular(source, QStringLiteral("Berkas Access"));
     const DataSource data = DataSource::fromSettings(settings);
-    const QString target = data.isServer() ? data.described() : QDir::toNativeSeparators(data.location);
+    const bool file = data.traits().holdsAFile;
+    const QString target = file ? QDir::toNativeSeparators(data.location) : data.described();
 
     ProgressBar bar(io.out);
     ImportMdb::Options options;
@@ -24,8 +25,7 @@ int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io) {
         options.progress = [&bar](const QString& table, qint64 done, qint64 total) { bar.show(table, done, total); };
     ImportMdb::Report report;
     try {
-        report = data.isServer() ? ImportMdb::runToServer(source, data, options)
-                                 : ImportMdb::run(source, data.location, options);
+        report = file ? ImportMdb::run(source, data.location, options) : ImportMdb::runToServer(source, data, options);
     } catch (...) {
         bar.finish();
         throw;

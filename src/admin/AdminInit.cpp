@@ -10,7 +10,7 @@
 namespace {
 // Whether the database is there already: a file of that name, or the four tables on the server.
 bool exists(const DataSource& source) {
-    if (!source.isServer())
+    if (source.traits().holdsAFile)
         return QFileInfo::exists(source.location);
     try {
         Connection::open(source)->requireTables();
@@ -50,10 +50,10 @@ int runInit(const QStringList& args, Settings& settings, AdminIo& io) {
     source.lockTimeoutMs = settings.busyTimeoutMs();
     Connection::check(source);
     if (ifMissing && exists(source)) {
-        // A database made before the NIP indexes existed gets them now; one that cannot be opened
-        // (an old Access file) is told about when it is used.
+        // A database of an older schema version is upgraded now; one that cannot be opened (an old
+        // Access file) is told about when it is used.
         try {
-            Connection::open(source)->prepareIndexes();
+            reportUpgrade(upgradeSchema(source), source, io);
         } catch (const DataError&) {
         }
         io.out << "Basis data sudah ada: " << source.described() << '\n';
@@ -62,7 +62,7 @@ int runInit(const QStringList& args, Settings& settings, AdminIo& io) {
     // The demo set goes in before a new file takes its name, so a failed init leaves no half-filled database.
     Connection::create(source, demo ? std::function<void(Connection&)>(&DemoData::insert) : nullptr);
     io.out << "Basis data dibuat: " << source.described() << (demo ? " (dengan data contoh)" : "") << '\n';
-    if (source.isServer()) {
+    if (!source.traits().holdsAFile) {
         io.out << "Agar program memakai server ini:\n"
                << "  diklat-admin config data/engine postgresql\n"
                << "  diklat-admin config data/server " << server << '\n';

@@ -52,6 +52,10 @@ const std::vector<AdminCommand>& adminCommands() {
                         "disimpan sebagai DIKLAT-sebelum-pulih-TANGGAL-JAM.mdb; --allow-empty: juga salinan "
                         "tanpa peserta dan hasil)"),
          runRestore},
+        {QStringLiteral("upgrade"), QString(),
+         QStringLiteral("perbarui susunan basis data ke versi program ini (berkas SQLite disalin dulu ke "
+                        "backup/DIKLAT-sebelum-versi-N-TANGGAL-JAM.mdb); program juga melakukannya sendiri"),
+         runUpgrade},
         {QStringLiteral("kunci"), QStringLiteral("buat | publik | cadangan BERKAS | pulihkan BERKAS"),
          QStringLiteral("kunci tanda tangan sertifikat kantor: buat, cetak kunci publiknya, simpan cadangannya "
                         "(terkunci kata sandi) atau pulihkan dari cadangan"),

@@ -7,6 +7,8 @@
 #include <vector>
 
 class Settings;
+struct DataSource;
+struct SchemaUpgrade;
 
 // diklat-admin: the office's administration commands. Each command is one entry of the table in
 // AdminTool.cpp; its text for the user is Indonesian.
@@ -47,6 +49,7 @@ int runReports(const QStringList& args, Settings& settings, AdminIo& io);
 int runExport(const QStringList& args, Settings& settings, AdminIo& io);
 int runBackup(const QStringList& args, Settings& settings, AdminIo& io);
 int runRestore(const QStringList& args, Settings& settings, AdminIo& io);
+int runUpgrade(const QStringList& args, Settings& settings, AdminIo& io);
 int runKeys(const QStringList& args, Settings& settings, AdminIo& io);
 // Need a QGuiApplication (fonts, pictures); main() makes one for these commands.
 int runReport(const QStringList& args, Settings& settings, AdminIo& io);
@@ -55,6 +58,11 @@ int runCheck(const QStringList& args, Settings& settings, AdminIo& io);
 // The QR codes of a picture or PDF, for the program's "Periksa Sertifikat", which reads them in this
 // process of its own (not in --help).
 int runReadCodes(const QStringList& args, Settings& settings, AdminIo& io);
+
+// Brings the database up to the program's schema version, after the engine's copy of it, and tells
+// what it did (AdminUpgrade.cpp). Throws DataError.
+SchemaUpgrade upgradeSchema(DataSource source);
+void reportUpgrade(const SchemaUpgrade& upgrade, const DataSource& source, AdminIo& io);
 
 // Puts the shipped report layouts into the data folder, never over an existing copy (AdminReports.cpp).
 void installReportLayouts(Settings& settings, AdminIo& io);

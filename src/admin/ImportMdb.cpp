@@ -7,6 +7,7 @@
 #include "DataSource.h"
 #include "FieldText.h"
 #include "JetFile.h"
+#include "Migrations.h"
 #include "Platform.h"
 #include "Schema.h"
 #include "TrainingDatabase.h"
@@ -240,9 +241,11 @@ void copyTables(std::vector<TablePlan>& plans, Connection& target, const Options
             options.progress(name, done, total);
         while (table.source->next(row)) {
             const qint64 number = table.source->rowsRead();
-            for (int i = 0; i < table.schema->fieldCount(); ++i)
+            for (int i = 0; i < table.schema->fieldCount(); ++i) {
+                const int column = table.sourceColumn[static_cast<size_t>(i)];
                 values[static_cast<size_t>(i)] =
-                    storedValue(table.schema->fields[i], row[table.sourceColumn[i]], name, number);
+                    column < 0 ? StoredValue{} : storedValue(table.schema->fields[i], row[column], name, number);
+            }
             load->append(record);
             ++done;
             if (options.progress && done % 512 == 0)
@@ -326,6 +329,9 @@ int build(const QString& source, const Writer& write, ChildProcess::Channel& cha
         channel.send(QByteArray(1, char(Said::Reading)));
         write(plans, options, report);
     } catch (const AdminError& error) {
+        channel.send(failedMessage(error.text()));
+        return 1;
+    } catch (const JetError& error) {
         channel.send(failedMessage(error.text()));
         return 1;
     } catch (const DataError& error) {
@@ -438,6 +444,11 @@ std::vector<int> mapColumns(const TableSchema& table, const std::vector<JetColum
             if (columns[i].name.compare(QLatin1String(field.name), Qt::CaseInsensitive) == 0)
                 found = int(i);
         }
+        // A field added since the old program's layout (a migration's) is not in its files: it stays NULL.
+        if (found < 0 && !Migrations::hasField(0, table, table.fieldIndex(QLatin1String(field.name)))) {
+            sourceColumn.push_back(-1);
+            continue;
+        }
         if (found < 0) {
             throw AdminError(QStringLiteral("field %1 tidak ada pada tabel %2 dalam berkas sumber.")
                                  .arg(QLatin1String(field.name), QLatin1String(table.name)) +
@@ -548,7 +559,7 @@ int readInChild(const QStringList& args) {
     ChildProcess::Channel channel = ChildProcess::Channel::ofChild(args[0].toLongLong());
     const QString& source = args[1];
     if (toFile) {
-        const QString path = args[3];
+        const QString& path = args[3];
         return build(
             source,
             [&path](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {

@@ -1,7 +1,5 @@
 #include "JetFile.h"
 
-#include "AdminTool.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
@@ -90,7 +88,7 @@ struct JetFileHandle {
     bool jet3() const { return mdb->f->jet_version == MDB_VER_JET3; }
 
     [[noreturn]] void damaged(const QString& what) const {
-        throw AdminError(QStringLiteral("berkas %1 rusak atau terpotong: %2.").arg(shown(path), what));
+        throw JetError(QStringLiteral("berkas %1 rusak atau terpotong: %2.").arg(shown(path), what));
     }
 
     QString text(const char* data, int size) const {
@@ -295,10 +293,10 @@ JetFile::JetFile(const QString& path) : path_(path), handle_(std::make_unique<Je
     handle_->path = path;
     const QFileInfo info(path);
     if (!info.exists())
-        throw AdminError(QStringLiteral("berkas %1 tidak ditemukan.").arg(shown(path)));
+        throw JetError(QStringLiteral("berkas %1 tidak ditemukan.").arg(shown(path)));
     handle_->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!handle_->mdb)
-        throw AdminError(QStringLiteral("berkas %1 tidak dapat dibuka sebagai basis data Access.").arg(shown(path)));
+        throw JetError(QStringLiteral("berkas %1 tidak dapat dibuka sebagai basis data Access.").arg(shown(path)));
     MdbHandle* mdb = handle_->mdb;
     // Access writes whole pages only; anything else is a cut copy.
     if (mdb->fmt->pg_size <= 0 || info.size() % mdb->fmt->pg_size != 0)
@@ -306,7 +304,7 @@ JetFile::JetFile(const QString& path) : path_(path), handle_(std::make_unique<Je
     if (handle_->jet3()) {
         handle_->jet3Text = std::make_unique<Jet::Jet3Text>(mdb->f->code_page);
         if (!handle_->jet3Text->isValid())
-            throw AdminError(QStringLiteral("pengubah huruf untuk berkas Access lama tidak tersedia."));
+            throw JetError(QStringLiteral("pengubah huruf untuk berkas Access lama tidak tersedia."));
     }
     GPtrArray* catalog = mdb_read_catalog(mdb, MDB_TABLE);
     if (!catalog)

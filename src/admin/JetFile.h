@@ -7,12 +7,23 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
+
+// A Jet file that cannot be read, worded for the user (Indonesian).
+class JetError : public std::runtime_error {
+public:
+    explicit JetError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
 
 // Reading an Access (Jet 3 / Jet 4) file through libmdb. libmdb walks the catalog, the table
 // definitions and the data pages; the values themselves are decoded here from the row's raw bytes,
 // because libmdb 1.0's own conversions lose NULL against the empty text, cut memo texts at the bind
-// size, and get dates before 1900 or after about 4637 wrong. Failures throw AdminError.
+// size, and get dates before 1900 or after about 4637 wrong. Failures throw JetError.
 
 // The column kinds of the Jet format that the import distinguishes.
 enum class JetType {
@@ -116,7 +127,7 @@ private:
 
 class JetFile {
 public:
-    // Opens the file read-only and reads its catalog once. Throws AdminError.
+    // Opens the file read-only and reads its catalog once. Throws JetError.
     explicit JetFile(const QString& path);
     ~JetFile();
     JetFile(const JetFile&) = delete;
@@ -127,7 +138,7 @@ public:
     // The user tables in the catalog, in its order.
     const QStringList& tableNames() const { return tableNames_; }
     // The table with this name (compared as Access does, without regard to letter case), or nullptr.
-    // Throws AdminError when the table's definition cannot be read.
+    // Throws JetError when the table's definition cannot be read.
     std::unique_ptr<JetTable> table(const QString& name);
 
 private:

@@ -74,14 +74,14 @@ QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, cons
 }
 } // namespace
 
-void TitleMotion::tickTimer1(int outerWidthTwips) {
+void TitleMotion::stepRed(int outerWidthTwips) {
     colour = QColor(255, 0, 0);
     leftTwips += stepTwips;
     if (leftTwips >= outerWidthTwips)
         leftTwips = 0;
 }
 
-void TitleMotion::tickTimer2() {
+void TitleMotion::turnYellow() {
     colour = QColor(255, 255, 0);
 }
 
@@ -98,16 +98,16 @@ AboutWindow::AboutWindow(WindowContext context, QWidget* parent)
     closeOnEscape();
 
     // Precise timers: coarse ones may fire up to 5 % late and bunch up with each other.
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    timer1_->setInterval(100);
-    timer1_->setTimerType(Qt::PreciseTimer);
-    connect(timer1_, &QTimer::timeout, this, &AboutWindow::timer1Fired);
-    timer2_ = new QTimer(this);
-    timer2_->setObjectName(QStringLiteral("Timer2"));
-    timer2_->setInterval(50);
-    timer2_->setTimerType(Qt::PreciseTimer);
-    connect(timer2_, &QTimer::timeout, this, &AboutWindow::timer2Fired);
+    stepTimer_ = new QTimer(this);
+    stepTimer_->setObjectName(QStringLiteral("Timer1"));
+    stepTimer_->setInterval(100);
+    stepTimer_->setTimerType(Qt::PreciseTimer);
+    connect(stepTimer_, &QTimer::timeout, this, &AboutWindow::stepTimerFired);
+    yellowTimer_ = new QTimer(this);
+    yellowTimer_->setObjectName(QStringLiteral("Timer2"));
+    yellowTimer_->setInterval(50);
+    yellowTimer_->setTimerType(Qt::PreciseTimer);
+    connect(yellowTimer_, &QTimer::timeout, this, &AboutWindow::yellowTimerFired);
 }
 
 void AboutWindow::buildTitle() {
@@ -161,32 +161,32 @@ int AboutWindow::outerWidthTwips() const {
     return Twips::fromPixelsX(frameGeometry().width());
 }
 
-void AboutWindow::tickTimer1() {
-    motion_.tickTimer1(outerWidthTwips());
+void AboutWindow::stepRed() {
+    motion_.stepRed(outerWidthTwips());
     showTitle();
 }
 
-void AboutWindow::tickTimer2() {
-    motion_.tickTimer2();
+void AboutWindow::turnYellow() {
+    motion_.turnYellow();
     showTitle();
 }
 
-void AboutWindow::timer1Fired() {
+void AboutWindow::stepTimerFired() {
     // Taken in the other order, Timer2 would turn the title yellow again before red was ever
     // painted; so a Timer2 tick due at the same moment goes first, and red lasts until the next one.
-    const int timer2DueInMs = timer2_->remainingTime();
-    if (timer2_->isActive() && timer2DueInMs >= 0 && timer2DueInMs <= sameMomentMs) {
-        timer1Waiting_ = true;
+    const int timer2DueInMs = yellowTimer_->remainingTime();
+    if (yellowTimer_->isActive() && timer2DueInMs >= 0 && timer2DueInMs <= sameMomentMs) {
+        stepWaiting_ = true;
         return;
     }
-    tickTimer1();
+    stepRed();
 }
 
-void AboutWindow::timer2Fired() {
-    tickTimer2();
-    if (timer1Waiting_) {
-        timer1Waiting_ = false;
-        tickTimer1();
+void AboutWindow::yellowTimerFired() {
+    turnYellow();
+    if (stepWaiting_) {
+        stepWaiting_ = false;
+        stepRed();
     }
 }
 
@@ -197,17 +197,17 @@ void AboutWindow::showTitle() {
 
 void AboutWindow::showEvent(QShowEvent* event) {
     DiklatWindow::showEvent(event);
-    if (!timer1_->isActive())
-        timer1_->start();
-    if (!timer2_->isActive())
-        timer2_->start();
+    if (!stepTimer_->isActive())
+        stepTimer_->start();
+    if (!yellowTimer_->isActive())
+        yellowTimer_->start();
 }
 
 void AboutWindow::closeEvent(QCloseEvent* event) {
     DiklatWindow::closeEvent(event);
     if (event->isAccepted()) {
-        timer1_->stop();
-        timer2_->stop();
-        timer1Waiting_ = false;
+        stepTimer_->stop();
+        yellowTimer_->stop();
+        stepWaiting_ = false;
     }
 }

@@ -18,9 +18,9 @@ struct TitleMotion {
 
     // Timer1: red, one step right, and back to the inner left border once the left edge reaches
     // the window's outer width (borders included), read at this tick.
-    void tickTimer1(int outerWidthTwips);
+    void stepRed(int outerWidthTwips);
     // Timer2: yellow; the title stays where it is.
-    void tickTimer2();
+    void turnYellow();
 };
 
 // frmabot: the author's record under the moving, flickering title "BIODATA KU". Each opening is a
@@ -35,9 +35,9 @@ public:
     int outerWidthTwips() const;
 
 public Q_SLOTS:
-    // What each timer's tick does; the timers reach them through timer1Fired() and timer2Fired().
-    void tickTimer1();
-    void tickTimer2();
+    // What each timer's tick does; the timers reach them through stepTimerFired() and yellowTimerFired().
+    void stepRed();
+    void turnYellow();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,13 +47,13 @@ private:
     void buildTitle();
     void buildRows(const WindowContext& context);
     void showTitle();
-    void timer1Fired();
-    void timer2Fired();
+    void stepTimerFired();
+    void yellowTimerFired();
 
     TitleMotion motion_;
     QLabel* title_ = nullptr;
-    QTimer* timer1_ = nullptr;
-    QTimer* timer2_ = nullptr;
+    QTimer* stepTimer_ = nullptr;
+    QTimer* yellowTimer_ = nullptr;
     // Timer1 fell due together with Timer2 and waits for Timer2's tick to go first.
-    bool timer1Waiting_ = false;
+    bool stepWaiting_ = false;
 };

@@ -52,7 +52,7 @@ void Application::startDailyBackup() {
         return; // the first window that needs the data tells what is wrong with the setting
     }
     // A server keeps its own back-ups (pg_dump); the program copies only its own file.
-    if (source.isServer())
+    if (!source.traits().holdsAFile)
         return;
     dailyBackup_ = new DailyBackup(source.location, context_.settings.dailyBackupsKept(), this);
     connect(dailyBackup_, &DailyBackup::finished, this, [this](const QString& failure) {

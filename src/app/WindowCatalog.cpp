@@ -3,14 +3,14 @@
 #include "AboutWindow.h"
 #include "Application.h"
 #include "BandedReportComponent.h"
-#include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "BrowseWindowKind.h"
 #include "CertificateWindows.h"
 #include "ClerkGuide.h"
 #include "DataSession.h"
 #include "LoginWindow.h"
 #include "MainMenu.h"
-#include "MasterDataMembers.h"
+#include "MasterDataDialogKinds.h"
 #include "MessageService.h"
 #include "NewParticipantDialog.h"
 #include "NewTrainingResultDialog.h"
@@ -50,12 +50,11 @@ GridCommand summaryCommand(WindowContext context, const ReportComponentFactory& 
 // The result frmgaya shows as current: the one "HASIL INI" of frmsertifikat prints.
 CurrentResult currentResultOf(WindowRegistry& windows) {
     return [&windows]() -> std::optional<ChosenResult> {
-        auto* results = qobject_cast<BrowseWindow*>(windows.find(BrowseMembers::results().name));
+        auto* results = qobject_cast<BrowseWindow*>(windows.find(BrowseWindowKinds::results().name));
         if (!results || !results->recordSource().hasCurrent())
             return std::nullopt;
         RecordSource& source = results->recordSource();
-        return ChosenResult{
-            .id = source.recordId(source.currentRow()), .nip = source.text(Tspp::NIP), .name = source.text(Tspp::Nama)};
+        return ChosenResult{.id = source.currentId(), .nip = source.text(Tspp::NIP), .name = source.text(Tspp::Nama)};
     };
 }
 
@@ -80,12 +79,12 @@ void registerWindows(WindowContext context, Application& application) {
         return menu;
     });
 
-    // Browse windows: frmdnp, frmgaya, frmmateri, frmunit. A dialog that needs a shared record source
-    // whose window is not loaded has that window made, loaded and hidden.
-    for (const BrowseMember* member : BrowseMembers::all()) {
+    // Browse windows: frmdnp, frmgaya, frmmateri, frmunit. Each shows a table the data session keeps
+    // (frmgaya one of its own), so a dialog needs no browse window to work.
+    for (const BrowseWindowKind* member : BrowseWindowKinds::all()) {
         windows.add(member->name, [context, member, reports] {
             std::vector<GridCommand> commands;
-            if (member == &BrowseMembers::results()) {
+            if (member == &BrowseWindowKinds::results()) {
                 commands.push_back(summaryCommand(context, reports));
                 for (GridCommand& command : certificateCommands(context))
                     commands.push_back(std::move(command));
@@ -93,8 +92,6 @@ void registerWindows(WindowContext context, Application& application) {
             return new BrowseWindow(*member, context, std::move(commands));
         });
     }
-    context.data.setWindowLoader(
-        [&windows](SharedSource source) { windows.load(BrowseMembers::showing(source).name); });
 
     // Participant dialogs: frmbarudnp, frmeditdnp.
     windows.add(QStringLiteral("frmbarudnp"),

@@ -1,15 +1,18 @@
 #include "BoundBoxes.h"
 
-#include "DataError.h"
 #include "FieldText.h"
 #include "MessageService.h"
 #include "RecordSource.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 BoundBoxes::BoundBoxes(RecordSource& source, MessageService& messages, QObject* parent)
     : QObject(parent), source_(source), messages_(messages) {
-    connect(&source_, &RecordSource::aboutToMove, this, &BoundBoxes::handOver);
+    source_.setLeaveGuard([boxes = QPointer<BoundBoxes>(this)] {
+        if (boxes)
+            boxes->handOver();
+    });
     connect(&source_, &RecordSource::currentChanged, this, &BoundBoxes::showRow);
     connect(&source_, &RecordSource::recordChanged, this, &BoundBoxes::showChange);
 }
@@ -36,7 +39,7 @@ QString BoundBoxes::unreadableDate(const Box& box) const {
 }
 
 QString BoundBoxes::unreadableDate() const {
-    if (!source_.hasCurrent() || source_.isAdding())
+    if (!source_.hasCurrent())
         return {};
     for (const Box& box : boxes_) {
         QString notice = unreadableDate(box);
@@ -47,29 +50,30 @@ QString BoundBoxes::unreadableDate() const {
 }
 
 void BoundBoxes::handOver() {
-    // A record being added belongs to the dialog that began it, and with no current record there is
-    // nothing the boxes could change.
-    if (!source_.hasCurrent() || source_.isAdding())
+    // With no current record there is nothing the boxes could change.
+    if (!source_.hasCurrent())
         return;
+    RecordValues values = source_.currentValues();
+    bool anyChanged = false;
     for (const Box& box : boxes_) {
         if (!changed(box))
             continue;
         const QString text = box.edit->text();
-        try {
-            if (!isDate(box)) {
-                source_.setText(box.field, text);
-            } else if (text.trimmed().isEmpty()) {
-                source_.setNull(box.field);
-            } else if (const QDateTime date = FieldText::parseDisplayDate(text); date.isValid()) {
-                source_.setDateTime(box.field, date);
-            } else {
-                // Only a move made by another window gets here; the window's own moves check first.
-                messages_.inform(unreadableDate(box) + QStringLiteral(" Isian itu tidak disimpan."));
-            }
-        } catch (const DataError& error) {
-            messages_.reportError(error);
+        if (!isDate(box)) {
+            values.setText(box.field, text);
+        } else if (text.trimmed().isEmpty()) {
+            values.setNull(box.field);
+        } else if (const QDateTime date = FieldText::parseDisplayDate(text); date.isValid()) {
+            values.setDateTime(box.field, date);
+        } else {
+            // Only a move made by another window gets here; the window's own moves check first.
+            messages_.inform(unreadableDate(box) + QStringLiteral(" Isian itu tidak disimpan."));
+            continue;
         }
+        anyChanged = true;
     }
+    if (anyChanged)
+        source_.change(source_.currentId(), values);
 }
 
 void BoundBoxes::refresh() {

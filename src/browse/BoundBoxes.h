@@ -11,8 +11,10 @@ class QLineEdit;
 class RecordSource;
 
 // Text boxes bound to fields of a record source. Each shows its field of the current record after
-// every move; what the clerk typed is handed to the record source just before it moves, so the move
-// writes it. A date box takes the clerk's dd/MM/yyyy form.
+// every move; what the clerk typed is written into the current record, as one change of the whole
+// record, just before it is left (by this window or a dialog that shares it), so the move writes it.
+// A write the database refuses keeps the move from happening and the typed text in the boxes. A
+// date box takes the clerk's dd/MM/yyyy form.
 class BoundBoxes : public QObject {
     Q_OBJECT
 public:
@@ -21,7 +23,8 @@ public:
     void bind(QLineEdit* box, int field);
     // The notice for a date box whose text is not a date, or empty when every box can be written.
     QString unreadableDate() const;
-    // Hands every changed box to the record source (also called before the window closes).
+    // Writes every changed box into the current record (also called before the window closes).
+    // Throws DataError when the database refuses.
     void handOver();
     // Shows the current record again, dropping what was typed.
     void refresh();

@@ -8,6 +8,7 @@
 #include "LongWork.h"
 #include "MessageService.h"
 #include "NavigationBar.h"
+#include "ParticipantFields.h"
 #include "PictureButton.h"
 #include "RecordSource.h"
 #include "RecordSourceTable.h"
@@ -29,39 +30,19 @@
 #include <QVBoxLayout>
 
 namespace {
-struct ParticipantBox {
-    const char* caption;
-    const char* name;
-    Tdnp::Field field;
-};
-
-// The "Nama Peserta" tab, top to bottom. " UNIT" and " MATERI" keep their leading blank.
-const ParticipantBox participantBoxes[] = {
-    {"NIP", "txtnip", Tdnp::NIP},
-    {"NPP", "txtnpp", Tdnp::NPP},
-    {"NAMA", "txtnama", Tdnp::Nama_Peserta},
-    {"TEMPAT LAHIR", "txttl", Tdnp::Tempat_Lahir},
-    {"TANGGAL LAHIR", "Text1", Tdnp::Tanggal_Lahir},
-    {"TANGGAL PELATIHAN", "Text2", Tdnp::Tanggal_Pelatihan},
-    {"ALAMAT", "txtalamat", Tdnp::Alamat},
-    {"TELP", "txttelp", Tdnp::Telepon},
-    {"PENDIDIKAN", "txtpend", Tdnp::Pendidikan},
-    {" UNIT", "Text4", Tdnp::unit},
-    {" MATERI", "Text3", Tdnp::Materi},
-};
-
 const QString noCurrentRecord = QStringLiteral("Tidak ada data yang sedang dipilih untuk dihapus.");
 } // namespace
 
-BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, std::vector<GridCommand> commands,
+BrowseWindow::BrowseWindow(const BrowseWindowKind& kind, WindowContext context, std::vector<GridCommand> commands,
                            QWidget* parent)
-    : DiklatWindow(member.name, member.caption, member.widthTwips, member.heightTwips, parent), member_(member),
-      context_(context), session_(&context.data), commands_(std::move(commands)) {
-    if (member_.shared) {
-        source_ = &context_.data.openShared(*member_.shared);
+    : DiklatWindow(kind.name, kind.caption, kind.widthTwips, kind.heightTwips, parent), kind_(kind), context_(context),
+      session_(&context.data), commands_(std::move(commands)) {
+    if (kind_.shared) {
+        // A view of the table the session keeps, sharing its current record with the table's dialogs.
+        source_ = context_.data.view(*kind_.shared, this);
         connect(this, &DiklatWindow::closed, this, &BrowseWindow::releaseSharedSource);
     } else {
-        source_ = new RecordSource(context_.data.source(), *member_.table, this);
+        source_ = new RecordSource(context_.data.source(), *kind_.table, this);
         source_->setObjectName(QStringLiteral("Adodc1"));
     }
     // The first records are shown; when the rest cannot be read, the clerk hears it once, and the
@@ -73,11 +54,11 @@ BrowseWindow::BrowseWindow(const BrowseMember& member, WindowContext context, st
     layout->setContentsMargins(8, 6, 8, 8);
     layout->setSpacing(6);
     buildNavigationButtons(layout);
-    if (member_.display == BrowseMember::Display::ParticipantTabs) {
+    if (kind_.display == BrowseWindowKind::Display::ParticipantTabs) {
         layout->addWidget(buildParticipantTabs(), 1);
     } else {
         layout->addWidget(buildGrid(), 1);
-        if (member_.navigation == BrowseMember::Navigation::ButtonsAndBar) {
+        if (kind_.navigation == BrowseWindowKind::Navigation::ButtonsAndBar) {
             auto* bar = new NavigationBar(QStringLiteral("Adodc1"), QStringLiteral("Adodc1"), this);
             bar->setFixedWidth(Twips::toPixelsX(3600));
             connect(bar, &NavigationBar::firstPressed, this, [this] { carryOut([this] { goFirst(); }); });
@@ -97,7 +78,7 @@ BrowseWindow::~BrowseWindow() {
 }
 
 void BrowseWindow::releaseSharedSource() {
-    if (member_.shared && session_)
+    if (kind_.shared && session_)
         session_->release(source_);
 }
 
@@ -132,12 +113,14 @@ QWidget* BrowseWindow::buildParticipantTabs() {
     form->setVerticalSpacing(4);
     boxes_ = new BoundBoxes(*source_, context_.messages, this);
     int line = 0;
-    for (const ParticipantBox& entry : participantBoxes) {
-        const QString caption = QString::fromLatin1(entry.caption);
+    // Every field of the participant, top to bottom as the dialogs show them; " UNIT" and " MATERI"
+    // keep their leading blank.
+    for (const ParticipantFields::Field& entry : ParticipantFields::all()) {
+        const QString& caption = entry.caption;
         auto* label = new QLabel(caption, page);
         label->setObjectName(QStringLiteral("Label%1").arg(line + 1));
         // Without a limit: a longer stored value cut to fit would be written back cut at the next move.
-        auto* box = textBox(QString::fromLatin1(entry.name), page);
+        auto* box = textBox(QString::fromLatin1(entry.browseBox), page);
         box->setAccessibleName(caption.trimmed());
         label->setBuddy(box);
         form->addWidget(label, line, 0);
@@ -164,7 +147,7 @@ QWidget* BrowseWindow::buildParticipantTabs() {
 
 QWidget* BrowseWindow::buildGrid() {
     grid_ = new BoundGrid(*source_, this);
-    grid_->setAccessibleName(member_.gridName);
+    grid_->setAccessibleName(kind_.gridName);
     connect(grid_, &BoundGrid::rowChosen, this, [this](int row) { carryOut([this, row] { chooseRow(row); }); });
     return grid_;
 }
@@ -198,9 +181,9 @@ void BrowseWindow::buildActionButtons(QBoxLayout* layout) {
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     connect(addAction(row, "cmdtambah", QStringLiteral("TAMBAH"), Pictures::add()), &QAbstractButton::clicked, this,
-            [this] { openDialog(member_.addDialog); });
+            [this] { openDialog(kind_.addDialog); });
     connect(addAction(row, "cmdedit", QStringLiteral("EDIT"), Pictures::edit()), &QAbstractButton::clicked, this,
-            [this] { openDialog(member_.editDialog); });
+            [this] { openDialog(kind_.editDialog); });
     connect(addAction(row, "cmdcari", QStringLiteral("CARI"), Pictures::search()), &QAbstractButton::clicked, this,
             [this] { carryOut([this] { search(); }); });
     connect(addAction(row, "cmdhapus", QStringLiteral("HAPUS"), Pictures::remove()), &QAbstractButton::clicked, this,
@@ -225,10 +208,7 @@ void BrowseWindow::carryOut(const std::function<void()>& reaction) {
     try {
         reaction();
     } catch (const DataError& error) {
-        // A change the database refused stays in the boxes, which hand it over again on the next move;
-        // the record source must not hold on to it meanwhile.
-        if (source_->isEditing() && !source_->isAdding())
-            source_->cancelUpdate();
+        // A change the database refused stays in the boxes, which write it again on the next move.
         context_.messages.reportError(error);
         if (grid_)
             grid_->showCurrent();
@@ -291,7 +271,7 @@ void BrowseWindow::chooseRow(int row) {
 
 void BrowseWindow::search() {
     goFirst();
-    const QString answer = context_.messages.input(member_.searchPrompt, BrowseTexts::searchTitle);
+    const QString answer = context_.messages.input(kind_.searchPrompt, BrowseTexts::searchTitle);
     if (answer.isEmpty()) {
         context_.messages.inform(BrowseTexts::nothingSearched);
         return;
@@ -299,7 +279,7 @@ void BrowseWindow::search() {
     bool found = false;
     {
         const WaitCursor busy;
-        found = source_->find(member_.keyField, answer);
+        found = source_->find(kind_.keyField, answer);
     }
     if (!found) {
         context_.messages.inform(BrowseTexts::notFound);
@@ -309,7 +289,7 @@ void BrowseWindow::search() {
 
 void BrowseWindow::deleteCurrent() {
     if (!hasRecords()) {
-        context_.messages.inform(member_.emptyTableMessage);
+        context_.messages.inform(kind_.emptyTableMessage);
         return;
     }
     // Right after a delete or a search without a match no record is current; asking first would
@@ -318,14 +298,14 @@ void BrowseWindow::deleteCurrent() {
         context_.messages.inform(noCurrentRecord);
         return;
     }
-    if (context_.messages.askBeforeLosing(member_.confirmation, member_.confirmationTitle))
+    if (context_.messages.askBeforeLosing(kind_.confirmation, kind_.confirmationTitle))
         source_->deleteCurrent();
 }
 
 void BrowseWindow::exportTable(bool excel) {
     // The table as this window holds it, which is what its grid shows: stored values, its own changes included.
     const RecordSourceTable table(*source_);
-    const QString& content = member_.exportName;
+    const QString& content = kind_.exportName;
     SpreadsheetSaving::save(
         {.window = this,
          .settings = context_.settings,
@@ -360,7 +340,6 @@ void BrowseWindow::closeEvent(QCloseEvent* event) {
         bool written = false;
         carryOut([this, &written] {
             boxes_->handOver();
-            source_->update();
             written = true;
         });
         if (!written) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrowseMember.h"
+#include "BrowseWindowKind.h"
 #include "DiklatWindow.h"
 #include "WindowContext.h"
 
@@ -32,17 +32,17 @@ inline const QString exportCsv = QStringLiteral("Ekspor ke CSV...");
 
 // One browse window over one table: its record source Adodc1 (a shared one, which the table's
 // dialogs work through too, or its own), the display of the records, the navigation along the top
-// and the actions below. The four members differ only by their BrowseMember.
+// and the actions below. The four differ only by their BrowseWindowKind.
 class BrowseWindow : public DiklatWindow {
     Q_OBJECT
 public:
     // Opens the record source on the first record; throws DataError when it cannot.
-    BrowseWindow(const BrowseMember& member, WindowContext context, std::vector<GridCommand> commands = {},
+    BrowseWindow(const BrowseWindowKind& kind, WindowContext context, std::vector<GridCommand> commands = {},
                  QWidget* parent = nullptr);
     ~BrowseWindow() override;
 
     RecordSource& recordSource() { return *source_; }
-    const BrowseMember& member() const { return member_; }
+    const BrowseWindowKind& kind() const { return kind_; }
     BoundGrid* grid() const { return grid_; }
     // The grid's menu: the two exports, then the commands the window was given.
     QMenu* gridMenu() const { return gridMenu_; }
@@ -78,7 +78,7 @@ private:
 
     void releaseSharedSource();
 
-    const BrowseMember& member_;
+    const BrowseWindowKind& kind_;
     WindowContext context_;
     QPointer<DataSession> session_;
     RecordSource* source_ = nullptr;

@@ -24,6 +24,11 @@ QString manualName(const QDateTime& moment) {
     return QStringLiteral("DIKLAT-cadangan-%1.mdb").arg(moment.toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
 }
 
+QString beforeUpgradeName(int version, const QDateTime& moment) {
+    return QStringLiteral("DIKLAT-sebelum-versi-%1-%2.mdb")
+        .arg(QString::number(version), moment.toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
+}
+
 QStringList dailyCopies(const QString& folder) {
     static const QRegularExpression daily(QStringLiteral("^DIKLAT-harian-\\d{4}-\\d{2}-\\d{2}\\.mdb$"));
     QStringList names = QDir(folder).entryList({QStringLiteral("DIKLAT-harian-*.mdb")}, QDir::Files, QDir::Name);

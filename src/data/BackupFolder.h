@@ -16,6 +16,9 @@ QString of(const QString& dataFolder);
 QString dailyName(QDate day);
 // "DIKLAT-cadangan-2026-12-21-053012.mdb"
 QString manualName(const QDateTime& moment);
+// "DIKLAT-sebelum-versi-0-2026-12-21-053012.mdb": the file as it was before its layout was
+// upgraded from that schema version.
+QString beforeUpgradeName(int version, const QDateTime& moment);
 // The names of the daily copies in `folder`, oldest first.
 QStringList dailyCopies(const QString& folder);
 // Makes the folder when it is missing. Throws DataError naming it and the cause.

@@ -2,10 +2,12 @@
 
 #include "DataError.h"
 #include "DataSource.h"
+#include "Migrations.h"
 #include "RowCondition.h"
 #include "Schema.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,18 +95,53 @@ public:
     virtual void commit() = 0;
 };
 
-// An open connection to the training database, through one engine. The engines keep their SQL,
-// their storage of dates and booleans and their record identity to themselves; everything else in
-// the program reads and writes through this. Every failure is a DataError worded for the clerk,
-// naming the file or the server.
+// A row read with some of a table's fields, seen as a row of every field: a field the read did not
+// take (one an older database lacks) is NULL.
+class WholeRow : public StoredRow {
+public:
+    // `columns[field]` is the read's column of each field of the table, or -1.
+    WholeRow(const StoredRow& read, const std::vector<int>& columns) : read_(read), columns_(columns) {}
+    bool isNull(int field) const override {
+        const int column = columns_[static_cast<size_t>(field)];
+        return column < 0 || read_.isNull(column);
+    }
+    std::string_view text(int field) const override {
+        const int column = columns_[static_cast<size_t>(field)];
+        return column < 0 ? std::string_view() : read_.text(column);
+    }
+
+private:
+    const StoredRow& read_;
+    const std::vector<int>& columns_;
+};
+
+// What bringing a database up to the program's schema version did.
+struct SchemaUpgrade {
+    int from = 0;
+    int to = 0;
+    QString backup; // the copy made before, or empty when none was made
+    bool upgraded() const { return to > from; }
+};
+
+class SqlDialect;
+
+// An open connection to the training database, through one engine. The engines keep their SQL (the
+// shape of each statement is SqlBuilder's, their own is a SqlDialect), their storage of dates and
+// booleans and their record identity to themselves; everything else in the program reads and writes
+// through this. Every failure is a DataError worded for the clerk, naming the file or the server.
+//
+// The database carries a schema version (Migrations). open() refuses one newer than the program
+// and brings an older one up to date, after the engine's backup of it, unless the source asks to
+// read it as it is; one that cannot take the change (read-only) still serves as long as it lacks
+// nothing the program needs.
 class Connection {
 public:
     // Connects to an existing database. The program never creates one; the admin tool does.
     static std::unique_ptr<Connection> open(const DataSource& source);
-    // Makes a new database with the four tables, filled by `fill` when one is given: a new SQLite
-    // file (refusing an existing one), or the tables on a server (refusing when one is there
-    // already). A new file appears only when all of it was written: on any failure (a full disk)
-    // no file is left behind. Admin tool and tests only.
+    // Makes a new database with the four tables at the program's schema version, filled by `fill`
+    // when one is given: a new SQLite file (refusing an existing one), or the tables on a server
+    // (refusing when one is there already). A new file appears only when all of it was written: on
+    // any failure (a full disk) no file is left behind. Admin tool and tests only.
     static void create(const DataSource& source, const std::function<void(Connection&)>& fill = {});
     // Throws DataError when `source` can never be connected to as given (a password in a server's URI).
     static void check(const DataSource& source);
@@ -114,18 +151,33 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const DataSource& source() const { return source_; }
+    const EngineTraits& traits() const;
 
-    // The table must exist with its fields in the fixed order. Throws DataError (BadSchema).
-    virtual void requireTable(const TableSchema& table) = 0;
+    // The schema version the database carries (0 for one made before versions were kept).
+    int schemaVersion();
+    // Throws DataError (NewerSchema) when a newer program made the database.
+    void refuseNewerSchema();
+    // Upgrades an older database to the program's version: the engine's backup first where it makes
+    // one, then every missing migration in one transaction. Throws DataError for a newer database,
+    // or one that cannot take a change the program needs.
+    SchemaUpgrade bringSchemaUpToDate();
+
+    // The table must exist with its fields in the fixed order (those its schema version has).
+    // Throws DataError (BadSchema).
+    void requireTable(const TableSchema& table);
     void requireTables();
+    // The positions of the table's fields the database has, in order: all of them once it is up to
+    // date, fewer in an older database read as it is.
+    std::vector<int> storedFields(const TableSchema& table);
+
     // The records the read selects, leaving its fields, `skip` and `limit` aside.
     virtual qint64 count(const TableRead& read) = 0;
     qint64 count(const TableSchema& table) { return count(TableRead{table, {}}); }
     // The count and the table's last identity, read at one moment: a later read up to that identity
     // with the same condition selects those same records, whatever was appended meanwhile.
     virtual ReadExtent extent(const TableRead& read) = 0;
-    // The four tables, in one transaction; refused when one of them is there already.
-    virtual void createTables() = 0;
+    // The four tables at the program's version, in one transaction; refused when one of them is there already.
+    void createTables();
 
     // Every record of the table, in table order: the order in which they were entered.
     using RowHandler = std::function<void(RecordId id, const StoredRow& row)>;
@@ -135,14 +187,11 @@ public:
     virtual void readRecords(const TableSchema& table, const std::vector<int>& fields, const std::vector<RecordId>& ids,
                              const RowHandler& handle) = 0;
 
-    // The indexes that make a participant's or a result's NIP a lookup instead of a full read, made
-    // where they are missing. Only where the connection may write: a file or a server that refuses
-    // (read-only, locked, no right to make an index) is left as it is and works without them.
-    virtual void prepareIndexes() = 0;
-
     // Each write is one transaction, durable when the call returns; what comes back is what the
     // database now holds. A change or a delete happens only while the record still holds
-    // `expected`; else it fails as a Conflict and nothing is written.
+    // `expected`; else it fails as a Conflict and nothing is written. Each engine runs a write in
+    // one place of its own (its write()), where a statement that must join every write (a history
+    // entry) goes.
     virtual StoredRecord insert(const TableSchema& table, const StoredValues& values) = 0;
     virtual StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                                 const StoredValues& values) = 0;
@@ -154,8 +203,9 @@ public:
     // missing; a database that has it keeps it as it is. Where the register is, a change or a delete
     // of a training result (update, remove of Tspp) revokes the result's certificate in the same
     // transaction.
-    virtual void prepareCertificateRegister() = 0;
     virtual bool hasCertificateRegister() = 0;
+    // Throws DataError when the register is missing: a database the program could not upgrade.
+    void prepareCertificateRegister();
     // Issues the certificates of these training results (identities of Tspp) in one transaction, or
     // finds the ones they have; one answer per result, in their order. Needs the register.
     virtual std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
@@ -167,10 +217,36 @@ public:
 
 protected:
     explicit Connection(DataSource source) : source_(std::move(source)) {}
+
+    virtual const SqlDialect& dialect() const = 0;
+    // The names of the table's columns in their order, hidden ones included; empty when there is no
+    // such table.
+    virtual QStringList columnsOf(const TableSchema& table) = 0;
+    // Columns the engine keeps beside the fields (its identity), which a table must have.
+    virtual QStringList hiddenColumns() const = 0;
+    // Whether an index (or any relation) of this name exists.
+    virtual bool hasIndex(const char* name) = 0;
+    virtual int storedSchemaVersion() = 0;
+    // Within the write transaction of a migration.
+    virtual void setSchemaVersion(int version) = 0;
+    // A statement of the schema's own (a table, a column, an index), without parameters.
+    virtual void execute(const QByteArray& sql) = 0;
+    // Runs `work` in one write transaction: all of it happens, or none.
+    virtual void inWriteTransaction(const std::function<void()>& work) = 0;
+    // A copy of the database as it is now, made before its upgrade from `version`; returns where.
+    virtual QString backUp(int version);
+
     DataError conflict() const;
     DataError missingTable(const TableSchema& table) const;
     DataError wrongFields(const QString& table, const QStringList& expected, const QStringList& found) const;
 
 private:
+    // Makes the base tables (when `makeTables`) and applies every migration after `from`.
+    void migrate(int from, bool makeTables);
+    void apply(const SchemaChange& change);
+    // Whether a required migration after `version` made a change the database does not have.
+    bool lacksRequiredChange(int version);
+
     DataSource source_;
+    std::optional<int> version_;
 };

@@ -20,6 +20,7 @@ public:
         OutOfMemory,
         Unreachable, // the server does not answer, or the connection to it broke
         LoginRefused,
+        NewerSchema, // made by a newer program: its layout is one this program does not know
         Other
     };
 

@@ -11,7 +11,7 @@ size_t slot(SharedSource source) {
 
 DataSession::DataSession(const Settings& settings, QObject* parent) : QObject(parent), settings_(settings) {}
 
-// The shared sources are its children and go with it.
+// The shared tables' cursors are its children and go with it.
 DataSession::~DataSession() = default;
 
 DataSource DataSession::source() const {
@@ -32,7 +32,7 @@ const TableSchema& DataSession::tableOf(SharedSource source) {
     return Schema::tdnp();
 }
 
-RecordSource& DataSession::openShared(SharedSource source) {
+RecordSource& DataSession::shared(SharedSource source) {
     QPointer<RecordSource>& open = open_[slot(source)];
     if (!open) {
         open = new RecordSource(this->source(), tableOf(source), this);
@@ -41,22 +41,22 @@ RecordSource& DataSession::openShared(SharedSource source) {
     return *open;
 }
 
-RecordSource& DataSession::shared(SharedSource source) {
-    if (!open_[slot(source)] && loader_)
-        loader_(source);
-    return openShared(source);
-}
-
 RecordSource* DataSession::findShared(SharedSource source) const {
     return open_[slot(source)].data();
 }
 
-void DataSession::release(RecordSource* source) {
+RecordSource* DataSession::view(SharedSource source, QObject* parent) {
+    RecordSource* view = RecordSource::peerOf(shared(source), parent);
+    view->setObjectName(QStringLiteral("Adodc1"));
+    return view;
+}
+
+void DataSession::release(const RecordSource* view) {
     for (auto& open : open_) {
-        if (open && open == source) {
+        if (open && view && open->isPeerOf(*view)) {
+            // A dialog may still be on its way through a step that uses it; it goes when that is done.
+            open->deleteLater();
             open.clear();
-            // Its window may still be on its way out and touch it; it goes when that is done.
-            source->deleteLater();
         }
     }
 }

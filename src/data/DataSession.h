@@ -5,29 +5,28 @@
 #include <QObject>
 #include <QPointer>
 #include <array>
-#include <functional>
-#include <memory>
 
 class RecordSource;
 class Settings;
 struct TableSchema;
 
-// The record sources that several windows share: the participants', the materials' and the units'.
-// Each is shown by one browse window, and the dialogs of that table work through it.
+// The tables that several windows share: the participants', the materials' and the units'. Each is
+// shown by one browse window, and the dialogs of that table find and write its records too.
 enum class SharedSource { Participants, Materials, Units };
 
 // The data side of one run of the program: where the training database is, read from the settings
-// each time a record source opens (so a changed setting applies to the windows opened after it), and
-// the shared record sources. A shared source lives while the window that shows it is loaded; a
-// dialog that needs one while that window is not loaded has the window made first (the program
-// makes it exist, loaded and hidden), and a source whose window closed is read afresh next time.
+// each time a table opens (so a changed setting applies to the windows opened after it), and the
+// shared tables.
+//
+// The session owns each shared table, with its current record: it opens it when a window or a dialog
+// first needs it and keeps it, whether or not a browse window shows it. A browse window is one view
+// of it, a cursor of its own that shares the table's current record (RecordSource::peerOf), so what
+// a dialog finds, adds or changes shows there at once, and what the clerk chooses there is what the
+// dialogs see as current. When the browse window of a table closes, the session lets the table go:
+// its next need reads it afresh, as the clerk expects of a window opened again.
 class DataSession : public QObject {
     Q_OBJECT
 public:
-    // Makes the window that shows a shared source exist, loaded and hidden; that window then calls
-    // openShared() as it loads.
-    using WindowLoader = std::function<void(SharedSource source)>;
-
     explicit DataSession(const Settings& settings, QObject* parent = nullptr);
     ~DataSession() override;
 
@@ -35,21 +34,19 @@ public:
     DataSource source() const;
     static const TableSchema& tableOf(SharedSource source);
 
-    void setWindowLoader(WindowLoader loader) { loader_ = std::move(loader); }
-
-    // For the window that shows it, as that window loads: the open shared source, or one opened now
-    // on the first record. Throws DataError.
-    RecordSource& openShared(SharedSource source);
-    // For a dialog: the shared source, its window loaded first when need be. Throws DataError.
+    // The table's current record, as every window of the table sees it: the table is opened and read
+    // now when it is not open, on its first record. Throws DataError.
     RecordSource& shared(SharedSource source);
-    // The open shared source, or nullptr; makes nothing.
+    // The open shared table's current record, or nullptr; opens nothing.
     RecordSource* findShared(SharedSource source) const;
-    // The window showing `source` closed: the source closes with it, and the next need reads its
-    // table afresh. A source that is not the open shared one is left alone.
-    void release(RecordSource* source);
+    // A browse window's own cursor over the shared table, sharing its current record; the table is
+    // opened when it is not open. Owned by `parent`. Throws DataError.
+    RecordSource* view(SharedSource source, QObject* parent);
+    // The browse window that showed `view` closed: the table goes with it, and its next need reads it
+    // afresh. A view of a table that is no longer the open one is left alone.
+    void release(const RecordSource* view);
 
 private:
     const Settings& settings_;
-    WindowLoader loader_;
     std::array<QPointer<RecordSource>, 3> open_;
 };

@@ -1,10 +1,8 @@
 #include "DataSource.h"
 
 #include "DataError.h"
+#include "Engines.h"
 #include "Settings.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 DataSource DataSource::sqliteFile(const QString& path) {
     DataSource source;
@@ -20,37 +18,42 @@ DataSource DataSource::server(const QString& uri) {
 }
 
 DataSource DataSource::fromSettings(const Settings& settings) {
-    const QString engine = settings.text(Settings::Key::DataEngine).trimmed();
+    const QString name = settings.text(Settings::Key::DataEngine).trimmed();
+    const ::Engine* engine = name.isEmpty() ? &Engines::of(Engine::Sqlite) : Engines::named(name);
+    if (!engine) {
+        throw DataError(DataError::Kind::Other,
+                        QStringLiteral("Pengaturan data/engine berisi \"%1\", yang tidak dikenal. Isilah sqlite "
+                                       "(berkas DIKLAT.mdb di folder data) atau postgresql (server di data/server).")
+                            .arg(name));
+    }
     DataSource source;
-    if (engine.isEmpty() || engine == QLatin1String("sqlite")) {
-        source = sqliteFile(settings.databasePath());
-    } else if (engine == QLatin1String("postgresql")) {
-        const QString uri = settings.text(Settings::Key::DataServer).trimmed();
-        if (uri.isEmpty()) {
+    source.engine = engine->id;
+    if (engine->traits.holdsAFile) {
+        source.location = settings.databasePath();
+    } else {
+        source.location = settings.text(Settings::Key::DataServer).trimmed();
+        if (source.location.isEmpty()) {
             throw DataError(DataError::Kind::Missing,
                             QStringLiteral("Pengaturan data/engine memilih server PostgreSQL, tetapi data/server "
                                            "kosong. Isi alamat servernya, misalnya dengan perintah:\n"
                                            "diklat-admin config data/server postgresql://diklat@localhost/diklat"));
         }
-        source = server(uri);
-    } else {
-        throw DataError(DataError::Kind::Other,
-                        QStringLiteral("Pengaturan data/engine berisi \"%1\", yang tidak dikenal. Isilah sqlite "
-                                       "(berkas DIKLAT.mdb di folder data) atau postgresql (server di data/server).")
-                            .arg(engine));
     }
     source.lockTimeoutMs = settings.busyTimeoutMs();
     return source;
 }
 
 DataSource DataSource::fromArgument(const QString& text) {
-    if (text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://")))
-        return server(text);
-    return sqliteFile(text);
+    DataSource source;
+    source.engine = Engines::forArgument(text).id;
+    source.location = text;
+    return source;
+}
+
+const EngineTraits& DataSource::traits() const {
+    return Engines::of(engine).traits;
 }
 
 QString DataSource::described() const {
-    if (isServer())
-        return QStringLiteral("server %1").arg(location);
-    return QStringLiteral("berkas basis data %1").arg(QDir::toNativeSeparators(QFileInfo(location).absoluteFilePath()));
+    return Engines::of(engine).describe(location);
 }

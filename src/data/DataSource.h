@@ -4,6 +4,18 @@
 
 class Settings;
 
+// What an engine is, for the code that treats engines differently. Engines.cpp lists them.
+struct EngineTraits {
+    // The database is one file in the data folder: the program makes its daily copy, restore puts
+    // a copy in its place, and the program marks the folder in use while it has the file open.
+    bool holdsAFile;
+    // diklat-admin backup copies it as it is, with the engine's own online copy; a database that
+    // cannot is copied into a new SQLite file instead (and backed up with its server's own tools).
+    bool canBackUpItself;
+    // It makes a copy of itself before its layout is upgraded.
+    bool backsUpBeforeUpgrade;
+};
+
 // Where the training database is: DIKLAT.mdb, an SQLite file, or a PostgreSQL server named by a
 // libpq connection URI that carries no password (libpq takes it from its password or service file).
 struct DataSource {
@@ -20,6 +32,12 @@ struct DataSource {
     // The program's own connections to a file mark its data folder as in use while they are open,
     // so that diklat-admin restore never replaces the file under them.
     bool marksFolderInUse = false;
+    // Opens an older database as it is, without upgrading its layout: the source of a copy, a file
+    // offered to restore. It is read with the fields it has.
+    bool keepsSchema = false;
+    // Another connection to it has just checked its schema version: a second connection of the
+    // same window (its table's read) need not ask again.
+    bool schemaChecked = false;
 
     static DataSource sqliteFile(const QString& path);
     static DataSource server(const QString& uri);
@@ -29,7 +47,8 @@ struct DataSource {
     // A path, or a postgresql:// (postgres://) URI, as the admin tool's arguments give them.
     static DataSource fromArgument(const QString& text);
 
-    bool isServer() const { return engine == Engine::Postgresql; }
+    // What its engine is and can do (Engines.cpp).
+    const EngineTraits& traits() const;
     // How messages name it: "berkas basis data /srv/DIKLAT/DIKLAT.mdb" or "server postgresql://...".
     QString described() const;
 };

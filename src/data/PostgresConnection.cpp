@@ -4,6 +4,7 @@
 #include "DataError.h"
 #include "FieldText.h"
 #include "LibPq.h"
+#include "SqlBuilder.h"
 
 #include <QDeadlineTimer>
 #include <cerrno>
@@ -21,43 +22,6 @@ namespace {
 constexpr const char* identityColumn = "record_id";
 constexpr int fetchSize = 5000;
 constexpr int firstFetchSize = 200;
-
-QByteArray quoted(const char* name) {
-    return '"' + QByteArray(name) + '"';
-}
-
-QByteArray fieldList(const TableSchema& table, const std::vector<int>& fields) {
-    QByteArray list;
-    for (const int field : fields)
-        list += (list.isEmpty() ? "" : ", ") + quoted(table.fields[static_cast<size_t>(field)].name);
-    return list;
-}
-
-std::vector<int> allFields(const TableSchema& table) {
-    std::vector<int> fields(static_cast<size_t>(table.fieldCount()));
-    for (int i = 0; i < table.fieldCount(); ++i)
-        fields[static_cast<size_t>(i)] = i;
-    return fields;
-}
-
-QByteArray sqlType(FieldKind kind) {
-    switch (kind) {
-    case FieldKind::Text:
-        return "text";
-    case FieldKind::Date:
-        return "timestamp(0) without time zone";
-    case FieldKind::Boolean:
-        return "boolean";
-    }
-    return "text";
-}
-
-QByteArray createSql(const TableSchema& table) {
-    QByteArray sql = "CREATE TABLE " + quoted(table.name) + " (";
-    for (const FieldSchema& field : table.fields)
-        sql += quoted(field.name) + ' ' + sqlType(field.kind) + ", ";
-    return sql + identityColumn + QByteArray(" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY)");
-}
 
 // The server's text forms, read with DateStyle ISO, turned into the ones every engine gives: a date
 // without its time of day when it has none, and a boolean as 1 or 0.
@@ -85,31 +49,77 @@ QByteArray toServer(FieldKind kind, std::string_view text) {
     return {text.data(), qsizetype(text.size())};
 }
 
+// The server's side of the shared SQL: $n parameters, the record_id column, the "C" collation for
+// comparing texts byte for byte whatever the database's own collation, and real booleans.
+class PostgresDialect : public SqlDialect {
+public:
+    QByteArray placeholder(int number) const override { return "$" + QByteArray::number(number); }
+    QByteArray identity() const override { return identityColumn; }
+    QByteArray identityDeclaration() const override { return "bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"; }
+    QByteArray columnType(FieldKind kind) const override {
+        switch (kind) {
+        case FieldKind::Text:
+            return "text";
+        case FieldKind::Date:
+            return "timestamp(0) without time zone";
+        case FieldKind::Boolean:
+            return "boolean";
+        }
+        return "text";
+    }
+    QByteArray textColumn(const QByteArray& column) const override { return column + " COLLATE \"C\""; }
+    QByteArray booleanIs(const QByteArray& column, bool value) const override {
+        return "(" + column + (value ? " IS TRUE)" : " IS NOT TRUE)");
+    }
+    QByteArray trueLiteral() const override { return "TRUE"; }
+    QByteArray falseLiteral() const override { return "FALSE"; }
+    QByteArray noLimit() const override { return "ALL"; }
+    QByteArray identityIn(const QByteArray& parameter) const override {
+        return QByteArray(identityColumn) + " = ANY(" + parameter + "::bigint[])";
+    }
+    QByteArray identityList(const std::vector<RecordId>& ids) const override {
+        QByteArray list = "{";
+        for (const RecordId id : ids)
+            list += (list.size() > 1 ? "," : "") + QByteArray::number(id);
+        return list + "}";
+    }
+    SqlParameter written(FieldKind kind, const StoredValue& value) const override {
+        if (value.null)
+            return {};
+        return SqlParameter::ofText(toServer(kind, {value.bytes.constData(), static_cast<size_t>(value.bytes.size())}));
+    }
+};
+
+const PostgresDialect postgresDialect;
+
+// A statement's parameters as libpq takes them: texts that outlive the pointers, NULL as a null pointer.
+class ServerParameters {
+public:
+    explicit ServerParameters(const std::vector<SqlParameter>& parameters) {
+        for (const SqlParameter& parameter : parameters) {
+            if (parameter.kind == SqlParameter::Kind::Integer)
+                texts_.emplace_back(QByteArray::number(parameter.integer));
+            else if (parameter.kind == SqlParameter::Kind::Text)
+                texts_.emplace_back(parameter.text);
+            else
+                texts_.emplace_back();
+        }
+        for (const auto& text : texts_)
+            pointers_.push_back(text ? text->constData() : nullptr);
+    }
+    const std::vector<const char*>& pointers() const { return pointers_; }
+
+private:
+    std::vector<std::optional<QByteArray>> texts_;
+    std::vector<const char*> pointers_;
+};
+
+// The table holding the database's schema version, one row.
+constexpr const char* versionTable = "diklat_schema";
+
 std::string_view view(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<size_t>(bytes.size())};
 }
-
-// Text parameters that outlive the pointers handed to libpq; a null pointer is SQL NULL.
-class Parameters {
-public:
-    void add(FieldKind kind, const StoredValue& value) {
-        values_.push_back(value.null ? std::optional<QByteArray>() : toServer(kind, view(value.bytes)));
-    }
-    void add(const QByteArray& text) { values_.emplace_back(text); }
-    void addAll(const TableSchema& table, const StoredValues& values) {
-        for (int i = 0; i < table.fieldCount(); ++i)
-            add(table.fields[i].kind, values[static_cast<size_t>(i)]);
-    }
-    std::vector<const char*> pointers() const {
-        std::vector<const char*> list;
-        for (const auto& value : values_)
-            list.push_back(value ? value->constData() : nullptr);
-        return list;
-    }
-
-private:
-    std::vector<std::optional<QByteArray>> values_;
-};
 
 RecordId recordId(const char* text) {
     RecordId id = 0;
@@ -145,7 +155,7 @@ std::vector<FieldKind> kindsOf(const TableSchema& table, const std::vector<int>&
 }
 
 StoredValues valuesOf(const PGresult* result, const TableSchema& table, int offset) {
-    ResultRow row(result, kindsOf(table, allFields(table)), offset);
+    ResultRow row(result, kindsOf(table, SqlBuilder::allFields(table)), offset);
     StoredValues values(static_cast<size_t>(table.fieldCount()));
     for (int i = 0; i < table.fieldCount(); ++i) {
         if (!row.isNull(i)) {
@@ -155,70 +165,6 @@ StoredValues valuesOf(const PGresult* result, const TableSchema& table, int offs
     }
     return values;
 }
-
-// The SQL of a read's WHERE clause, its values as parameters $1, $2, ... of `parameters`.
-class SqlWhere {
-public:
-    SqlWhere(const TableSchema& table, Parameters& parameters) : table_(table), parameters_(parameters) {}
-
-    QByteArray of(const TableRead& read) {
-        QByteArray sql = condition(read.where);
-        if (read.after)
-            sql += " AND " + QByteArray(identityColumn) + " > " + value(QByteArray::number(*read.after));
-        if (read.upTo)
-            sql += " AND " + QByteArray(identityColumn) + " <= " + value(QByteArray::number(*read.upTo));
-        return sql;
-    }
-    QByteArray value(const QByteArray& text) {
-        parameters_.add(text);
-        return "$" + QByteArray::number(++count_);
-    }
-
-private:
-    QByteArray field(int position) const { return quoted(table_.fields[static_cast<size_t>(position)].name); }
-    QByteArray join(const std::vector<RowCondition>& parts, const char* op, const char* none) {
-        if (parts.empty())
-            return none;
-        QByteArray sql = "(";
-        for (size_t i = 0; i < parts.size(); ++i)
-            sql += (i > 0 ? op : "") + condition(parts[i]);
-        return sql + ")";
-    }
-    // Each part is true or false, never NULL. Texts compare in the "C" collation, byte for byte,
-    // whatever the database's own collation; the NIP indexes are made in it too.
-    QByteArray condition(const RowCondition& c) {
-        switch (c.kind) {
-        case RowCondition::Kind::Always:
-            return "TRUE";
-        case RowCondition::Kind::Never:
-            return "FALSE";
-        case RowCondition::Kind::TextEquals:
-            if (c.text.isEmpty())
-                return "(" + field(c.field) + " COLLATE \"C\" = " + value(c.text) + " OR " + field(c.field) +
-                       " IS NULL)";
-            return "(" + field(c.field) + " COLLATE \"C\" = " + value(c.text) + " AND " + field(c.field) +
-                   " IS NOT NULL)";
-        case RowCondition::Kind::TextDiffers:
-            if (c.text.isEmpty())
-                return "(" + field(c.field) + " COLLATE \"C\" <> " + value(c.text) + " AND " + field(c.field) +
-                       " IS NOT NULL)";
-            return "(" + field(c.field) + " COLLATE \"C\" <> " + value(c.text) + " OR " + field(c.field) + " IS NULL)";
-        case RowCondition::Kind::BooleanIs:
-            return "(" + field(c.field) + (c.boolean ? " IS TRUE)" : " IS NOT TRUE)");
-        case RowCondition::Kind::Not:
-            return "(NOT " + condition(c.parts.at(0)) + ")";
-        case RowCondition::Kind::All:
-            return join(c.parts, " AND ", "TRUE");
-        case RowCondition::Kind::Any:
-            return join(c.parts, " OR ", "FALSE");
-        }
-        return "TRUE";
-    }
-
-    const TableSchema& table_;
-    Parameters& parameters_;
-    int count_ = 0;
-};
 
 void ignoreNotice(void*, const char*) {}
 
@@ -253,90 +199,6 @@ void appendCopyValue(QByteArray& line, bool null, std::string_view text) {
     }
 }
 
-class ServerTransaction {
-public:
-    ServerTransaction(PostgresConnection& connection, const QString& action)
-        : connection_(connection), action_(action) {
-        connection_.begin(action_);
-    }
-    ~ServerTransaction() {
-        if (open_)
-            connection_.rollback();
-    }
-    ServerTransaction(const ServerTransaction&) = delete;
-    ServerTransaction& operator=(const ServerTransaction&) = delete;
-    void commit() {
-        connection_.commit(action_);
-        open_ = false;
-    }
-
-private:
-    PostgresConnection& connection_;
-    QString action_;
-    bool open_ = true;
-};
-
-class PostgresLoad : public TableLoad {
-public:
-    explicit PostgresLoad(PostgresConnection& connection)
-        : connection_(connection), transaction_(connection, action()) {}
-    ~PostgresLoad() override {
-        if (table_)
-            connection_.abortCopy();
-    }
-    void beginTable(const TableSchema& table) override {
-        finishTable();
-        connection_.run("COPY " + quoted(table.name) + " (" + fieldList(table, allFields(table)) + ") FROM STDIN", {},
-                        action());
-        table_ = &table;
-        loaded_.push_back(&table);
-    }
-    void append(const StoredRow& record) override {
-        for (int i = 0; i < table_->fieldCount(); ++i) {
-            if (i > 0)
-                buffer_ += '\t';
-            const bool null = record.isNull(i);
-            const FieldKind kind = table_->fields[i].kind;
-            const std::string_view text = null ? std::string_view() : record.text(i);
-            if (!null && kind == FieldKind::Boolean)
-                appendCopyValue(buffer_, false, view(toServer(kind, text)));
-            else
-                appendCopyValue(buffer_, null, text);
-        }
-        buffer_ += '\n';
-        if (buffer_.size() >= qsizetype(256) * 1024)
-            flush();
-    }
-    void commit() override {
-        finishTable();
-        // The planner's figures for the tables just filled: without them a lookup by NIP right after
-        // an import or a copy may scan the whole table until autovacuum gets round to it.
-        for (const TableSchema* table : loaded_)
-            connection_.run("ANALYZE " + quoted(table->name), {}, action());
-        transaction_.commit();
-    }
-
-private:
-    static QString action() { return QStringLiteral("menyalin data"); }
-    void flush() {
-        connection_.putCopyData(buffer_, action());
-        buffer_.clear();
-    }
-    void finishTable() {
-        if (!table_)
-            return;
-        if (!buffer_.isEmpty())
-            flush();
-        table_ = nullptr;
-        connection_.endCopy(action());
-    }
-
-    PostgresConnection& connection_;
-    ServerTransaction transaction_;
-    const TableSchema* table_ = nullptr;
-    std::vector<const TableSchema*> loaded_;
-    QByteArray buffer_;
-};
 } // namespace
 
 PostgresConnection::Result::~Result() {
@@ -456,6 +318,92 @@ private:
     std::vector<Idle> idle_;
 };
 } // namespace
+
+// BEGIN ... COMMIT around several commands; rolled back when left without commit().
+class PostgresConnection::Transaction {
+public:
+    Transaction(PostgresConnection& connection, const QString& action) : connection_(connection), action_(action) {
+        connection_.begin(action_);
+    }
+    ~Transaction() {
+        if (open_)
+            connection_.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit() {
+        connection_.commit(action_);
+        open_ = false;
+    }
+
+private:
+    PostgresConnection& connection_;
+    QString action_;
+    bool open_ = true;
+};
+
+class PostgresConnection::Load : public TableLoad {
+public:
+    explicit Load(PostgresConnection& connection) : connection_(connection), transaction_(connection, action()) {}
+    ~Load() override {
+        if (table_)
+            connection_.abortCopy();
+    }
+    void beginTable(const TableSchema& table) override {
+        finishTable();
+        const SqlBuilder sql(postgresDialect);
+        connection_.run("COPY " + SqlBuilder::quoted(table.name) + " (" +
+                            sql.fieldList(table, SqlBuilder::allFields(table)) + ") FROM STDIN",
+                        {}, action());
+        table_ = &table;
+        loaded_.push_back(&table);
+    }
+    void append(const StoredRow& record) override {
+        for (int i = 0; i < table_->fieldCount(); ++i) {
+            if (i > 0)
+                buffer_ += '\t';
+            const bool null = record.isNull(i);
+            const FieldKind kind = table_->fields[i].kind;
+            const std::string_view text = null ? std::string_view() : record.text(i);
+            if (!null && kind == FieldKind::Boolean)
+                appendCopyValue(buffer_, false, view(toServer(kind, text)));
+            else
+                appendCopyValue(buffer_, null, text);
+        }
+        buffer_ += '\n';
+        if (buffer_.size() >= qsizetype(256) * 1024)
+            flush();
+    }
+    void commit() override {
+        finishTable();
+        // The planner's figures for the tables just filled: without them a lookup by NIP right after
+        // an import or a copy may scan the whole table until autovacuum gets round to it.
+        for (const TableSchema* table : loaded_)
+            connection_.run("ANALYZE " + SqlBuilder::quoted(table->name), {}, action());
+        transaction_.commit();
+    }
+
+private:
+    static QString action() { return QStringLiteral("menyalin data"); }
+    void flush() {
+        connection_.putCopyData(buffer_, action());
+        buffer_.clear();
+    }
+    void finishTable() {
+        if (!table_)
+            return;
+        if (!buffer_.isEmpty())
+            flush();
+        table_ = nullptr;
+        connection_.endCopy(action());
+    }
+
+    PostgresConnection& connection_;
+    Transaction transaction_;
+    const TableSchema* table_ = nullptr;
+    std::vector<const TableSchema*> loaded_;
+    QByteArray buffer_;
+};
 
 PostgresConnection::PostgresConnection(const DataSource& source) : Connection(source) {
     connect();
@@ -763,31 +711,6 @@ void PostgresConnection::failCommand(const PGresult* result, const QString& acti
     throw DataError(DataError::Kind::Other, QStringLiteral("Gagal %1 pada %2 (%3).").arg(action, server, detail));
 }
 
-void PostgresConnection::createTables() {
-    const QString action = QStringLiteral("membuat tabel");
-    ServerTransaction transaction(*this, action);
-    for (const TableSchema* table : Schema::tables()) {
-        const QByteArray name = quoted(table->name);
-        const Result found = run("SELECT to_regclass($1) IS NOT NULL", {name.constData()}, action);
-        if (qstrcmp(libpq().PQgetvalue(found.get(), 0, 0), "t") == 0) {
-            throw DataError(DataError::Kind::Other, QStringLiteral("Tabel %1 sudah ada di %2; tidak ada yang diubah.")
-                                                        .arg(QLatin1String(table->name), source().described()));
-        }
-        run(createSql(*table), {}, action);
-    }
-    createCertificateRegister(action);
-    prepareIndexes();
-    transaction.commit();
-}
-
-void PostgresConnection::createCertificateRegister(const QString& action) {
-    run(createSql(Schema::tsertifikat()), {}, action);
-    // The numbers are unique in the database itself, whatever program writes the register.
-    run(R"(CREATE UNIQUE INDEX "Tsertifikat_Nomor" ON "Tsertifikat" ("Nomor"))", {}, action);
-    run(R"(CREATE UNIQUE INDEX "Tsertifikat_Urut" ON "Tsertifikat" ("Urut"))", {}, action);
-    run(R"(CREATE INDEX "Tsertifikat_NIP" ON "Tsertifikat" ("NIP"))", {}, action);
-}
-
 bool PostgresConnection::hasCertificateRegister() {
     // Once there, the register stays; until then every write of a result asks again, as another
     // program may make it meanwhile.
@@ -799,66 +722,86 @@ bool PostgresConnection::hasCertificateRegister() {
     return registerSeen_;
 }
 
-void PostgresConnection::prepareCertificateRegister() {
-    const QString action = QStringLiteral("membuat register sertifikat");
-    if (hasCertificateRegister())
-        return;
-    ServerTransaction transaction(*this, action);
-    // Two programs making it at once: the second waits here, then finds it made.
-    run("SELECT pg_advisory_xact_lock(7340026)", {}, action);
-    const Result found = run("SELECT to_regclass('\"Tsertifikat\"') IS NOT NULL", {}, action);
-    if (qstrcmp(libpq().PQgetvalue(found.get(), 0, 0), "t") != 0)
-        createCertificateRegister(action);
-    transaction.commit();
-    registerSeen_ = true;
+namespace {
+void addValue(std::vector<SqlParameter>& parameters, FieldKind kind, const StoredValue& value) {
+    parameters.push_back(value.null ? SqlParameter{} : SqlParameter::ofText(toServer(kind, view(value.bytes))));
 }
 
-namespace {
+QByteArray nextParameter(const std::vector<SqlParameter>& parameters, const char* cast = "") {
+    return "$" + QByteArray::number(parameters.size()) + cast;
+}
+
 // The register's fields that copy a result, each not distinct from the next parameters.
-QByteArray sameCopy(const StoredValues& copied, Parameters& parameters) {
+QByteArray sameCopy(const StoredValues& copied, std::vector<SqlParameter>& parameters) {
     QByteArray sql;
     const TableSchema& table = Schema::tsertifikat();
     for (size_t i = 0; i < copied.size(); ++i) {
         const FieldSchema& field = table.fields[size_t(CertificateRegister::copiedFields()[i])];
-        parameters.add(field.kind, copied[i]);
-        sql += (sql.isEmpty() ? "" : " AND ") + quoted(field.name) + " IS NOT DISTINCT FROM $" +
-               QByteArray::number(parameters.pointers().size()) +
-               (field.kind == FieldKind::Date ? "::timestamp" : "::text");
+        addValue(parameters, field.kind, copied[i]);
+        sql += (sql.isEmpty() ? "" : " AND ") + SqlBuilder::quoted(field.name) + " IS NOT DISTINCT FROM " +
+               nextParameter(parameters, field.kind == FieldKind::Date ? "::timestamp" : "::text");
     }
     return sql;
 }
 
+QByteArray allOf(const TableSchema& table) {
+    QByteArray list;
+    for (const FieldSchema& field : table.fields)
+        list += (list.isEmpty() ? "" : ", ") + SqlBuilder::quoted(field.name);
+    return list;
+}
+
+// `write` (an update or delete of a Tspp record, RETURNING) made to revoke, in the same statement,
+// the certificates that copied the result as it stood: only when the write went through.
+SqlStatement revokingWith(PostgresConnection& connection, const TableSchema& table, const StoredValues& before,
+                          SqlStatement write, const QString& reason) {
+    if (&table != &Schema::tspp() || !connection.hasCertificateRegister())
+        return write;
+    std::vector<SqlParameter>& parameters = write.parameters;
+    parameters.push_back(SqlParameter::ofText(FieldText::storedDate(QDate::currentDate()).toUtf8()));
+    const QByteArray day = nextParameter(parameters, "::timestamp");
+    parameters.push_back(SqlParameter::ofText(reason.toUtf8()));
+    const QByteArray why = nextParameter(parameters, "::text");
+    const QByteArray same = sameCopy(CertificateRegister::copiedValues(before), parameters);
+    write.sql = "WITH written AS (" + write.sql + R"(), revoked AS (UPDATE "Tsertifikat" SET "Dicabut" = true, )" +
+                R"("Tanggal_Dicabut" = )" + day + R"(, "Alasan_Dicabut" = )" + why + " WHERE " + same +
+                R"( AND NOT "Dicabut" AND EXISTS (SELECT 1 FROM written)) SELECT * FROM written)";
+    return write;
+}
+
+} // namespace
+
 // The register's steps of an issue, inside the transaction the issue holds.
-class ServerRegister : public CertificateRegister::Store {
+class PostgresConnection::Register : public CertificateRegister::Store {
 public:
-    explicit ServerRegister(PostgresConnection& connection) : connection_(connection) {}
+    explicit Register(PostgresConnection& connection) : connection_(connection) {}
 
     qint64 lastSerial() override {
-        const PostgresConnection::Result last =
-            connection_.run(R"(SELECT max("Urut") FROM "Tsertifikat")", {}, action_);
+        const Result last = connection_.run(QByteArray(R"(SELECT max("Urut") FROM "Tsertifikat")"), {}, action_);
         return libpq().PQgetisnull(last.get(), 0, 0)
                    ? 0
                    : CertificateRegister::serialOf(libpq().PQgetvalue(last.get(), 0, 0));
     }
     bool result(RecordId id, StoredValues& values) override {
         const TableSchema& table = Schema::tspp();
-        const QByteArray key = QByteArray::number(id);
-        const PostgresConnection::Result found =
-            connection_.run("SELECT " + fieldList(table, allFields(table)) + " FROM " + quoted(table.name) + " WHERE " +
-                                identityColumn + " = $1",
-                            {key.constData()}, action_);
+        const Result found =
+            connection_.run(SqlStatement{"SELECT " + allOf(table) + " FROM " + SqlBuilder::quoted(table.name) +
+                                             " WHERE " + identityColumn + " = $1",
+                                         {SqlParameter::ofInteger(id)}},
+                            action_);
         if (found.rows() != 1)
             return false;
         values = valuesOf(found.get(), table, 0);
         return true;
     }
     RecordId validCertificate(const StoredValues& copied) override {
-        Parameters parameters;
+        std::vector<SqlParameter> parameters;
         const QByteArray same = sameCopy(copied, parameters);
-        const PostgresConnection::Result found =
-            connection_.run("SELECT " + QByteArray(identityColumn) + R"( FROM "Tsertifikat" WHERE )" + same +
-                                R"( AND NOT "Dicabut" ORDER BY )" + identityColumn + " LIMIT 1",
-                            parameters.pointers(), action_);
+        const Result found =
+            connection_.run(SqlStatement{"SELECT " + QByteArray(identityColumn) + R"( FROM "Tsertifikat" WHERE )" +
+                                             same + R"( AND NOT "Dicabut" ORDER BY )" + identityColumn + " LIMIT 1",
+                                         parameters},
+                            action_);
         if (found.rows() != 1)
             return 0;
         return recordId(libpq().PQgetvalue(found.get(), 0, 0));
@@ -866,77 +809,112 @@ public:
     RecordId insert(const StoredValues& values) override {
         const TableSchema& table = Schema::tsertifikat();
         QByteArray placeholders;
-        for (int i = 1; i <= table.fieldCount(); ++i)
-            placeholders += (i > 1 ? ", $" : "$") + QByteArray::number(i);
-        Parameters parameters;
-        parameters.addAll(table, values);
-        const PostgresConnection::Result stored =
-            connection_.run(R"(INSERT INTO "Tsertifikat" ()" + fieldList(table, allFields(table)) + ") VALUES (" +
-                                placeholders + ") RETURNING " + identityColumn,
-                            parameters.pointers(), action_);
+        std::vector<SqlParameter> parameters;
+        for (int i = 0; i < table.fieldCount(); ++i) {
+            addValue(parameters, table.fields[size_t(i)].kind, values[size_t(i)]);
+            placeholders += (i > 0 ? ", " : "") + nextParameter(parameters);
+        }
+        const Result stored =
+            connection_.run(SqlStatement{R"(INSERT INTO "Tsertifikat" ()" + allOf(table) + ") VALUES (" + placeholders +
+                                             ") RETURNING " + identityColumn,
+                                         parameters},
+                            action_);
         return recordId(libpq().PQgetvalue(stored.get(), 0, 0));
     }
     void revokeEarlier(RecordId result, const QByteArray& nip, const QDate& day) override {
-        const QByteArray date = FieldText::storedDate(day).toUtf8();
-        const QByteArray why = CertificateRegister::differsReason.toUtf8();
-        const QByteArray key = QByteArray::number(result);
-        connection_.run(R"(UPDATE "Tsertifikat" SET "Dicabut" = true, "Tanggal_Dicabut" = $1, "Alasan_Dicabut" = $2 )"
-                        R"(WHERE "Hasil" = $3 AND "NIP" = $4 AND NOT "Dicabut")",
-                        {date.constData(), why.constData(), key.constData(), nip.constData()}, action_);
+        connection_.run(SqlStatement{R"(UPDATE "Tsertifikat" SET "Dicabut" = true, "Tanggal_Dicabut" = $1::timestamp, )"
+                                     R"("Alasan_Dicabut" = $2 WHERE "Hasil" = $3 AND "NIP" = $4 AND NOT "Dicabut")",
+                                     {SqlParameter::ofText(FieldText::storedDate(day).toUtf8()),
+                                      SqlParameter::ofText(CertificateRegister::differsReason.toUtf8()),
+                                      SqlParameter::ofText(QByteArray::number(result)), SqlParameter::ofText(nip)}},
+                        action_);
     }
 
 private:
     PostgresConnection& connection_;
     const QString action_ = QStringLiteral("menerbitkan sertifikat");
 };
-} // namespace
 
 std::vector<CertificateRegister::Issued>
 PostgresConnection::issueCertificates(const std::vector<RecordId>& results, const CertificateRegister::Issue& issue) {
     const QString action = QStringLiteral("menerbitkan sertifikat");
-    requireTable(Schema::tsertifikat());
-    ServerTransaction transaction(*this, action);
+    prepareCertificateRegister();
+    Transaction transaction(*this, action);
     // One issue at a time across the office: each running number is taken once.
-    run(R"(LOCK TABLE "Tsertifikat" IN SHARE ROW EXCLUSIVE MODE)", {}, action);
-    ServerRegister store(*this);
+    run(QByteArray(R"(LOCK TABLE "Tsertifikat" IN SHARE ROW EXCLUSIVE MODE)"), {}, action);
+    Register store(*this);
     std::vector<CertificateRegister::Issued> issued = CertificateRegister::issue(store, results, issue);
     transaction.commit();
     return issued;
 }
 
-void PostgresConnection::requireTable(const TableSchema& table) {
-    const QByteArray name = quoted(table.name);
+const SqlDialect& PostgresConnection::dialect() const {
+    return postgresDialect;
+}
+
+PostgresConnection::Result PostgresConnection::run(const SqlStatement& statement, const QString& action) {
+    const ServerParameters parameters(statement.parameters);
+    return run(statement.sql, parameters.pointers(), action);
+}
+
+QStringList PostgresConnection::columnsOf(const TableSchema& table) {
+    const QByteArray name = SqlBuilder::quoted(table.name);
     const Result columns = run("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass($1) AND attnum > 0 "
                                "AND NOT attisdropped ORDER BY attnum",
                                {name.constData()}, QStringLiteral("memeriksa tabel %1").arg(QLatin1String(table.name)));
     QStringList found;
     for (int row = 0; row < columns.rows(); ++row)
         found << QString::fromUtf8(libpq().PQgetvalue(columns.get(), row, 0));
-    if (found.isEmpty())
-        throw missingTable(table);
-    const QStringList expected = table.fieldNames() << QLatin1String(identityColumn);
-    if (found != expected)
-        throw wrongFields(QLatin1String(table.name), expected, found);
+    return found;
+}
+
+QStringList PostgresConnection::hiddenColumns() const {
+    return {QLatin1String(identityColumn)};
+}
+
+bool PostgresConnection::hasIndex(const char* name) {
+    const QByteArray quoted = SqlBuilder::quoted(name);
+    const Result found =
+        run("SELECT to_regclass($1) IS NOT NULL", {quoted.constData()}, QStringLiteral("memeriksa indeks"));
+    return qstrcmp(libpq().PQgetvalue(found.get(), 0, 0), "t") == 0;
+}
+
+int PostgresConnection::storedSchemaVersion() {
+    const QString action = QStringLiteral("membaca versi susunan basis data");
+    if (!hasIndex(versionTable))
+        return 0;
+    const Result version = run("SELECT max(version) FROM " + QByteArray(versionTable), {}, action);
+    return libpq().PQgetisnull(version.get(), 0, 0) ? 0 : QByteArray(libpq().PQgetvalue(version.get(), 0, 0)).toInt();
+}
+
+void PostgresConnection::setSchemaVersion(int version) {
+    const QString action = QStringLiteral("mencatat versi susunan basis data");
+    run("CREATE TABLE IF NOT EXISTS " + QByteArray(versionTable) + " (version integer NOT NULL)", {}, action);
+    run("DELETE FROM " + QByteArray(versionTable), {}, action);
+    const QByteArray number = QByteArray::number(version);
+    run("INSERT INTO " + QByteArray(versionTable) + " (version) VALUES ($1)", {number.constData()}, action);
+}
+
+void PostgresConnection::execute(const QByteArray& sql) {
+    run(sql, {}, QStringLiteral("memperbarui susunan basis data"));
+}
+
+void PostgresConnection::inWriteTransaction(const std::function<void()>& work) {
+    Transaction transaction(*this, QStringLiteral("memperbarui susunan basis data"));
+    work();
+    transaction.commit();
 }
 
 qint64 PostgresConnection::count(const TableRead& read) {
-    Parameters parameters;
-    SqlWhere where(read.table, parameters);
-    const QByteArray sql = "SELECT count(*) FROM " + quoted(read.table.name) + " WHERE " + where.of(read);
-    const Result count =
-        run(sql, parameters.pointers(), QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
+    const Result count = run(SqlBuilder(postgresDialect).count(read),
+                             QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
     return QByteArray(libpq().PQgetvalue(count.get(), 0, 0)).toLongLong();
 }
 
 ReadExtent PostgresConnection::extent(const TableRead& read) {
     // One statement, so both figures come from one snapshot.
-    Parameters parameters;
-    SqlWhere where(read.table, parameters);
-    const QByteArray table = quoted(read.table.name);
-    const QByteArray sql = "SELECT (SELECT max(" + QByteArray(identityColumn) + ") FROM " + table +
-                           "), (SELECT count(*) FROM " + table + " WHERE " + where.of(read) + ")";
-    const Result figures =
-        run(sql, parameters.pointers(), QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
+    const Result figures = run(SqlBuilder(postgresDialect).extent(read),
+                               QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
     ReadExtent extent;
     if (!libpq().PQgetisnull(figures.get(), 0, 0))
         extent.last = recordId(libpq().PQgetvalue(figures.get(), 0, 0));
@@ -944,48 +922,20 @@ ReadExtent PostgresConnection::extent(const TableRead& read) {
     return extent;
 }
 
-void PostgresConnection::prepareIndexes() {
-    const QString action = QStringLiteral("membuat indeks");
-    for (const Schema::IndexSchema& index : Schema::indexes()) {
-        const QByteArray name = quoted(index.name);
-        const Result found = run("SELECT to_regclass($1) IS NOT NULL", {name.constData()}, action);
-        if (qstrcmp(libpq().PQgetvalue(found.get(), 0, 0), "t") == 0)
-            continue;
-        try {
-            run("CREATE INDEX IF NOT EXISTS " + name + " ON " + quoted(index.table->name) + " (" +
-                    quoted(index.table->fields[static_cast<size_t>(index.field)].name) + " COLLATE \"C\")",
-                {}, action);
-        } catch (const DataError& error) {
-            // A user without the right to make an index works without it; a server that is gone is told.
-            if (error.kind() == DataError::Kind::Unreachable || inTransaction_)
-                throw;
-        }
-    }
-}
-
 void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
     const QString action = QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name));
-    Parameters parameters;
-    SqlWhere where(read.table, parameters);
-    QByteArray select = "SELECT " + QByteArray(identityColumn);
-    if (!read.fields.empty())
-        select += ", " + fieldList(read.table, read.fields);
-    select += " FROM " + quoted(read.table.name) + " WHERE " + where.of(read) + " ORDER BY " + identityColumn;
-    if (read.limit >= 0)
-        select += " LIMIT " + where.value(QByteArray::number(read.limit));
-    if (read.skip > 0)
-        select += " OFFSET " + where.value(QByteArray::number(read.skip));
+    const SqlStatement select = SqlBuilder(postgresDialect).select(read);
     const std::vector<FieldKind> kinds = kindsOf(read.table, read.fields);
     if (read.limit >= 0 && read.limit <= fetchSize) {
         // A page of records in one exchange with the server.
-        const Result records = run(select, parameters.pointers(), action);
+        const Result records = run(select, action);
         ResultRow row(records.get(), kinds, 1);
         for (row.row = 0; row.row < records.rows(); ++row.row)
             handle(recordId(libpq().PQgetvalue(records.get(), row.row, 0)), row);
         return;
     }
-    ServerTransaction transaction(*this, action);
-    run("DECLARE diklat_read NO SCROLL CURSOR FOR " + select, parameters.pointers(), action);
+    Transaction transaction(*this, action);
+    run({"DECLARE diklat_read NO SCROLL CURSOR FOR " + select.sql, select.parameters}, action);
     // The first batch is small: a window shows its first records as soon as they come.
     int batchSize = firstFetchSize;
     for (;;) {
@@ -1002,97 +952,47 @@ void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
 
 void PostgresConnection::readRecords(const TableSchema& table, const std::vector<int>& fields,
                                      const std::vector<RecordId>& ids, const RowHandler& handle) {
-    QByteArray list = "{";
-    for (const RecordId id : ids)
-        list += (list.size() > 1 ? "," : "") + QByteArray::number(id);
-    list += "}";
-    QByteArray sql = "SELECT " + QByteArray(identityColumn);
-    if (!fields.empty())
-        sql += ", " + fieldList(table, fields);
-    sql +=
-        " FROM " + quoted(table.name) + " WHERE " + identityColumn + " = ANY($1::bigint[]) ORDER BY " + identityColumn;
-    const Result records =
-        run(sql, {list.constData()}, QStringLiteral("membaca tabel %1").arg(QLatin1String(table.name)));
+    const Result records = run(SqlBuilder(postgresDialect).selectRecords(table, fields, ids),
+                               QStringLiteral("membaca tabel %1").arg(QLatin1String(table.name)));
     ResultRow row(records.get(), kindsOf(table, fields), 1);
     for (row.row = 0; row.row < records.rows(); ++row.row)
         handle(recordId(libpq().PQgetvalue(records.get(), row.row, 0)), row);
 }
 
-namespace {
-// `write` (an update or delete of a Tspp record, RETURNING) made to revoke the record's certificate
-// with it; its parameters go on in `parameters`.
-QByteArray revokingWith(PostgresConnection& connection, const TableSchema& table, const StoredValues& before,
-                        const QByteArray& write, const QString& reason, Parameters& parameters) {
-    if (&table != &Schema::tspp() || !connection.hasCertificateRegister())
-        return write;
-    // One statement: the certificates that copied the result as it stood are revoked only when the
-    // write went through, and with it.
-    parameters.add(FieldText::storedDate(QDate::currentDate()).toUtf8());
-    const QByteArray day = "$" + QByteArray::number(parameters.pointers().size());
-    parameters.add(reason.toUtf8());
-    const QByteArray why = "$" + QByteArray::number(parameters.pointers().size());
-    const QByteArray same = sameCopy(CertificateRegister::copiedValues(before), parameters);
-    return "WITH written AS (" + write + R"(), revoked AS (UPDATE "Tsertifikat" SET "Dicabut" = true, )" +
-           R"("Tanggal_Dicabut" = )" + day + R"(::timestamp, "Alasan_Dicabut" = )" + why + " WHERE " + same +
-           R"( AND NOT "Dicabut" AND EXISTS (SELECT 1 FROM written)) SELECT * FROM written)";
+PostgresConnection::Result PostgresConnection::write(const SqlStatement& statement, const QString& action) {
+    // Every write of a record is this one statement, its own transaction: it writes only while the
+    // record still holds what the clerk saw, and waits for another clerk's lock at most the lock
+    // time-out. A statement that must go with each write joins it here.
+    return run(statement, action);
 }
-} // namespace
 
 StoredRecord PostgresConnection::insert(const TableSchema& table, const StoredValues& values) {
-    const QByteArray fields = fieldList(table, allFields(table));
-    QByteArray placeholders;
-    for (int i = 1; i <= table.fieldCount(); ++i)
-        placeholders += (i > 1 ? ", $" : "$") + QByteArray::number(i);
-    Parameters parameters;
-    parameters.addAll(table, values);
-    const Result stored = run("INSERT INTO " + quoted(table.name) + " (" + fields + ") VALUES (" + placeholders +
-                                  ") RETURNING " + identityColumn + ", " + fields,
-                              parameters.pointers(), QStringLiteral("menyimpan data baru"));
+    const Result stored =
+        write(SqlBuilder(postgresDialect).insert(table, values), QStringLiteral("menyimpan data baru"));
     return {recordId(libpq().PQgetvalue(stored.get(), 0, 0)), valuesOf(stored.get(), table, 1)};
 }
 
 StoredValues PostgresConnection::update(const TableSchema& table, RecordId id, const StoredValues& expected,
                                         const StoredValues& values) {
-    // One statement: it writes only while the record still holds what the clerk saw, and it waits for
-    // another clerk's lock at most the lock time-out.
-    const int count = table.fieldCount();
-    QByteArray assignments;
-    QByteArray unchanged;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray field = quoted(table.fields[i].name);
-        assignments += (i > 0 ? ", " : "") + field + " = $" + QByteArray::number(i + 1);
-        unchanged += " AND " + field + " IS NOT DISTINCT FROM $" + QByteArray::number(count + 2 + i);
-    }
-    Parameters parameters;
-    parameters.addAll(table, values);
-    parameters.add(QByteArray::number(id));
-    parameters.addAll(table, expected);
-    QByteArray sql = "UPDATE " + quoted(table.name) + " SET " + assignments + " WHERE " + identityColumn + " = $" +
-                     QByteArray::number(count + 1) + unchanged + " RETURNING " + fieldList(table, allFields(table));
+    SqlStatement statement = SqlBuilder(postgresDialect).update(table, id, values, &expected);
+    // Saving what the record holds already is no change, and revokes nothing.
     if (values != expected)
-        sql = revokingWith(*this, table, expected, sql, CertificateRegister::changedReason, parameters);
-    const Result stored = run(sql, parameters.pointers(), QStringLiteral("mengubah data"));
+        statement = revokingWith(*this, table, expected, std::move(statement), CertificateRegister::changedReason);
+    const Result stored = write(statement, QStringLiteral("mengubah data"));
     if (stored.rows() != 1)
         throw conflict();
     return valuesOf(stored.get(), table, 0);
 }
 
 void PostgresConnection::remove(const TableSchema& table, RecordId id, const StoredValues& expected) {
-    QByteArray unchanged;
-    for (int i = 0; i < table.fieldCount(); ++i)
-        unchanged += " AND " + quoted(table.fields[i].name) + " IS NOT DISTINCT FROM $" + QByteArray::number(i + 2);
-    Parameters parameters;
-    parameters.add(QByteArray::number(id));
-    parameters.addAll(table, expected);
-    const QByteArray sql = revokingWith(*this, table, expected,
-                                        "DELETE FROM " + quoted(table.name) + " WHERE " + identityColumn + " = $1" +
-                                            unchanged + " RETURNING 1",
-                                        CertificateRegister::deletedReason, parameters);
-    const Result removed = run(sql, parameters.pointers(), QStringLiteral("menghapus data"));
+    const Result removed =
+        write(revokingWith(*this, table, expected, SqlBuilder(postgresDialect).remove(table, id, &expected),
+                           CertificateRegister::deletedReason),
+              QStringLiteral("menghapus data"));
     if (removed.rows() != 1)
         throw conflict();
 }
 
 std::unique_ptr<TableLoad> PostgresConnection::load() {
-    return std::make_unique<PostgresLoad>(*this);
+    return std::make_unique<Load>(*this);
 }

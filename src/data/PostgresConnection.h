@@ -4,6 +4,8 @@
 
 #include <QString>
 
+struct SqlStatement;
+
 struct pg_conn;
 struct pg_result;
 
@@ -25,23 +27,35 @@ public:
 
     using Connection::count;
 
-    void requireTable(const TableSchema& table) override;
     qint64 count(const TableRead& read) override;
     ReadExtent extent(const TableRead& read) override;
-    void createTables() override;
     void read(const TableRead& read, const RowHandler& handle) override;
     void readRecords(const TableSchema& table, const std::vector<int>& fields, const std::vector<RecordId>& ids,
                      const RowHandler& handle) override;
-    void prepareIndexes() override;
     StoredRecord insert(const TableSchema& table, const StoredValues& values) override;
     StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
     std::unique_ptr<TableLoad> load() override;
-    void prepareCertificateRegister() override;
     bool hasCertificateRegister() override;
     std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
                                                                const CertificateRegister::Issue& issue) override;
+
+protected:
+    const SqlDialect& dialect() const override;
+    QStringList columnsOf(const TableSchema& table) override;
+    QStringList hiddenColumns() const override;
+    bool hasIndex(const char* name) override;
+    int storedSchemaVersion() override;
+    void setSchemaVersion(int version) override;
+    void execute(const QByteArray& sql) override;
+    void inWriteTransaction(const std::function<void()>& work) override;
+
+private:
+    class Transaction;
+    // The certificate register's steps of an issue (CertificateRegister::Store).
+    class Register;
+    class Load;
 
     // A statement's result, freed with it.
     class Result {
@@ -61,6 +75,7 @@ public:
     // One command with text parameters (NULL for a null pointer), under the deadlines above.
     // `action` says, in Indonesian, what was being done. Throws DataError.
     Result run(const QByteArray& sql, const std::vector<const char*>& parameters, const QString& action);
+    Result run(const SqlStatement& statement, const QString& action);
     // Sends copy data of a COPY FROM STDIN that run() began, or ends it.
     void putCopyData(const QByteArray& data, const QString& action);
     void endCopy(const QString& action);
@@ -73,8 +88,10 @@ public:
     void commit(const QString& action);
     void rollback();
 
+    // Runs one write of a record.
+    Result write(const SqlStatement& statement, const QString& action);
+
 private:
-    void createCertificateRegister(const QString& action);
     void connect();
     void ensureConnected();
     void waitForResult(const QString& action);

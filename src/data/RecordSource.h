@@ -1,171 +1,132 @@
 #pragma once
 
-#include "ColumnStore.h"
 #include "Connection.h"
-#include "RefusedChange.h"
+#include "RecordTable.h"
+#include "RecordValues.h"
 #include "Schema.h"
-#include "SnapshotLoader.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
-// A window's cursor over one whole table: a static snapshot read when it opens, in table order,
-// plus the changes made through it. It has a connection of its own to the training database, through
-// whichever engine the settings name. Every write reaches the database at once in its own transaction
-// and is durable when the call returns. Writes are optimistic: changing or deleting a record that
-// someone else changed or deleted since this snapshot read it fails with a DataError and changes
-// nothing. The snapshot's memory follows the number of records; running out is a DataError too.
-//
-// The snapshot is read by a thread of its own in one read, and the first records are there as soon
-// as they are read: a window shows its first record at once however long the table is, and the rest
-// follows. Whatever needs the whole table (the exact count, the last record, a find, a new record)
-// waits for it; loadedCount() and the rows below it never wait. When the rest cannot be read (memory
-// runs out, the file is damaged) the first records stay: changing or deleting one of them still
-// works, and whatever needs the whole table is refused with the reason, told once by readFailed().
+struct CursorPosition;
+
+// A cursor with a current record over one table (RecordTable): a window's record source. It either
+// owns its table (opened with it: a window that reads a table of its own) or is one view of a table
+// that others look at too; views made as each other's peers share one current record, so a move in
+// one is a move in all of them (the browse window and the dialogs of a shared table).
 //
 // Positions: row 0 .. recordCount()-1 is a record; before the first is BOF, past the last is EOF;
-// both hold on an empty table. After deleteCurrent() no record is current and the position stays:
-// moveNext() goes to the record that followed the deleted one.
+// both hold on an empty table. After the current record was deleted no record is current and the
+// position stays: moveNext() goes to the record that followed it.
+//
+// Writes are whole records (RecordValues), by the record's identity, through the table: each is
+// done or refused whole, and nothing is left pending in the cursor. Before the current record is
+// left, the leave guards of every peer run (a window's bound boxes write what the clerk typed); a
+// guard that throws keeps the move from happening, and the move throws the same.
 class RecordSource : public QObject {
     Q_OBJECT
 public:
-    // Connects to the training database and reads `table`; the first record, if any, is current.
-    // Throws DataError.
+    // Opens a table of its own, on the first record. Throws DataError.
     RecordSource(const DataSource& source, const TableSchema& table, QObject* parent = nullptr);
     // The same over a connection already made (tests make one with a fault of their choosing).
     RecordSource(std::unique_ptr<Connection> connection, const TableSchema& table, QObject* parent = nullptr);
+    // A cursor of its own over a table others may look at too, on its first record.
+    explicit RecordSource(const std::shared_ptr<RecordTable>& table, QObject* parent = nullptr);
+    // A peer of `other`: the same table, and the same current record.
+    static RecordSource* peerOf(RecordSource& other, QObject* parent = nullptr);
     ~RecordSource() override;
 
-    const TableSchema& table() const { return table_; }
+    const TableSchema& table() const { return table_->schema(); }
+    RecordTable& records() const { return *table_; }
+    const std::shared_ptr<RecordTable>& sharedRecords() const { return table_; }
+    bool isPeerOf(const RecordSource& other) const { return position_ == other.position_; }
 
     // The exact number of records; waits for the whole snapshot.
-    int recordCount() const;
+    int recordCount() const { return table_->recordCount(); }
     // The records read so far, every one of them readable at once; for grids.
-    int loadedCount() const { return static_cast<int>(ids_.size()); }
-    // Whether the record source holds no record, known at once: the first records are read before a
-    // record source opens.
-    bool isEmpty() const { return ids_.empty(); }
-    bool isLoaded() const { return !loader_ && !loadFailure_; }
-    // Whether the thread is still reading the rest of the table; false once it is there or failed.
-    bool isReading() const { return loader_ != nullptr; }
+    int loadedCount() const { return table_->loadedCount(); }
+    // Whether the table holds no record, known at once: its first records are read before it opens.
+    bool isEmpty() const { return table_->isEmpty(); }
+    bool isLoaded() const { return table_->isLoaded(); }
+    bool isReading() const { return table_->isReading(); }
     // Waits until the whole snapshot is there. Throws DataError when the read failed.
-    void waitUntilLoaded();
-    bool bof() const { return ids_.empty() || position_ < 0; }
+    void waitUntilLoaded() { table_->waitUntilLoaded(); }
+    bool bof() const;
     bool eof() const;
-    bool hasCurrent() const { return !bof() && !eof() && !currentDeleted_; }
+    bool hasCurrent() const;
     // The current row, or -1 when no record is current.
-    int currentRow() const { return hasCurrent() ? position_ : -1; }
+    int currentRow() const;
+    // The identity of the current record; requires one.
+    RecordId currentId() const;
 
-    // Moves write a pending change first (see update()); when that write fails they throw and stay.
+    // Moves run the leave guards first (see above); when one throws they throw and stay.
     void moveFirst();
     void moveLast();
     void moveNext();
     void movePrevious();
     void moveTo(int row);
+    // Makes the record with this identity current, when the table holds it; returns whether it does.
+    bool moveToRecord(RecordId id);
     // Forward from the current record (from the position after a delete): the first record whose
     // field equals `value` exactly, byte for byte and letter case included, becomes current. With
     // none, EOF. Returns whether one was found.
     bool find(int field, const QString& value);
     bool find(const QString& fieldName, const QString& value);
 
-    // Values of the current record, including a pending change; empty when none is current.
+    // Values of the current record, as stored; empty when none is current.
     QString text(int field) const;
     bool isNull(int field) const;
     QDateTime dateTime(int field) const;
     QDate date(int field) const { return dateTime(field).date(); }
     bool boolean(int field) const;
-
-    // The engine's identity of a row's record, which the certificate register names its result by.
-    RecordId recordId(int row) const { return ids_[static_cast<size_t>(row)]; }
+    // Every field of the current record; requires one.
+    RecordValues currentValues() const;
 
     // Values of any row of the snapshot, as stored; for grids.
-    QString cellText(int row, int field) const;
-    bool cellIsNull(int row, int field) const;
-    // The stored UTF-8 bytes of a cell, valid until the record source changes; for exports, which
-    // would spend most of their time converting every value to a QString and back.
-    std::string_view cellBytes(int row, int field) const {
-        return columns_[static_cast<size_t>(field)].value(static_cast<size_t>(row));
-    }
+    QString cellText(int row, int field) const { return table_->text(row, field); }
+    bool cellIsNull(int row, int field) const { return table_->isNull(row, field); }
+    // The stored UTF-8 bytes of a cell, valid until the table changes; for exports, which would spend
+    // most of their time converting every value to a QString and back.
+    std::string_view cellBytes(int row, int field) const { return table_->bytes(row, field); }
 
-    // Changes. addNew() begins a new record; setting a field without it begins a change of the
-    // current record. update() stores the pending record or change; when the write fails it throws and
-    // the pending values stay, so the caller can try again or cancelUpdate().
-    void addNew();
-    void setText(int field, const QString& value);
-    void setDate(int field, const QDate& date);
-    void setDateTime(int field, const QDateTime& dateTime);
-    void setBoolean(int field, bool value);
-    void setNull(int field);
-    bool isEditing() const { return mode_ != Mode::None; }
-    bool isAdding() const { return mode_ == Mode::Adding; }
-    void update();
-    void cancelUpdate();
-    // Deletes the current record from the table; a pending change of it is dropped first.
+    // A new record after every other one, which then is the current record (of every peer too).
+    RecordId append(const RecordValues& values);
+    // The record with this identity takes these values; the position does not move.
+    void change(RecordId id, const RecordValues& values);
+    void remove(RecordId id);
+    // Deletes the current record; the position does not move, and no record is current until the next move.
     void deleteCurrent();
 
+    // Called before the current record is left by this cursor or a peer; it may throw to keep the
+    // record current. One guard a cursor: a window's bound boxes.
+    void setLeaveGuard(std::function<void()> guard) { leaveGuard_ = std::move(guard); }
+
     // Snapshot bytes, for the benchmarks.
-    std::size_t memoryUsed() const;
+    std::size_t memoryUsed() const { return table_->memoryUsed(); }
 
 Q_SIGNALS:
     // The rows from `first` on came with the rest of the snapshot.
     void recordsLoaded(int first);
-    // The rest of the table could not be read; `text` says why, for the clerk. Emitted once, as the
-    // read ends, unless something that needed the whole table met the failure first (and was refused
-    // with the same text, which its caller shows).
+    // The rest of the table could not be read (RecordTable::readFailed).
     void readFailed(const QString& text);
-    // Before the current record is left: bound editors hand over what was typed.
-    void aboutToMove();
     void currentChanged(int row);
     void recordAppended(int row);
     void recordChanged(int row);
     void recordRemoved(int row);
 
 private:
-    enum class Mode { None, Editing, Adding };
-    struct Pending {
-        bool set = false;
-        StoredValue value;
-    };
-
-    void startReading();
-    // Ends the read: the whole snapshot is adopted, or the reason it failed is kept. False on failure.
-    bool finishReading();
-    void adoptWholeSnapshot();
-    DataError partialRead(const DataError& cause) const;
+    RecordSource(std::shared_ptr<RecordTable> table, std::shared_ptr<CursorPosition> position, QObject* parent);
+    void follow();
     void leaveCurrent();
     void setPosition(int position);
-    void setPending(int field, bool null, const QByteArray& bytes);
+    void tableLostRow(int row);
     void requireCurrent(const QString& action) const;
-    StoredValues storedValues(int row) const;
-    StoredValues valuesToWrite() const;
-    // Room for `values` in the snapshot, made before they are written, so that what the database
-    // accepted always finds its place.
-    void prepareSnapshot(const StoredValues& values, bool appending);
-    void storeInSnapshot(int row, const StoredValues& values);
-    void insertPending();
-    void updatePending();
-    // The record was changed or deleted elsewhere since the snapshot read it: it is read afresh (or
-    // leaves the snapshot when it is gone), the pending change is dropped, and the clerk is told.
-    [[noreturn]] void refuseStale(int row, RefusedChange::Attempt attempt, const StoredValues& typed);
-    std::optional<StoredValues> readAgain(int row);
-    // A record that left the table: the rows after it move up; when it was current, none is.
-    void dropFromSnapshot(int row);
-    DataError outOfMemory(const QString& action, const QString& records) const;
-    [[noreturn]] void outOfMemoryWriting() const;
 
-    const TableSchema& table_;
-    std::unique_ptr<Connection> connection_;
-    std::vector<ColumnStore> columns_;
-    std::vector<RecordId> ids_;
-    int position_ = 0;
-    bool currentDeleted_ = false;
-    Mode mode_ = Mode::None;
-    std::vector<Pending> pending_;
-    std::optional<DataError> loadFailure_;
-    std::unique_ptr<SnapshotLoader> loader_;
+    std::shared_ptr<RecordTable> table_;
+    std::shared_ptr<CursorPosition> position_;
+    std::function<void()> leaveGuard_;
 };

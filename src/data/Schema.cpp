@@ -90,6 +90,14 @@ const std::vector<IndexSchema>& indexes() {
     return all;
 }
 
+const std::vector<IndexSchema>& certificateIndexes() {
+    static const std::vector<IndexSchema> all{
+        {.name = "Tsertifikat_Nomor", .table = &tsertifikat(), .field = Tsertifikat::Nomor, .unique = true},
+        {.name = "Tsertifikat_Urut", .table = &tsertifikat(), .field = Tsertifikat::Urut, .unique = true},
+        {.name = "Tsertifikat_NIP", .table = &tsertifikat(), .field = Tsertifikat::NIP}};
+    return all;
+}
+
 const TableSchema* table(const QString& name) {
     for (const auto* t : tables()) {
         if (name == QLatin1String(t->name))

@@ -48,8 +48,11 @@ struct IndexSchema {
     const char* name;
     const TableSchema* table;
     int field;
+    bool unique = false; // the database refuses a second record with the same value
 };
 const std::vector<IndexSchema>& indexes();
+// The register's: its numbers unique, its certificates found by NIP.
+const std::vector<IndexSchema>& certificateIndexes();
 
 inline constexpr const char* databaseFileName = "DIKLAT.mdb";
 } // namespace Schema

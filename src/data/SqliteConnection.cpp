@@ -1,10 +1,14 @@
 #include "SqliteConnection.h"
 
+#include "BackupFolder.h"
 #include "CertificateRegister.h"
 #include "FieldText.h"
 #include "FileProblem.h"
+#include "SqlBuilder.h"
+#include "SqliteFile.h"
 #include "TrainingDatabase.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,80 +20,8 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-QByteArray quoted(const char* name) {
-    return '"' + QByteArray(name) + '"';
-}
-
-QByteArray fieldList(const TableSchema& table, const std::vector<int>& fields) {
-    QByteArray list;
-    for (const int field : fields)
-        list += (list.isEmpty() ? "" : ", ") + quoted(table.fields[static_cast<size_t>(field)].name);
-    return list;
-}
-
-std::vector<int> allFields(const TableSchema& table) {
-    std::vector<int> fields(static_cast<size_t>(table.fieldCount()));
-    for (int i = 0; i < table.fieldCount(); ++i)
-        fields[static_cast<size_t>(i)] = i;
-    return fields;
-}
-
-QByteArray placeholders(int count, int first = 1) {
-    QByteArray list;
-    for (int i = first; i < first + count; ++i)
-        list += (i > first ? ", ?" : "?") + QByteArray::number(i);
-    return list;
-}
-
-QByteArray sqlType(FieldKind kind) {
-    switch (kind) {
-    case FieldKind::Text:
-        return "TEXT";
-    case FieldKind::Date:
-        return "DATE";
-    case FieldKind::Boolean:
-        return "BOOLEAN";
-    }
-    return "TEXT";
-}
-
-QByteArray createSql(const TableSchema& table) {
-    QByteArray sql = "CREATE TABLE " + quoted(table.name) + " (";
-    for (int i = 0; i < table.fieldCount(); ++i)
-        sql += (i > 0 ? ", " : "") + quoted(table.fields[i].name) + ' ' + sqlType(table.fields[i].kind);
-    return sql + ")";
-}
-
 std::string_view view(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<size_t>(bytes.size())};
-}
-
-// Booleans are stored as the integers 0 and 1, whatever text stands for them.
-void bind(SqliteStatement& statement, int index, FieldKind kind, bool null, std::string_view text) {
-    if (null)
-        statement.bindNull(index);
-    else if (kind == FieldKind::Boolean)
-        statement.bindInt(index, FieldText::parseStoredBoolean(QString::fromUtf8(text.data(), qsizetype(text.size()))));
-    else
-        statement.bindText(index, text);
-}
-
-void bindAll(SqliteStatement& statement, const TableSchema& table, const StoredValues& values, int first = 1) {
-    for (int i = 0; i < table.fieldCount(); ++i) {
-        const StoredValue& value = values[static_cast<size_t>(i)];
-        bind(statement, first + i, table.fields[i].kind, value.null, view(value.bytes));
-    }
-}
-
-StoredValues valuesOf(const SqliteStatement& statement, int first, int count) {
-    StoredValues values(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        if (!statement.isNull(first + i)) {
-            const std::string_view text = statement.text(first + i);
-            values[static_cast<size_t>(i)] = StoredValue::text(QByteArray(text.data(), qsizetype(text.size())));
-        }
-    }
-    return values;
 }
 
 // A stored boolean as the program reads it (FieldText::parseStoredBoolean), for values that are not
@@ -101,83 +33,91 @@ void storedBooleanFunction(sqlite3_context* context, int, sqlite3_value** values
 }
 constexpr const char* storedBooleanName = "diklat_stored_boolean";
 
-// The SQL of a read's WHERE clause, with its values bound as numbered parameters.
-class SqlWhere {
+// SQLite's side of the shared SQL: numbered parameters, the rowid, TEXT with its BINARY collation
+// (bytes), and booleans as the integers 0 and 1.
+class SqliteDialect : public SqlDialect {
 public:
-    explicit SqlWhere(const TableSchema& table) : table_(table) {}
-
-    // The conditions of a read, joined by AND; "1" when there are none.
-    QByteArray of(const TableRead& read) {
-        QByteArray sql = condition(read.where);
-        if (read.after)
-            sql += " AND rowid > " + integer(*read.after);
-        if (read.upTo)
-            sql += " AND rowid <= " + integer(*read.upTo);
-        return sql;
-    }
-    QByteArray integer(std::int64_t value) {
-        integers_.emplace_back(next(), value);
-        return "?" + QByteArray::number(integers_.back().first);
-    }
-    void bind(SqliteStatement& statement) const {
-        for (const auto& [index, text] : texts_)
-            statement.bindText(index, text);
-        for (const auto& [index, value] : integers_)
-            statement.bindInt(index, value);
-    }
-
-private:
-    int next() { return ++count_; }
-    QByteArray text(const QByteArray& value) {
-        texts_.emplace_back(next(), value);
-        return "?" + QByteArray::number(texts_.back().first);
-    }
-    QByteArray field(int position) const { return quoted(table_.fields[static_cast<size_t>(position)].name); }
-    QByteArray join(const std::vector<RowCondition>& parts, const char* op, const char* none) {
-        if (parts.empty())
-            return none;
-        QByteArray sql = "(";
-        for (size_t i = 0; i < parts.size(); ++i)
-            sql += (i > 0 ? op : "") + condition(parts[i]);
-        return sql + ")";
-    }
-    // Each part is true or false, never NULL, so NOT and OR give what the program's own test gives.
-    QByteArray condition(const RowCondition& c) {
-        switch (c.kind) {
-        case RowCondition::Kind::Always:
-            return "1";
-        case RowCondition::Kind::Never:
-            return "0";
-        case RowCondition::Kind::TextEquals:
-            // TEXT with SQLite's BINARY collation compares bytes; `field = ?` alone lets the index find it.
-            if (c.text.isEmpty())
-                return "(" + field(c.field) + " = " + text(c.text) + " OR " + field(c.field) + " IS NULL)";
-            return "(" + field(c.field) + " = " + text(c.text) + " AND " + field(c.field) + " IS NOT NULL)";
-        case RowCondition::Kind::TextDiffers:
-            if (c.text.isEmpty())
-                return "(" + field(c.field) + " <> " + text(c.text) + " AND " + field(c.field) + " IS NOT NULL)";
-            return "(" + field(c.field) + " <> " + text(c.text) + " OR " + field(c.field) + " IS NULL)";
-        case RowCondition::Kind::BooleanIs: {
-            // The integers the program writes are read at once; any other value as the program reads it.
-            const QByteArray stored = "(CASE WHEN typeof(" + field(c.field) + ") = 'integer' THEN " + field(c.field) +
-                                      " <> 0 ELSE " + storedBooleanName + "(" + field(c.field) + ") END)";
-            return c.boolean ? stored : "(NOT " + stored + ")";
+    QByteArray placeholder(int number) const override { return "?" + QByteArray::number(number); }
+    QByteArray identity() const override { return "rowid"; }
+    QByteArray identityDeclaration() const override { return {}; }
+    QByteArray columnType(FieldKind kind) const override {
+        switch (kind) {
+        case FieldKind::Text:
+            return "TEXT";
+        case FieldKind::Date:
+            return "DATE";
+        case FieldKind::Boolean:
+            return "BOOLEAN";
         }
-        case RowCondition::Kind::Not:
-            return "(NOT " + condition(c.parts.at(0)) + ")";
-        case RowCondition::Kind::All:
-            return join(c.parts, " AND ", "1");
-        case RowCondition::Kind::Any:
-            return join(c.parts, " OR ", "0");
-        }
-        return "1";
+        return "TEXT";
     }
-
-    const TableSchema& table_;
-    int count_ = 0;
-    std::vector<std::pair<int, QByteArray>> texts_;
-    std::vector<std::pair<int, std::int64_t>> integers_;
+    QByteArray textColumn(const QByteArray& column) const override { return column; }
+    // The integers the program writes are read at once; any other value as the program reads it.
+    QByteArray booleanIs(const QByteArray& column, bool value) const override {
+        const QByteArray stored = "(CASE WHEN typeof(" + column + ") = 'integer' THEN " + column + " <> 0 ELSE " +
+                                  storedBooleanName + "(" + column + ") END)";
+        return value ? stored : "(NOT " + stored + ")";
+    }
+    QByteArray trueLiteral() const override { return "1"; }
+    QByteArray falseLiteral() const override { return "0"; }
+    QByteArray noLimit() const override { return "-1"; }
+    QByteArray identityIn(const QByteArray& parameter) const override {
+        return "rowid IN (SELECT value FROM json_each(" + parameter + "))";
+    }
+    QByteArray identityList(const std::vector<RecordId>& ids) const override {
+        QByteArray list = "[";
+        for (const RecordId id : ids)
+            list += (list.size() > 1 ? "," : "") + QByteArray::number(id);
+        return list + "]";
+    }
+    // Booleans are stored as the integers 0 and 1, whatever text stands for them.
+    SqlParameter written(FieldKind kind, const StoredValue& value) const override {
+        if (value.null)
+            return {};
+        if (kind == FieldKind::Boolean)
+            return SqlParameter::ofInteger(FieldText::parseStoredBoolean(QString::fromUtf8(value.bytes)) ? 1 : 0);
+        return SqlParameter::ofText(value.bytes);
+    }
 };
+
+const SqliteDialect sqliteDialect;
+
+void bindAll(SqliteStatement& statement, const std::vector<SqlParameter>& parameters) {
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const SqlParameter& parameter = parameters[i];
+        const int index = static_cast<int>(i) + 1;
+        switch (parameter.kind) {
+        case SqlParameter::Kind::Text:
+            statement.bindText(index, parameter.text);
+            break;
+        case SqlParameter::Kind::Null:
+            statement.bindNull(index);
+            break;
+        case SqlParameter::Kind::Integer:
+            statement.bindInt(index, parameter.integer);
+            break;
+        }
+    }
+}
+
+// A statement made from the builder's SQL with its parameters bound.
+class BoundStatement : public SqliteStatement {
+public:
+    BoundStatement(SqliteDatabase& db, const SqlStatement& statement) : SqliteStatement(db, view(statement.sql)) {
+        bindAll(*this, statement.parameters);
+    }
+};
+
+StoredValues valuesOf(const SqliteStatement& statement, int first, int count) {
+    StoredValues values(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (!statement.isNull(first + i)) {
+            const std::string_view text = statement.text(first + i);
+            values[static_cast<size_t>(i)] = StoredValue::text(QByteArray(text.data(), qsizetype(text.size())));
+        }
+    }
+    return values;
+}
 
 // The statement's current row, its columns after the first (the rowid).
 class StatementRow : public StoredRow {
@@ -200,11 +140,12 @@ public:
             {
                 SqliteStatement exists(db_, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
                 exists.bindText(1, QByteArray(index.name));
-                SqliteStatement any(db_, ("SELECT 1 FROM " + quoted(index.table->name) + " LIMIT 1").toStdString());
+                SqliteStatement any(
+                    db_, ("SELECT 1 FROM " + SqlBuilder::quoted(index.table->name) + " LIMIT 1").toStdString());
                 unused = exists.step() && !any.step();
             }
             if (unused) {
-                db_.exec(("DROP INDEX " + quoted(index.name)).constData());
+                db_.exec(("DROP INDEX " + SqlBuilder::quoted(index.name)).constData());
                 deferred_.push_back(&index);
             }
         }
@@ -212,24 +153,27 @@ public:
     void beginTable(const TableSchema& table) override {
         insert_.reset();
         table_ = &table;
-        insert_ = std::make_unique<SqliteStatement>(db_, ("INSERT INTO " + quoted(table.name) + " (" +
-                                                          fieldList(table, allFields(table)) + ") VALUES (" +
-                                                          placeholders(table.fieldCount()) + ")")
-                                                             .toStdString());
+        insert_ = std::make_unique<SqliteStatement>(db_, view(SqlBuilder(sqliteDialect).insertAll(table)));
     }
     void append(const StoredRow& record) override {
-        for (int i = 0; i < table_->fieldCount(); ++i)
-            bind(*insert_, i + 1, table_->fields[i].kind, record.isNull(i), record.text(i));
+        // Bound straight from the row's bytes: a load is millions of values.
+        for (int i = 0; i < table_->fieldCount(); ++i) {
+            const std::string_view text = record.text(i);
+            if (record.isNull(i))
+                insert_->bindNull(i + 1);
+            else if (table_->fields[i].kind == FieldKind::Boolean)
+                insert_->bindInt(i + 1,
+                                 FieldText::parseStoredBoolean(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+            else
+                insert_->bindText(i + 1, text);
+        }
         insert_->step();
         insert_->reset();
     }
     void commit() override {
         insert_.reset();
-        for (const Schema::IndexSchema* index : deferred_) {
-            db_.exec(("CREATE INDEX " + quoted(index->name) + " ON " + quoted(index->table->name) + " (" +
-                      quoted(index->table->fields[static_cast<size_t>(index->field)].name) + ")")
-                         .constData());
-        }
+        for (const Schema::IndexSchema* index : deferred_)
+            db_.exec(SqlBuilder(sqliteDialect).createIndex(*index).constData());
         transaction_.commit();
     }
 
@@ -246,8 +190,8 @@ QByteArray sameCopy(int first) {
     QByteArray sql;
     int index = first;
     for (const int field : CertificateRegister::copiedFields())
-        sql += (sql.isEmpty() ? "" : " AND ") + quoted(Schema::tsertifikat().fields[size_t(field)].name) + " IS ?" +
-               QByteArray::number(index++);
+        sql += (sql.isEmpty() ? "" : " AND ") + SqlBuilder::quoted(Schema::tsertifikat().fields[size_t(field)].name) +
+               " IS ?" + QByteArray::number(index++);
     return sql;
 }
 
@@ -271,10 +215,7 @@ public:
     }
     bool result(RecordId id, StoredValues& values) override {
         const TableSchema& table = Schema::tspp();
-        SqliteStatement select(
-            db_, ("SELECT " + fieldList(table, allFields(table)) + " FROM " + quoted(table.name) + " WHERE rowid = ?1")
-                     .toStdString());
-        select.bindInt(1, id);
+        BoundStatement select(db_, SqlBuilder(sqliteDialect).selectRecord(table, id));
         if (!select.step())
             return false;
         values = valuesOf(select, 0, table.fieldCount());
@@ -288,17 +229,10 @@ public:
         return select.step() ? select.integer(0) : 0;
     }
     RecordId insert(const StoredValues& values) override {
-        const TableSchema& table = Schema::tsertifikat();
-        if (!insert_) {
-            insert_ = std::make_unique<SqliteStatement>(db_, ("INSERT INTO \"Tsertifikat\" (" +
-                                                              fieldList(table, allFields(table)) + ") VALUES (" +
-                                                              placeholders(table.fieldCount()) + ") RETURNING rowid")
-                                                                 .toStdString());
-        }
-        bindAll(*insert_, table, values);
-        insert_->step();
-        const RecordId id = insert_->integer(0);
-        insert_->reset();
+        BoundStatement insert(db_, SqlBuilder(sqliteDialect).insert(Schema::tsertifikat(), values));
+        insert.step();
+        const RecordId id = insert.integer(0);
+        insert.reset();
         return id;
     }
     void revokeEarlier(RecordId result, const QByteArray& nip, const QDate& day) override {
@@ -314,7 +248,6 @@ public:
 
 private:
     SqliteDatabase& db_;
-    std::unique_ptr<SqliteStatement> insert_;
 };
 
 bool hasRegister(SqliteDatabase& db) {
@@ -413,87 +346,77 @@ std::unique_ptr<DataFolderLock> markInUse(const DataSource& source) {
 SqliteConnection::SqliteConnection(const DataSource& source)
     : Connection(source), inUse_(markInUse(source)), db_(openFile(source)) {}
 
-void SqliteConnection::requireTable(const TableSchema& table) {
+const SqlDialect& SqliteConnection::dialect() const {
+    return sqliteDialect;
+}
+
+QStringList SqliteConnection::columnsOf(const TableSchema& table) {
     SqliteStatement info(db_, "SELECT name FROM pragma_table_info(?1)");
     info.bindText(1, QByteArray(table.name));
     QStringList found;
     while (info.step())
         found << info.qtext(0);
-    if (found.isEmpty())
-        throw missingTable(table);
-    if (found != table.fieldNames())
-        throw wrongFields(QLatin1String(table.name), table.fieldNames(), found);
+    return found;
+}
+
+QStringList SqliteConnection::hiddenColumns() const {
+    return {};
+}
+
+bool SqliteConnection::hasIndex(const char* name) {
+    SqliteStatement exists(db_, "SELECT 1 FROM sqlite_master WHERE name = ?1");
+    exists.bindText(1, QByteArray(name));
+    return exists.step();
+}
+
+int SqliteConnection::storedSchemaVersion() {
+    SqliteStatement version(db_, "PRAGMA user_version");
+    return version.step() ? static_cast<int>(version.integer(0)) : 0;
+}
+
+void SqliteConnection::setSchemaVersion(int version) {
+    // PRAGMA takes no parameter; the number is the program's own.
+    db_.exec(("PRAGMA user_version = " + QByteArray::number(version)).constData());
+}
+
+void SqliteConnection::execute(const QByteArray& sql) {
+    db_.exec(sql.constData());
+}
+
+void SqliteConnection::inWriteTransaction(const std::function<void()>& work) {
+    SqliteTransaction transaction(db_);
+    work();
+    transaction.commit();
+}
+
+QString SqliteConnection::backUp(int version) {
+    const QString& path = source().location;
+    if (!QFileInfo(path).isWritable()) {
+        // A file this user may not write cannot be upgraded either; it is used as it is.
+        throw DataError(DataError::Kind::ReadOnly,
+                        QStringLiteral("Berkas basis data %1 hanya dapat dibaca.").arg(shown(path)));
+    }
+    const QString folder = BackupFolder::of(QFileInfo(path).absolutePath());
+    BackupFolder::make(folder);
+    QString copy = folder + BackupFolder::beforeUpgradeName(version, QDateTime::currentDateTime());
+    SqliteFile::backUp(path, copy);
+    return copy;
 }
 
 qint64 SqliteConnection::count(const TableRead& read) {
-    SqlWhere where(read.table);
-    QByteArray sql = "SELECT count(*) FROM " + quoted(read.table.name);
-    // Without a condition SQLite counts the table's pages instead of stepping through its records.
-    if (!read.where.selectsEverything() || read.after || read.upTo)
-        sql += " WHERE " + where.of(read);
-    SqliteStatement count(db_, view(sql));
-    where.bind(count);
+    BoundStatement count(db_, SqlBuilder(sqliteDialect).count(read));
     return count.step() ? count.integer(0) : 0;
 }
 
 ReadExtent SqliteConnection::extent(const TableRead& read) {
-    SqliteTransaction moment(db_, SqliteTransaction::Kind::Reading);
-    SqliteStatement last(db_, ("SELECT max(rowid) FROM " + quoted(read.table.name)).toStdString());
+    BoundStatement figures(db_, SqlBuilder(sqliteDialect).extent(read));
     ReadExtent extent;
-    if (last.step() && !last.isNull(0))
-        extent.last = last.integer(0);
-    extent.count = count(read);
-    moment.commit();
+    if (figures.step()) {
+        if (!figures.isNull(0))
+            extent.last = figures.integer(0);
+        extent.count = figures.integer(1);
+    }
     return extent;
-}
-
-void SqliteConnection::prepareIndexes() {
-    for (const Schema::IndexSchema& index : Schema::indexes()) {
-        SqliteStatement exists(db_, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
-        exists.bindText(1, QByteArray(index.name));
-        if (exists.step())
-            continue;
-        try {
-            db_.exec(("CREATE INDEX IF NOT EXISTS " + quoted(index.name) + " ON " + quoted(index.table->name) + " (" +
-                      quoted(index.table->fields[static_cast<size_t>(index.field)].name) + ")")
-                         .constData());
-        } catch (const DataError&) {
-            // A read-only or busy file works without it; the next open with write access tries again.
-        }
-    }
-}
-
-void SqliteConnection::createTables() {
-    SqliteTransaction transaction(db_);
-    for (const auto* table : Schema::tables()) {
-        SqliteStatement exists(db_, "SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE");
-        exists.bindText(1, QByteArray(table->name));
-        if (exists.step()) {
-            throw DataError(DataError::Kind::Other,
-                            QStringLiteral("Tabel %1 sudah ada dalam %2; tidak ada yang diubah.")
-                                .arg(QLatin1String(table->name), source().described()));
-        }
-        db_.exec(createSql(*table).constData());
-    }
-    createCertificateRegister();
-    prepareIndexes();
-    transaction.commit();
-}
-
-void SqliteConnection::createCertificateRegister() {
-    const TableSchema& table = Schema::tsertifikat();
-    db_.exec(createSql(table).constData());
-    // The numbers are unique in the database itself, whatever program writes the register.
-    db_.exec(R"(CREATE UNIQUE INDEX "Tsertifikat_Nomor" ON "Tsertifikat" ("Nomor"))");
-    db_.exec(R"(CREATE UNIQUE INDEX "Tsertifikat_Urut" ON "Tsertifikat" ("Urut"))");
-    db_.exec(R"(CREATE INDEX "Tsertifikat_NIP" ON "Tsertifikat" ("NIP"))");
-}
-
-void SqliteConnection::prepareCertificateRegister() {
-    SqliteTransaction transaction(db_);
-    if (!hasRegister(db_))
-        createCertificateRegister();
-    transaction.commit();
 }
 
 bool SqliteConnection::hasCertificateRegister() {
@@ -502,8 +425,8 @@ bool SqliteConnection::hasCertificateRegister() {
 
 std::vector<CertificateRegister::Issued> SqliteConnection::issueCertificates(const std::vector<RecordId>& results,
                                                                              const CertificateRegister::Issue& issue) {
+    prepareCertificateRegister();
     SqliteTransaction transaction(db_);
-    requireTable(Schema::tsertifikat());
     SqliteRegister store(db_);
     std::vector<CertificateRegister::Issued> issued = CertificateRegister::issue(store, results, issue);
     transaction.commit();
@@ -511,16 +434,7 @@ std::vector<CertificateRegister::Issued> SqliteConnection::issueCertificates(con
 }
 
 void SqliteConnection::read(const TableRead& read, const RowHandler& handle) {
-    // Field names come from the fixed schema, never from outside; rowid order is the order of entry.
-    SqlWhere where(read.table);
-    QByteArray sql = "SELECT rowid";
-    if (!read.fields.empty())
-        sql += ", " + fieldList(read.table, read.fields);
-    sql += " FROM " + quoted(read.table.name) + " WHERE " + where.of(read) + " ORDER BY rowid";
-    if (read.limit >= 0 || read.skip > 0)
-        sql += " LIMIT " + where.integer(read.limit) + " OFFSET " + where.integer(read.skip);
-    SqliteStatement select(db_, view(sql));
-    where.bind(select);
+    BoundStatement select(db_, SqlBuilder(sqliteDialect).select(read));
     const StatementRow row(select);
     while (select.step())
         handle(select.integer(0), row);
@@ -528,82 +442,67 @@ void SqliteConnection::read(const TableRead& read, const RowHandler& handle) {
 
 void SqliteConnection::readRecords(const TableSchema& table, const std::vector<int>& fields,
                                    const std::vector<RecordId>& ids, const RowHandler& handle) {
-    QByteArray sql = "SELECT rowid";
-    if (!fields.empty())
-        sql += ", " + fieldList(table, fields);
-    sql += " FROM " + quoted(table.name) + " WHERE rowid = ?1";
-    // One read: the records are those of one moment, however many lookups it takes.
-    SqliteTransaction moment(db_, SqliteTransaction::Kind::Reading);
-    SqliteStatement select(db_, view(sql));
+    // One statement: the records are those of one moment.
+    BoundStatement select(db_, SqlBuilder(sqliteDialect).selectRecords(table, fields, ids));
     const StatementRow row(select);
-    for (const RecordId id : ids) {
-        select.bindInt(1, id);
-        if (select.step())
-            handle(id, row);
-        select.reset();
-    }
-    moment.commit();
+    while (select.step())
+        handle(select.integer(0), row);
 }
 
 StoredValues SqliteConnection::current(const TableSchema& table, RecordId id) {
-    SqliteStatement select(
-        db_, ("SELECT " + fieldList(table, allFields(table)) + " FROM " + quoted(table.name) + " WHERE rowid = ?1")
-                 .toStdString());
-    select.bindInt(1, id);
+    BoundStatement select(db_, SqlBuilder(sqliteDialect).selectRecord(table, id));
     if (!select.step())
         throw conflict();
     return valuesOf(select, 0, table.fieldCount());
 }
 
-StoredRecord SqliteConnection::insert(const TableSchema& table, const StoredValues& values) {
-    const std::vector<int> fields = allFields(table);
-    const QByteArray sql = "INSERT INTO " + quoted(table.name) + " (" + fieldList(table, fields) + ") VALUES (" +
-                           placeholders(table.fieldCount()) + ") RETURNING rowid, " + fieldList(table, fields);
+template <typename Work> auto SqliteConnection::write(const Work& work) {
+    // Every write of a record is this one transaction, durable once it is committed: a statement
+    // that must go with each write joins it here.
     SqliteTransaction transaction(db_);
-    SqliteStatement insert(db_, view(sql));
-    bindAll(insert, table, values);
-    insert.step();
-    StoredRecord stored{insert.integer(0), valuesOf(insert, 1, table.fieldCount())};
-    insert.reset();
+    auto result = work();
     transaction.commit();
-    return stored;
+    return result;
+}
+
+StoredRecord SqliteConnection::insert(const TableSchema& table, const StoredValues& values) {
+    return write([&] {
+        BoundStatement insert(db_, SqlBuilder(sqliteDialect).insert(table, values));
+        insert.step();
+        StoredRecord stored{insert.integer(0), valuesOf(insert, 1, table.fieldCount())};
+        insert.reset();
+        return stored;
+    });
 }
 
 StoredValues SqliteConnection::update(const TableSchema& table, RecordId id, const StoredValues& expected,
                                       const StoredValues& values) {
-    QByteArray assignments;
-    for (int i = 0; i < table.fieldCount(); ++i)
-        assignments += (i > 0 ? ", " : "") + quoted(table.fields[i].name) + " = ?" + QByteArray::number(i + 1);
-    const QByteArray sql = "UPDATE " + quoted(table.name) + " SET " + assignments + " WHERE rowid = ?" +
-                           QByteArray::number(table.fieldCount() + 1) + " RETURNING " +
-                           fieldList(table, allFields(table));
-    SqliteTransaction transaction(db_);
-    // Inside the write lock: what another program changed since the snapshot cannot change any more.
-    const StoredValues before = current(table, id);
-    if (before != expected)
-        throw conflict();
-    SqliteStatement change(db_, view(sql));
-    bindAll(change, table, values);
-    change.bindInt(table.fieldCount() + 1, id);
-    change.step();
-    StoredValues stored = valuesOf(change, 0, table.fieldCount());
-    change.reset();
-    // What the database now holds decides: a write of the same values is no change.
-    if (stored != before)
-        revokeCertificatesOf(db_, table, before, CertificateRegister::changedReason);
-    transaction.commit();
-    return stored;
+    return write([&] {
+        // Inside the write lock: what another program changed since the snapshot cannot change any
+        // more, and the record is compared as the program reads it.
+        if (current(table, id) != expected)
+            throw conflict();
+        BoundStatement change(db_, SqlBuilder(sqliteDialect).update(table, id, values, nullptr));
+        change.step();
+        StoredValues stored = valuesOf(change, 0, table.fieldCount());
+        change.reset();
+        // What the database now holds decides: a write of the same values is no change.
+        if (stored != expected)
+            revokeCertificatesOf(db_, table, expected, CertificateRegister::changedReason);
+        return stored;
+    });
 }
 
 void SqliteConnection::remove(const TableSchema& table, RecordId id, const StoredValues& expected) {
-    SqliteTransaction transaction(db_);
-    if (current(table, id) != expected)
-        throw conflict();
-    revokeCertificatesOf(db_, table, expected, CertificateRegister::deletedReason);
-    SqliteStatement remove(db_, ("DELETE FROM " + quoted(table.name) + " WHERE rowid = ?1").toStdString());
-    remove.bindInt(1, id);
-    remove.step();
-    transaction.commit();
+    write([&] {
+        if (current(table, id) != expected)
+            throw conflict();
+        revokeCertificatesOf(db_, table, expected, CertificateRegister::deletedReason);
+        BoundStatement remove(db_, SqlBuilder(sqliteDialect).remove(table, id, nullptr));
+        remove.step();
+        remove.reset();
+        return true;
+    });
 }
 
 std::unique_ptr<TableLoad> SqliteConnection::load() {

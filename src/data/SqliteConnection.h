@@ -6,7 +6,8 @@
 
 // The SQLite engine: DIKLAT.mdb as a file of plain rowid tables. Texts and dates are TEXT (dates in
 // their ISO form), booleans the integers 0 and 1; a record's identity is its rowid, and rowid order
-// is the order of entry.
+// is the order of entry. The schema version is the file's PRAGMA user_version; before an upgrade
+// the file is copied into the data folder's backup/ folder.
 class SqliteConnection : public Connection {
 public:
     // Opens an existing DIKLAT.mdb; a missing folder or file, an old Access file or another kind of
@@ -15,30 +16,39 @@ public:
 
     using Connection::count;
 
-    void requireTable(const TableSchema& table) override;
     qint64 count(const TableRead& read) override;
     ReadExtent extent(const TableRead& read) override;
-    void createTables() override;
     void read(const TableRead& read, const RowHandler& handle) override;
     void readRecords(const TableSchema& table, const std::vector<int>& fields, const std::vector<RecordId>& ids,
                      const RowHandler& handle) override;
-    void prepareIndexes() override;
     StoredRecord insert(const TableSchema& table, const StoredValues& values) override;
     StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
     std::unique_ptr<TableLoad> load() override;
-    void prepareCertificateRegister() override;
     bool hasCertificateRegister() override;
     std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
                                                                const CertificateRegister::Issue& issue) override;
 
-    // A statement on this connection alone, such as a pragma that tests use to make it refuse writes.
-    void exec(const char* sql) { db_.exec(sql); }
+protected:
+    const SqlDialect& dialect() const override;
+    QStringList columnsOf(const TableSchema& table) override;
+    QStringList hiddenColumns() const override;
+    bool hasIndex(const char* name) override;
+    int storedSchemaVersion() override;
+    void setSchemaVersion(int version) override;
+    void execute(const QByteArray& sql) override;
+    void inWriteTransaction(const std::function<void()>& work) override;
+    QString backUp(int version) override;
 
 private:
-    void createCertificateRegister();
+    // A statement on this connection alone, such as a pragma that tests use to make it refuse writes.
+    friend class SqliteConnectionFaults;
+    void exec(const char* sql) { db_.exec(sql); }
+
     StoredValues current(const TableSchema& table, RecordId id);
+    // Runs one write of a record in its transaction.
+    template <typename Work> auto write(const Work& work);
 
     // Held from before the file is opened until it is closed (declared first, so it goes last).
     std::unique_ptr<DataFolderLock> inUse_;

@@ -1,6 +1,7 @@
 #include "SqliteFile.h"
 
 #include "FileProblem.h"
+#include "Migrations.h"
 #include "Platform.h"
 #include "Schema.h"
 #include "SqliteConnection.h"
@@ -100,10 +101,12 @@ std::string copySelect(SqliteDatabase& copy, const TableSchema& table) {
     QStringList found;
     while (info.step())
         found << info.qtext(0);
+    // A field a migration added since is not in an older copy: it is restored as NULL.
     QStringList missing;
-    for (const QString& field : table.fieldNames()) {
-        if (!found.contains(field, Qt::CaseInsensitive))
-            missing << field;
+    for (int field = 0; field < table.fieldCount(); ++field) {
+        const QString name = QLatin1String(table.fields[size_t(field)].name);
+        if (!found.contains(name, Qt::CaseInsensitive) && Migrations::hasField(0, table, field))
+            missing << name;
     }
     if (!missing.isEmpty()) {
         throw DataError(DataError::Kind::BadSchema,
@@ -111,8 +114,11 @@ std::string copySelect(SqliteDatabase& copy, const TableSchema& table) {
                             .arg(QLatin1String(table.name), missing.join(QStringLiteral(", "))));
     }
     QString sql = QStringLiteral("SELECT ");
-    for (int i = 0; i < table.fieldCount(); ++i)
-        sql += (i > 0 ? QStringLiteral(", ") : QString()) + quoted(table.fields[size_t(i)].name);
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        const char* name = table.fields[size_t(i)].name;
+        sql += (i > 0 ? QStringLiteral(", ") : QString()) +
+               (found.contains(QLatin1String(name), Qt::CaseInsensitive) ? quoted(name) : QStringLiteral("NULL"));
+    }
     sql += QStringLiteral(" FROM ") + quoted(table.name);
     // A table WITHOUT ROWID has no order of entry: it is read in the order of its key.
     try {

@@ -33,24 +33,24 @@ constexpr int labelWidth = boxLeft - margin - 45;
 
 } // namespace
 
-MasterDataDialog::MasterDataDialog(const MasterDataMember& member, WindowContext context, QWidget* parent)
-    : DiklatWindow(member.windowName, member.caption, member.widthTwips, member.heightTwips, parent), context_(context),
-      member_(member) {
+MasterDataDialog::MasterDataDialog(const MasterDataDialogKind& kind, WindowContext context, QWidget* parent)
+    : DiklatWindow(kind.windowName, kind.caption, kind.widthTwips, kind.heightTwips, parent), context_(context),
+      kind_(kind) {
     buildControls();
 }
 
 void MasterDataDialog::buildControls() {
-    auto* codeLabel = new QLabel(member_.codeLabel, this);
+    auto* codeLabel = new QLabel(kind_.codeLabel, this);
     codeLabel->setObjectName(QStringLiteral("lblkode"));
     codeLabel->setGeometry(Twips::rect(margin, codeTop, labelWidth, rowHeight));
-    codeBox_ = textBox(member_.codeBox, this);
+    codeBox_ = textBox(kind_.codeBox, this);
     codeBox_->setGeometry(Twips::rect(boxLeft, codeTop, codeWidth, rowHeight));
     codeLabel->setBuddy(codeBox_);
 
-    auto* nameLabel = new QLabel(member_.nameLabel, this);
+    auto* nameLabel = new QLabel(kind_.nameLabel, this);
     nameLabel->setObjectName(QStringLiteral("lblnama"));
     nameLabel->setGeometry(Twips::rect(margin, nameTop, labelWidth, rowHeight));
-    nameBox_ = textBox(member_.nameBox, this);
+    nameBox_ = textBox(kind_.nameBox, this);
     nameBox_->setGeometry(Twips::rect(boxLeft, nameTop, nameWidth, rowHeight));
     nameLabel->setBuddy(nameBox_);
 
@@ -58,8 +58,8 @@ void MasterDataDialog::buildControls() {
     closeButton_ = new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this);
     // The pair is centred in the space left below the two rows.
     const int rowsBottom = nameTop + rowHeight;
-    const int buttonTop = rowsBottom + std::max(0, (member_.heightTwips - rowsBottom - buttonHeight) / 2);
-    const int buttonLeft = (member_.widthTwips - 2 * buttonWidth - buttonGap) / 2;
+    const int buttonTop = rowsBottom + std::max(0, (kind_.heightTwips - rowsBottom - buttonHeight) / 2);
+    const int buttonLeft = (kind_.widthTwips - 2 * buttonWidth - buttonGap) / 2;
     okButton_->setGeometry(Twips::rect(buttonLeft, buttonTop, buttonWidth, buttonHeight));
     closeButton_->setGeometry(Twips::rect(buttonLeft + buttonWidth + buttonGap, buttonTop, buttonWidth, buttonHeight));
 
@@ -76,28 +76,22 @@ void MasterDataDialog::buildControls() {
 }
 
 RecordSource& MasterDataDialog::records() {
-    return context_.data.shared(member_.records);
+    return context_.data.shared(kind_.records);
 }
 
 int MasterDataDialog::keyField(const RecordSource& source) const {
-    const int field = source.table().fieldIndex(member_.keyField);
+    const int field = source.table().fieldIndex(kind_.keyField);
     if (field < 0) {
         throw DataError(DataError::Kind::BadSchema, QStringLiteral("Field %1 tidak ada dalam tabel %2.")
-                                                        .arg(member_.keyField, QLatin1String(source.table().name)));
+                                                        .arg(kind_.keyField, QLatin1String(source.table().name)));
     }
     return field;
 }
 
-void MasterDataDialog::writeBoxes(RecordSource& source, const std::function<void()>& begin) {
-    try {
-        begin();
-        source.setText(codeField, codeBox_->text());
-        source.setText(nameField, nameBox_->text());
-        source.update();
-    } catch (const DataError&) {
-        source.cancelUpdate();
-        throw;
-    }
+RecordValues MasterDataDialog::boxes(RecordValues base) const {
+    base.setText(codeField, codeBox_->text());
+    base.setText(nameField, nameBox_->text());
+    return base;
 }
 
 void MasterDataDialog::askForMore() {
@@ -114,8 +108,8 @@ void MasterDataDialog::runStep(const std::function<void()>& step) {
     }
 }
 
-MasterDataAddDialog::MasterDataAddDialog(const MasterDataMember& member, WindowContext context, QWidget* parent)
-    : MasterDataDialog(member, context, parent) {}
+MasterDataAddDialog::MasterDataAddDialog(const MasterDataDialogKind& kind, WindowContext context, QWidget* parent)
+    : MasterDataDialog(kind, context, parent) {}
 
 void MasterDataAddDialog::enterInCode() {
     checkDuplicate();
@@ -138,15 +132,16 @@ void MasterDataAddDialog::checkDuplicate() {
 }
 
 void MasterDataAddDialog::append() {
+    // One whole record: stored, or refused with nothing left behind and the boxes as typed.
     RecordSource& source = records();
-    writeBoxes(source, [&source] { source.addNew(); });
+    source.append(boxes(RecordValues(source.table())));
     askForMore();
 }
 
-MasterDataEditDialog::MasterDataEditDialog(const MasterDataMember& member, WindowContext context, QWidget* parent)
-    : MasterDataDialog(member, context, parent) {
+MasterDataEditDialog::MasterDataEditDialog(const MasterDataDialogKind& kind, WindowContext context, QWidget* parent)
+    : MasterDataDialog(kind, context, parent) {
     // The record current in an open browse window is the one OK writes when no lookup comes first.
-    if (RecordSource* open = context.data.findShared(member.records))
+    if (RecordSource* open = context.data.findShared(kind.records))
         remember(*open);
 }
 
@@ -168,15 +163,15 @@ void MasterDataEditDialog::confirm() {
     writeBack();
 }
 
-void MasterDataEditDialog::remember(RecordSource& source) {
-    chosenIn_ = &source;
+void MasterDataEditDialog::remember(const RecordSource& source) {
+    chosenIn_ = source.sharedRecords();
     sourceSeen_ = true;
 }
 
-bool MasterDataEditDialog::choiceHolds(RecordSource& source) {
+bool MasterDataEditDialog::choiceHolds(const RecordSource& source) {
     if (!sourceSeen_)
         remember(source);
-    return chosenIn_ == &source;
+    return chosenIn_.lock() == source.sharedRecords();
 }
 
 void MasterDataEditDialog::lookUp() {
@@ -207,7 +202,7 @@ void MasterDataEditDialog::writeBack() {
         context_.messages.inform(browseWindowReloadedText(), MessageIcon::Information, QStringLiteral("PERHATIAN"));
         return;
     }
-    writeBoxes(source, [] {});
+    source.change(source.currentId(), boxes(source.currentValues()));
     writtenSinceLookup_ = true;
     askForMore();
 }

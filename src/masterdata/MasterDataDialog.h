@@ -4,16 +4,19 @@
 #include "DiklatWindow.h"
 #include "WindowContext.h"
 
-#include <QPointer>
+#include "RecordValues.h"
+
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class PictureButton;
 class RecordSource;
+class RecordTable;
 
-// What sets one member of the material and unit dialog family apart from the others.
-struct MasterDataMember {
+// What sets one kind of the material and unit dialog family apart from the others.
+struct MasterDataDialogKind {
     enum class Kind { Add, Edit };
 
     QString windowName;
@@ -37,12 +40,12 @@ struct MasterDataMember {
 class MasterDataDialog : public DiklatWindow {
     Q_OBJECT
 public:
-    const MasterDataMember& member() const { return member_; }
+    const MasterDataDialogKind& kind() const { return kind_; }
     QLineEdit* codeBox() const { return codeBox_; }
     QLineEdit* nameBox() const { return nameBox_; }
 
 protected:
-    MasterDataDialog(const MasterDataMember& member, WindowContext context, QWidget* parent);
+    MasterDataDialog(const MasterDataDialogKind& kind, WindowContext context, QWidget* parent);
 
     // Enter in the code box.
     virtual void enterInCode() = 0;
@@ -51,9 +54,8 @@ protected:
 
     RecordSource& records();
     int keyField(const RecordSource& source) const;
-    // Stores the two boxes through `begin` (addNew, or nothing for a change of the current record);
-    // a refused write drops the pending record, so the source is clean for the next try, and throws.
-    void writeBoxes(RecordSource& source, const std::function<void()>& begin);
+    // `base` with field 0 from the code box and field 1 from the name box, each as typed.
+    RecordValues boxes(RecordValues base) const;
     // After a record is written: empty boxes, then the dialog stays for the next record or closes.
     void askForMore();
     // Runs one reaction; a failure of the database is reported and the dialog stays as it is.
@@ -64,7 +66,7 @@ protected:
 private:
     void buildControls();
 
-    MasterDataMember member_;
+    MasterDataDialogKind kind_;
     QLineEdit* codeBox_ = nullptr;
     QLineEdit* nameBox_ = nullptr;
     PictureButton* okButton_ = nullptr;
@@ -75,7 +77,7 @@ private:
 class MasterDataAddDialog : public MasterDataDialog {
     Q_OBJECT
 public:
-    MasterDataAddDialog(const MasterDataMember& member, WindowContext context, QWidget* parent = nullptr);
+    MasterDataAddDialog(const MasterDataDialogKind& kind, WindowContext context, QWidget* parent = nullptr);
 
 protected:
     void enterInCode() override;
@@ -90,7 +92,7 @@ private:
 class MasterDataEditDialog : public MasterDataDialog {
     Q_OBJECT
 public:
-    MasterDataEditDialog(const MasterDataMember& member, WindowContext context, QWidget* parent = nullptr);
+    MasterDataEditDialog(const MasterDataDialogKind& kind, WindowContext context, QWidget* parent = nullptr);
 
     static QString noCurrentRecordText();
     static QString browseWindowReloadedText();
@@ -102,14 +104,15 @@ protected:
 private:
     void lookUp();
     void writeBack();
-    // Whether the record current in `source` can be the one the clerk chose. After the browse window
-    // was closed, its fresh record source stands on its first record, which nobody chose: writing
-    // there would overwrite an unrelated record, so a new lookup is needed first.
-    bool choiceHolds(RecordSource& source);
-    void remember(RecordSource& source);
+    // Whether the record current in `source` can be the one the clerk chose: the table is the one the
+    // dialog saw when it opened or looked up last. After the browse window was closed, the table is
+    // read afresh and stands on its first record, which nobody chose: writing there would overwrite
+    // an unrelated record, so a new lookup is needed first.
+    bool choiceHolds(const RecordSource& source);
+    void remember(const RecordSource& source);
 
-    // Only compared, never used to reach the record source: it turns null when that source closes.
-    QPointer<RecordSource> chosenIn_;
+    // Only compared, never used to reach the table: it expires when that table goes.
+    std::weak_ptr<RecordTable> chosenIn_;
     bool sourceSeen_ = false;
     // Set once OK has written the boxes and emptied them: the record current then is the one just
     // written, and a second OK would overwrite it with the empty boxes. A lookup chooses again.

@@ -12,6 +12,11 @@ void EnterChain::moveOn(QWidget* box, QWidget* next) {
     onEnter(box, [next] { next->setFocus(Qt::OtherFocusReason); });
 }
 
+void EnterChain::chain(const QList<QWidget*>& boxes, QWidget* last) {
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        moveOn(boxes[i], i + 1 < boxes.size() ? boxes[i + 1] : last);
+}
+
 bool EnterChain::isEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }

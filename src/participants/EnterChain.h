@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <functional>
 
@@ -16,6 +17,8 @@ public:
     void onEnter(QWidget* box, std::function<void()> reaction);
     // Enter in `box` moves the focus to `next`.
     void moveOn(QWidget* box, QWidget* next);
+    // Enter in each of `boxes` moves the focus to the one after it, and from the last to `last`.
+    void chain(const QList<QWidget*>& boxes, QWidget* last);
 
     static bool isEnter(int key);
 

@@ -9,10 +9,8 @@
 #include "ReportJobs.h"
 #include "Schema.h"
 #include "Settings.h"
-#include "WindowRegistry.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 
 namespace {
@@ -32,76 +30,65 @@ QStringList namesOf(RecordSource& source) {
 NewParticipantDialog::NewParticipantDialog(WindowContext context, const ReportComponentFactory& reports,
                                            QWidget* parent)
     : DiklatWindow(QStringLiteral("frmbarudnp"), QStringLiteral("INPUT BARU"), 6600, 6700, parent), context_(context),
-      form_(ParticipantForm::build(this, {true, QStringLiteral(" UNIT")})),
-      Adodc1_(context.data.source(), Schema::tunit(), this), Adodc2_(context.data.source(), Schema::tmateri(), this) {
-    Adodc1_.setObjectName(QStringLiteral("Adodc1"));
-    Adodc2_.setObjectName(QStringLiteral("Adodc2"));
+      boxes_(ParticipantBoxes::build(this, ParticipantBoxes::Dialog::New)),
+      units_(context.data.source(), Schema::tunit(), this), materials_(context.data.source(), Schema::tmateri(), this) {
+    units_.setObjectName(QStringLiteral("Adodc1"));
+    materials_.setObjectName(QStringLiteral("Adodc2"));
     try {
-        cr1_ = reports(context.settings.dataFile(QLatin1String(ReportJobs::proofFile)));
+        proof_ = reports(context.settings.dataFile(QLatin1String(ReportJobs::proofFile)));
     } catch (const ReportError& error) {
         // Registering participants does not wait for the printer: the failure is told with each proof.
-        cr1Failure_ = error.text();
+        proofFailure_ = error.text();
     }
-    if (!cr1_ && cr1Failure_.isEmpty())
-        cr1Failure_ = QStringLiteral("Komponen laporan untuk bukti peserta tidak tersedia.");
+    if (!proof_ && proofFailure_.isEmpty())
+        proofFailure_ = QStringLiteral("Komponen laporan untuk bukti peserta tidak tersedia.");
 
     setUpKeys();
-    connect(form_.cmdsimpan, &PictureButton::clicked, this, &NewParticipantDialog::save);
-    connect(form_.cmdtutup, &PictureButton::clicked, this, &NewParticipantDialog::close);
-    closeOnEscape(form_.cmdtutup);
+    connect(boxes_.saveButton(), &PictureButton::clicked, this, &NewParticipantDialog::save);
+    connect(boxes_.closeButton(), &PictureButton::clicked, this, &NewParticipantDialog::close);
+    closeOnEscape(boxes_.closeButton());
     fillLists();
-    form_.txtnip->setFocus();
+    boxes_.control(Tdnp::NIP)->setFocus();
 }
 
 NewParticipantDialog::~NewParticipantDialog() = default;
 
 void NewParticipantDialog::setUpKeys() {
-    const ParticipantForm& f = form_;
-    // The training date comes last on Tab, after TUTUP, though it stands under the date of birth.
-    const QList<QWidget*> tabOrder = {f.txtnip,  f.txtnpp, f.txtnama,  f.txttl,     f.dt1,      f.txtalamat, f.txttelp,
-                                      f.txtpend, f.cbunit, f.cbmateri, f.cmdsimpan, f.cmdtutup, f.dt2};
+    const QList<QWidget*> tabOrder = boxes_.tabOrder();
     for (int i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-    // Enter walks down the column as the boxes stand, the pickers and the combo boxes included, and
-    // ends on SIMPAN, where Enter presses it.
+    // Enter in the NIP box checks it; in every other box it walks down the column as the boxes stand,
+    // the pickers and the combo boxes included, and ends on SIMPAN, where Enter presses it.
     keys_ = new EnterChain(this);
-    keys_->onEnter(f.txtnip, [this] { checkNip(); });
-    keys_->moveOn(f.txtnpp, f.txtnama);
-    keys_->moveOn(f.txtnama, f.txttl);
-    keys_->moveOn(f.txttl, f.dt1);
-    keys_->moveOn(f.dt1, f.dt2);
-    keys_->moveOn(f.dt2, f.txtalamat);
-    keys_->moveOn(f.txtalamat, f.txttelp);
-    keys_->moveOn(f.txttelp, f.txtpend);
-    keys_->moveOn(f.txtpend, f.cbunit);
-    keys_->moveOn(f.cbunit, f.cbmateri);
-    keys_->moveOn(f.cbmateri, f.cmdsimpan);
+    keys_->onEnter(boxes_.control(Tdnp::NIP), [this] { checkNip(); });
+    keys_->chain(boxes_.controlsBelow(Tdnp::NIP), boxes_.saveButton());
 }
 
 void NewParticipantDialog::fillLists() {
-    for (QComboBox* combo : {form_.cbunit, form_.cbmateri})
+    for (QComboBox* combo : {boxes_.comboBox(Tdnp::unit), boxes_.comboBox(Tdnp::Materi)})
         combo->clear();
-    const QStringList units = namesOf(Adodc1_);
-    const QStringList materials = namesOf(Adodc2_);
-    form_.cbunit->addItems(units);
-    form_.cbmateri->addItems(materials);
+    const QStringList units = namesOf(units_);
+    const QStringList materials = namesOf(materials_);
+    boxes_.comboBox(Tdnp::unit)->addItems(units);
+    boxes_.comboBox(Tdnp::Materi)->addItems(materials);
     // Adding to an empty list would show its first entry; the boxes open empty.
-    form_.emptyBoxes();
+    boxes_.emptyBoxes();
 }
 
 void NewParticipantDialog::checkNip() {
+    QLineEdit* nip = boxes_.textBox(Tdnp::NIP);
     try {
         RecordSource& participants = context_.data.shared(SharedSource::Participants);
         if (participants.recordCount() > 0)
             participants.moveFirst();
-        if (!participants.find(Tdnp::NIP, form_.txtnip->text())) {
-            form_.txtnpp->setFocus();
+        if (!participants.find(Tdnp::NIP, nip->text())) {
+            boxes_.control(Tdnp::NPP)->setFocus();
             return;
         }
         // Only a notice: the participant found stays current, so the browse window shows it.
         context_.messages.inform(QStringLiteral("Data Sudah ada"), MessageIcon::Information);
-        form_.txtnip->setFocus();
+        nip->setFocus();
     } catch (const DataError& error) {
         context_.messages.reportError(error);
     }
@@ -110,38 +97,18 @@ void NewParticipantDialog::checkNip() {
 void NewParticipantDialog::save() {
     if (!storeParticipant())
         return;
-    printProof(form_.txtnip->text());
+    printProof(boxes_.textBox(Tdnp::NIP)->text());
     // The participant is stored even when its proof failed, so the boxes are emptied all the same:
     // leaving them filled would invite a second SIMPAN and a second record.
-    form_.emptyBoxes();
+    boxes_.emptyBoxes();
     askForNext();
 }
 
 bool NewParticipantDialog::storeParticipant() {
-    const ParticipantForm& f = form_;
     try {
-        RecordSource& participants = context_.data.shared(SharedSource::Participants);
-        try {
-            participants.addNew();
-            participants.setText(Tdnp::NIP, f.txtnip->text());
-            participants.setText(Tdnp::NPP, f.txtnpp->text());
-            participants.setText(Tdnp::Nama_Peserta, f.txtnama->text());
-            participants.setText(Tdnp::Tempat_Lahir, f.txttl->text());
-            participants.setDate(Tdnp::Tanggal_Lahir, f.dt1->date());
-            participants.setDate(Tdnp::Tanggal_Pelatihan, f.dt2->date());
-            participants.setText(Tdnp::Alamat, f.txtalamat->text());
-            participants.setText(Tdnp::Telepon, f.txttelp->text());
-            participants.setText(Tdnp::Pendidikan, f.txtpend->text());
-            participants.setText(Tdnp::unit, f.cbunit->currentText());
-            participants.setText(Tdnp::Materi, f.cbmateri->currentText());
-            participants.update();
-        } catch (const DataError&) {
-            // A refused record must not stay pending, or the browse window's next move would try to
-            // store it again behind the clerk's back. The boxes keep their texts for a second try.
-            if (participants.isAdding())
-                participants.cancelUpdate();
-            throw;
-        }
+        // One whole record: stored, or refused with nothing left behind; the boxes keep their texts
+        // for a second try.
+        context_.data.shared(SharedSource::Participants).append(boxes_.written(RecordValues(Schema::tdnp())));
         return true;
     } catch (const DataError& error) {
         context_.messages.reportError(error);
@@ -150,17 +117,17 @@ bool NewParticipantDialog::storeParticipant() {
 }
 
 void NewParticipantDialog::printProof(const QString& nip) {
-    if (!cr1_) {
-        context_.messages.reportError(cr1Failure_);
+    if (!proof_) {
+        context_.messages.reportError(proofFailure_);
         return;
     }
     try {
-        ReportJobs::runParticipantProof(*cr1_, nip);
+        ReportJobs::runParticipantProof(*proof_, nip);
     } catch (const ReportError& error) {
         context_.messages.reportError(error.text());
     }
 }
 
 void NewParticipantDialog::askForNext() {
-    offerNextEntry(context_.messages, this, form_.txtnip);
+    offerNextEntry(context_.messages, this, boxes_.control(Tdnp::NIP));
 }

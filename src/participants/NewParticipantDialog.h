@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DiklatWindow.h"
-#include "ParticipantForm.h"
+#include "ParticipantBoxes.h"
 #include "RecordSource.h"
 #include "ReportComponent.h"
 #include "WindowContext.h"
@@ -10,8 +10,9 @@
 
 class EnterChain;
 
-// frmbarudnp, "INPUT BARU": registers a new participant through the participant record source of
-// frmdnp, prints the participant proof for it and asks whether another one follows.
+// frmbarudnp, "INPUT BARU": registers a new participant in the participants' shared table, so that
+// it is frmdnp's current record, prints the participant proof for it and asks whether another one
+// follows.
 class NewParticipantDialog : public DiklatWindow {
     Q_OBJECT
 public:
@@ -19,7 +20,7 @@ public:
     NewParticipantDialog(WindowContext context, const ReportComponentFactory& reports, QWidget* parent = nullptr);
     ~NewParticipantDialog() override;
 
-    const ParticipantForm& form() const { return form_; }
+    const ParticipantBoxes& boxes() const { return boxes_; }
 
     // Enter in txtnip: tells whether a participant with the typed NIP exists; stores nothing.
     void checkNip();
@@ -34,10 +35,10 @@ private:
     void askForNext();
 
     WindowContext context_;
-    ParticipantForm form_;
-    RecordSource Adodc1_; // Tunit: the unit names
-    RecordSource Adodc2_; // Tmateri: the material names
-    std::unique_ptr<ReportComponent> cr1_;
-    QString cr1Failure_; // why cr1 could not be made, told at each proof
+    ParticipantBoxes boxes_;
+    RecordSource units_;     // Tunit, for the unit list
+    RecordSource materials_; // Tmateri, for the material list
+    std::unique_ptr<ReportComponent> proof_;
+    QString proofFailure_; // why the proof's report component could not be made, told at each proof
     EnterChain* keys_ = nullptr;
 };

@@ -1,25 +1,26 @@
 #pragma once
 
 #include "DiklatWindow.h"
-#include "FoundParticipant.h"
-#include "ParticipantForm.h"
+#include "FoundRecord.h"
+#include "ParticipantBoxes.h"
 #include "WindowContext.h"
 
 #include <QDate>
+#include <QHash>
 #include <optional>
 
 class EnterChain;
 class RecordSource;
 
-// frmeditdnp, "EDIT DATA": finds a participant by NIP in the participant record source of frmdnp,
-// shows it and writes the boxes back into it.
+// frmeditdnp, "EDIT DATA": finds a participant by NIP in the participants' shared table (so that
+// frmdnp shows it), shows it and writes the boxes back into that participant, by its identity.
 class ParticipantEditDialog : public DiklatWindow {
     Q_OBJECT
 public:
     explicit ParticipantEditDialog(WindowContext context, QWidget* parent = nullptr);
     ~ParticipantEditDialog() override;
 
-    const ParticipantForm& form() const { return form_; }
+    const ParticipantBoxes& boxes() const { return boxes_; }
 
     // Enter in txtnip: finds the participant with the typed NIP and shows it.
     void lookUp();
@@ -29,17 +30,16 @@ public:
 private:
     // What the lookup showed, so that SIMPAN writes only that participant.
     struct Shown {
-        FoundParticipant participant;
-        QDate birthDate; // what dt1 was set to
+        FoundRecord participant;
+        QHash<int, QDate> dates; // what the pickers were set to
     };
 
     void setUpKeys();
-    void showParticipant(const RecordSource& participants);
     bool storeChanges(RecordSource& participants, const Shown& shown);
     void askForNext();
 
     WindowContext context_;
-    ParticipantForm form_;
+    ParticipantBoxes boxes_;
     EnterChain* keys_ = nullptr;
     std::optional<Shown> shown_;
 };

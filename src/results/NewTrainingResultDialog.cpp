@@ -14,10 +14,11 @@
 
 NewTrainingResultDialog::NewTrainingResultDialog(WindowContext context, QWidget* parent)
     : TrainingResultDialog(context, QStringLiteral("frmaddspp"), QStringLiteral("TAMBAH SPP"), parent) {
-    chainTabOrder({txtnama_, txtnip_, txtmateri_, txtunit_, txttgl_, cbo1_, cmdok_, cmdtutup_, dt1_});
+    chainTabOrder({nameBox_, nipBox_, materialBox_, unitBox_, trainingDateBox_, verdictBox_, okButton_, closeButton_,
+                   completionPicker_});
     // The clerk starts with the NIP, whose Enter fills NAMA and the rest: a name typed into NAMA first
     // would be overwritten.
-    txtnip_->setFocus();
+    nipBox_->setFocus();
 }
 
 RecordSource& NewTrainingResultDialog::participants() {
@@ -36,8 +37,8 @@ void NewTrainingResultDialog::keyInNip(const QKeyEvent& key) {
 
 void NewTrainingResultDialog::moveBothToFirst() {
     // On every key: known without waiting for the rest of either table.
-    if (!adodc1_.isEmpty())
-        adodc1_.moveFirst();
+    if (!results_.isEmpty())
+        results_.moveFirst();
     RecordSource& source = participants();
     if (!source.isEmpty())
         source.moveFirst();
@@ -48,41 +49,39 @@ bool NewTrainingResultDialog::isRegistered(const QString& nip) {
 }
 
 bool NewTrainingResultDialog::hasResult(const QString& nip) {
-    return adodc1_.find(Tspp::NIP, nip);
+    return results_.find(Tspp::NIP, nip);
 }
 
 void NewTrainingResultDialog::checkAndCopy() {
     // Both checks only inform: OK stores whatever the boxes hold.
-    const QString nip = txtnip_->text();
+    const QString nip = nipBox_->text();
     if (!isRegistered(nip)) {
         context_.messages.inform(QStringLiteral("Anda tidak terdaftar sebagai peserta"));
-        txtnip_->setFocus();
+        nipBox_->setFocus();
         return;
     }
     if (hasResult(nip)) {
         context_.messages.inform(QStringLiteral("Data sudah ada"));
-        txtnip_->setFocus();
+        nipBox_->setFocus();
         return;
     }
     copyParticipant();
-    dt1_->setFocus();
+    completionPicker_->setFocus();
 }
 
 void NewTrainingResultDialog::copyParticipant() {
     const TrainingResult copied = ResultFields::fromParticipant(participants());
-    txtnama_->setText(copied.nama);
-    txtunit_->setText(copied.unit);
-    txtmateri_->setText(copied.materi);
-    txttgl_->setText(copied.tanggalPelatihan);
+    nameBox_->setText(copied.nama);
+    unitBox_->setText(copied.unit);
+    materialBox_->setText(copied.materi);
+    trainingDateBox_->setText(copied.tanggalPelatihan);
 }
 
 void NewTrainingResultDialog::confirm() {
     try {
         appendResult();
     } catch (const DataError& error) {
-        // The refused record is dropped so that the next move does not try it again; the boxes keep
-        // their texts for a second attempt.
-        adodc1_.cancelUpdate();
+        // Nothing was stored and nothing is left pending; the boxes keep their texts for a second attempt.
         context_.messages.reportError(error);
         return;
     }
@@ -90,8 +89,5 @@ void NewTrainingResultDialog::confirm() {
 }
 
 void NewTrainingResultDialog::appendResult() {
-    const TrainingResult result = typed();
-    adodc1_.addNew();
-    ResultFields::write(adodc1_, result);
-    adodc1_.update();
+    results_.append(ResultFields::written(typed(), RecordValues(Schema::tspp())));
 }

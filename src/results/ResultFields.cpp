@@ -32,15 +32,16 @@ TrainingResult fromResult(const RecordSource& results) {
     return result;
 }
 
-void write(RecordSource& results, const TrainingResult& result, CompletionDate date) {
-    results.setText(Tspp::NIP, result.nip);
-    results.setText(Tspp::Nama, result.nama);
-    results.setText(Tspp::Unit, result.unit);
-    results.setText(Tspp::Materi, result.materi);
-    results.setText(Tspp::Tanggal_Pelatihan, result.tanggalPelatihan);
+RecordValues written(const TrainingResult& result, RecordValues base, CompletionDate date) {
+    base.setText(Tspp::NIP, result.nip);
+    base.setText(Tspp::Nama, result.nama);
+    base.setText(Tspp::Unit, result.unit);
+    base.setText(Tspp::Materi, result.materi);
+    base.setText(Tspp::Tanggal_Pelatihan, result.tanggalPelatihan);
     if (date == CompletionDate::Write)
-        results.setDate(Tspp::Selesai_Pelatihan, result.selesaiPelatihan);
-    results.setBoolean(Tspp::Keterangan, result.lulus);
+        base.setDate(Tspp::Selesai_Pelatihan, result.selesaiPelatihan);
+    base.setBoolean(Tspp::Keterangan, result.lulus);
+    return base;
 }
 
 } // namespace ResultFields

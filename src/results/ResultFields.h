@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordValues.h"
+
 #include <QDate>
 #include <QString>
 
@@ -34,8 +36,8 @@ TrainingResult fromResult(const RecordSource& results);
 
 enum class CompletionDate { Write, Keep };
 
-// Sets the fields 0 to 6 of the pending record or change of `results`, in that order; with Keep,
-// a change leaves field 5 as it is stored.
-void write(RecordSource& results, const TrainingResult& result, CompletionDate date = CompletionDate::Write);
+// `base` (a new record of Tspp, or the stored result a change starts from) with the fields 0 to 6
+// set from `result`; with Keep, field 5 stays as `base` holds it.
+RecordValues written(const TrainingResult& result, RecordValues base, CompletionDate date = CompletionDate::Write);
 
 } // namespace ResultFields

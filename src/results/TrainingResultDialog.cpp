@@ -28,27 +28,28 @@ QLineEdit* lineEdit(const char* name, QWidget* parent, int characterLimit = 0) {
 TrainingResultDialog::TrainingResultDialog(WindowContext context, const QString& name, const QString& caption,
                                            QWidget* parent)
     : DiklatWindow(name, caption, 6255, 5055, parent), context_(context),
-      adodc1_(context.data.source(), Schema::tspp(), this), txtnip_(lineEdit("txtnip", this, keyLength)),
-      txtnama_(lineEdit("txtnama", this)), txtunit_(lineEdit("txtunit", this)), txtmateri_(lineEdit("txtmateri", this)),
-      txttgl_(lineEdit("txttgl", this)), dt1_(new DatePicker(QStringLiteral("dt1"), designDate(), this)),
-      cbo1_(new EditableCombo(QStringLiteral("cbo1"), this)),
-      cmdok_(new PictureButton(QStringLiteral("cmdok"), QStringLiteral("OK"), Pictures::ok(), this)),
-      cmdtutup_(new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this)) {
-    adodc1_.setObjectName(QStringLiteral("Adodc1"));
-    connect(&adodc1_, &RecordSource::readFailed, this,
+      results_(context.data.source(), Schema::tspp(), this), nipBox_(lineEdit("txtnip", this, keyLength)),
+      nameBox_(lineEdit("txtnama", this)), unitBox_(lineEdit("txtunit", this)),
+      materialBox_(lineEdit("txtmateri", this)), trainingDateBox_(lineEdit("txttgl", this)),
+      completionPicker_(new DatePicker(QStringLiteral("dt1"), designDate(), this)),
+      verdictBox_(new EditableCombo(QStringLiteral("cbo1"), this)),
+      okButton_(new PictureButton(QStringLiteral("cmdok"), QStringLiteral("OK"), Pictures::ok(), this)),
+      closeButton_(new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), this)) {
+    results_.setObjectName(QStringLiteral("Adodc1"));
+    connect(&results_, &RecordSource::readFailed, this,
             [this](const QString& text) { context_.messages.reportError(text); });
     buildControls();
-    txtnip_->installEventFilter(this);
-    connect(cmdok_, &PictureButton::clicked, this, [this] { confirm(); });
-    connect(cmdtutup_, &PictureButton::clicked, this, &QWidget::close);
-    closeOnEscape(cmdtutup_);
+    nipBox_->installEventFilter(this);
+    connect(okButton_, &PictureButton::clicked, this, [this] { confirm(); });
+    connect(closeButton_, &PictureButton::clicked, this, &QWidget::close);
+    closeOnEscape(closeButton_);
 }
 
 void TrainingResultDialog::buildControls() {
-    cbo1_->addItem(FieldText::verdictText(true));
-    cbo1_->addItem(FieldText::verdictText(false));
-    cbo1_->setCurrentIndex(-1);
-    cbo1_->clearEditText();
+    verdictBox_->addItem(FieldText::verdictText(true));
+    verdictBox_->addItem(FieldText::verdictText(false));
+    verdictBox_->setCurrentIndex(-1);
+    verdictBox_->clearEditText();
 
     auto* inputs = new QGridLayout;
     inputs->setHorizontalSpacing(Twips::toPixelsX(240));
@@ -56,13 +57,13 @@ void TrainingResultDialog::buildControls() {
         const char* label;
         QWidget* input;
     } rows[] = {
-        {"NIP", txtnip_},
-        {"NAMA", txtnama_},
-        {" UNIT", txtunit_},
-        {" MATERI", txtmateri_},
-        {"TANGGAL PELATIHAN", txttgl_},
-        {"SELESAI PELATIHAN", dt1_},
-        {"KETERANGAN", cbo1_},
+        {"NIP", nipBox_},
+        {"NAMA", nameBox_},
+        {" UNIT", unitBox_},
+        {" MATERI", materialBox_},
+        {"TANGGAL PELATIHAN", trainingDateBox_},
+        {"SELESAI PELATIHAN", completionPicker_},
+        {"KETERANGAN", verdictBox_},
     };
     int row = 0;
     for (const auto& entry : rows) {
@@ -74,14 +75,14 @@ void TrainingResultDialog::buildControls() {
         ++row;
     }
     // The short boxes keep a short width, as the clerk expects a NIP and a date there.
-    txtnip_->setMaximumWidth(Twips::toPixelsX(1200));
-    txttgl_->setMaximumWidth(Twips::toPixelsX(2400));
-    dt1_->setMaximumWidth(Twips::toPixelsX(1800));
-    cbo1_->setMaximumWidth(Twips::toPixelsX(2400));
+    nipBox_->setMaximumWidth(Twips::toPixelsX(1200));
+    trainingDateBox_->setMaximumWidth(Twips::toPixelsX(2400));
+    completionPicker_->setMaximumWidth(Twips::toPixelsX(1800));
+    verdictBox_->setMaximumWidth(Twips::toPixelsX(2400));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (PictureButton* button : {cmdok_, cmdtutup_}) {
+    for (PictureButton* button : {okButton_, closeButton_}) {
         button->setFixedSize(Twips::size(1095, 855));
         buttons->addWidget(button);
     }
@@ -96,7 +97,7 @@ void TrainingResultDialog::buildControls() {
 }
 
 bool TrainingResultDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtnip_ && event->type() == QEvent::KeyPress)
+    if (watched == nipBox_ && event->type() == QEvent::KeyPress)
         keyInNip(static_cast<const QKeyEvent&>(*event));
     return DiklatWindow::eventFilter(watched, event);
 }
@@ -113,29 +114,29 @@ bool TrainingResultDialog::isEnter(const QKeyEvent& key) {
 
 TrainingResult TrainingResultDialog::typed() const {
     TrainingResult result;
-    result.nip = txtnip_->text();
-    result.nama = txtnama_->text();
-    result.unit = txtunit_->text();
-    result.materi = txtmateri_->text();
-    result.tanggalPelatihan = txttgl_->text();
-    result.selesaiPelatihan = dt1_->date();
-    result.lulus = FieldText::verdictFromText(cbo1_->currentText());
+    result.nip = nipBox_->text();
+    result.nama = nameBox_->text();
+    result.unit = unitBox_->text();
+    result.materi = materialBox_->text();
+    result.tanggalPelatihan = trainingDateBox_->text();
+    result.selesaiPelatihan = completionPicker_->date();
+    result.lulus = FieldText::verdictFromText(verdictBox_->currentText());
     return result;
 }
 
 void TrainingResultDialog::showVerdict(bool lulus) {
-    cbo1_->setEditText(FieldText::verdictText(lulus));
+    verdictBox_->setEditText(FieldText::verdictText(lulus));
 }
 
 void TrainingResultDialog::emptyBoxes() {
-    for (QLineEdit* box : {txtnip_, txtnama_, txtunit_, txtmateri_, txttgl_})
+    for (QLineEdit* box : {nipBox_, nameBox_, unitBox_, materialBox_, trainingDateBox_})
         box->clear();
-    cbo1_->clearEditText();
+    verdictBox_->clearEditText();
 }
 
 void TrainingResultDialog::offerAnother() {
     emptyBoxes();
-    offerNextEntry(context_.messages, this, txtnip_);
+    offerNextEntry(context_.messages, this, nipBox_);
 }
 
 void TrainingResultDialog::chainTabOrder(std::initializer_list<QWidget*> order) {

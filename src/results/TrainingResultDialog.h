@@ -42,16 +42,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     WindowContext context_;
-    RecordSource adodc1_;
-    QLineEdit* txtnip_;
-    QLineEdit* txtnama_;
-    QLineEdit* txtunit_;
-    QLineEdit* txtmateri_;
-    QLineEdit* txttgl_;
-    QDateEdit* dt1_;
-    QComboBox* cbo1_;
-    PictureButton* cmdok_;
-    PictureButton* cmdtutup_;
+    RecordSource results_;
+    QLineEdit* nipBox_;
+    QLineEdit* nameBox_;
+    QLineEdit* unitBox_;
+    QLineEdit* materialBox_;
+    QLineEdit* trainingDateBox_;
+    QDateEdit* completionPicker_;
+    QComboBox* verdictBox_;
+    PictureButton* okButton_;
+    PictureButton* closeButton_;
 
 private:
     void buildControls();

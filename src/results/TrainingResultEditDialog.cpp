@@ -12,14 +12,15 @@
 
 TrainingResultEditDialog::TrainingResultEditDialog(WindowContext context, QWidget* parent)
     : TrainingResultDialog(context, QStringLiteral("frmeditspp"), QStringLiteral("EDIT SPP"), parent) {
-    chainTabOrder({dt1_, cmdtutup_, cmdok_, cbo1_, txttgl_, txtunit_, txtmateri_, txtnip_, txtnama_});
-    dt1_->setFocus();
+    chainTabOrder({completionPicker_, closeButton_, okButton_, verdictBox_, trainingDateBox_, unitBox_, materialBox_,
+                   nipBox_, nameBox_});
+    completionPicker_->setFocus();
     showFirstVerdict();
 }
 
 void TrainingResultEditDialog::showFirstVerdict() {
-    if (!adodc1_.isEmpty())
-        showVerdict(adodc1_.boolean(Tspp::Keterangan));
+    if (!results_.isEmpty())
+        showVerdict(results_.boolean(Tspp::Keterangan));
 }
 
 void TrainingResultEditDialog::keyInNip(const QKeyEvent& key) {
@@ -33,64 +34,61 @@ void TrainingResultEditDialog::keyInNip(const QKeyEvent& key) {
 }
 
 void TrainingResultEditDialog::lookUp() {
-    if (adodc1_.recordCount() == 0)
+    if (results_.recordCount() == 0)
         return;
-    adodc1_.moveFirst();
-    if (!adodc1_.find(Tspp::NIP, txtnip_->text())) {
-        foundRow_ = -1;
+    results_.moveFirst();
+    if (!results_.find(Tspp::NIP, nipBox_->text())) {
+        found_.reset();
         context_.messages.inform(QStringLiteral("Data Tidak Ada"));
-        txtnip_->setFocus();
+        nipBox_->setFocus();
         return;
     }
-    foundRow_ = adodc1_.currentRow();
+    found_ = results_.currentId();
     showFound();
 }
 
 void TrainingResultEditDialog::showFound() {
-    const TrainingResult found = ResultFields::fromResult(adodc1_);
-    txtnama_->setText(found.nama);
-    txtunit_->setText(found.unit);
-    txtmateri_->setText(found.materi);
-    txttgl_->setText(found.tanggalPelatihan);
+    const TrainingResult found = ResultFields::fromResult(results_);
+    nameBox_->setText(found.nama);
+    unitBox_->setText(found.unit);
+    materialBox_->setText(found.materi);
+    trainingDateBox_->setText(found.tanggalPelatihan);
     // A result without a completion date (or with one that is not a date) shows the window's own
     // starting date, never the previous result's.
-    dt1_->setDate(found.selesaiPelatihan.isValid() ? found.selesaiPelatihan : designDate());
-    shownDate_ = dt1_->date();
+    completionPicker_->setDate(found.selesaiPelatihan.isValid() ? found.selesaiPelatihan : designDate());
+    shownDate_ = completionPicker_->date();
     showVerdict(found.lulus);
 }
 
 void TrainingResultEditDialog::confirm() {
-    if (foundRow_ < 0) {
+    if (foundRow() < 0) {
         // Without a found result there is nothing OK may write into.
         context_.messages.inform(
             QStringLiteral("Cari dulu data yang akan diubah dengan mengetik NIP lalu tekan Enter."));
-        txtnip_->setFocus();
+        nipBox_->setFocus();
         return;
     }
     try {
         storeChange();
     } catch (const DataError& error) {
-        // A refused change is dropped, so nothing is overwritten and the next move does not try it
-        // again; the boxes keep their texts. A result changed or deleted elsewhere is no longer the one
-        // the boxes show (a deleted one's row is now the next result's): OK needs a new lookup.
-        adodc1_.cancelUpdate();
+        // Nothing was written and nothing is left pending; the boxes keep their texts. A result
+        // changed or deleted elsewhere is no longer the one the boxes show: OK needs a new lookup.
         if (error.kind() == DataError::Kind::Conflict)
-            foundRow_ = -1;
+            found_.reset();
         context_.messages.reportError(error);
         return;
     }
     // The boxes are emptied next: from now on they show no result, so OK needs a new lookup.
-    foundRow_ = -1;
+    found_.reset();
     offerAnother();
 }
 
 void TrainingResultEditDialog::storeChange() {
-    const TrainingResult result = typed();
-    // The record source is the dialog's own, so only the dialog moves it; going to the found row first
-    // makes sure the change lands in the found result and no other.
-    adodc1_.moveTo(foundRow_);
-    ResultFields::write(adodc1_, result,
-                        dt1_->date() == shownDate_ ? ResultFields::CompletionDate::Keep
-                                                   : ResultFields::CompletionDate::Write);
-    adodc1_.update();
+    // The change goes to the found result by its identity, and to no other; the dialog's own cursor
+    // shows it.
+    const RecordId found = *found_;
+    results_.moveToRecord(found);
+    const auto date = completionPicker_->date() == shownDate_ ? ResultFields::CompletionDate::Keep
+                                                              : ResultFields::CompletionDate::Write;
+    results_.change(found, ResultFields::written(typed(), results_.currentValues(), date));
 }

@@ -31,10 +31,6 @@ int fromPixelsX(int pixels) {
     return static_cast<int>(std::lround(pixels * twipsPerInch / dpiX()));
 }
 
-int fromPixelsY(int pixels) {
-    return static_cast<int>(std::lround(pixels * twipsPerInch / dpiY()));
-}
-
 QSize size(int widthTwips, int heightTwips) {
     return {toPixelsX(widthTwips), toPixelsY(heightTwips)};
 }

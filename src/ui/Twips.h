@@ -10,7 +10,6 @@ namespace Twips {
 int toPixelsX(int twips);
 int toPixelsY(int twips);
 int fromPixelsX(int pixels);
-int fromPixelsY(int pixels);
 QSize size(int widthTwips, int heightTwips);
 QPoint point(int leftTwips, int topTwips);
 QRect rect(int leftTwips, int topTwips, int widthTwips, int heightTwips);

@@ -52,7 +52,6 @@ DiklatWindow* WindowRegistry::open(const QString& name) {
     if (!window->isVisible()) {
         centreOnScreen(window);
         window->show();
-        Q_EMIT windowOpened(name);
     }
     window->raise();
     window->activateWindow();
@@ -78,9 +77,8 @@ DiklatWindow* WindowRegistry::openOrReport(const QString& name, MessageService& 
 void WindowRegistry::forget(const QString& name, DiklatWindow* window) {
     if (windows_.value(name) == window)
         windows_.remove(name);
-    // A record source it shows closes with it; the next need makes a fresh window.
+    // A record source it shows closes with it; the next opening makes a fresh window.
     window->deleteLater();
-    Q_EMIT windowClosed(name);
 }
 
 void WindowRegistry::closeAll() {

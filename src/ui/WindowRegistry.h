@@ -46,10 +46,6 @@ public:
     // The inner size a window can have on its screen's available area, beside its frame.
     static QSize roomOnScreen(const QWidget* window);
 
-Q_SIGNALS:
-    void windowOpened(const QString& name);
-    void windowClosed(const QString& name);
-
 private:
     void forget(const QString& name, DiklatWindow* window);
 

@@ -2,11 +2,13 @@
 // between an SQLite file and a server either way, and config never writes a password.
 #include "AdminProgram.h"
 #include "AdminRun.h"
+#include "Migrations.h"
 #include "RecordSource.h"
 #include "Schema.h"
 #include "TestDataFolder.h"
 #include "TestServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +49,8 @@ private Q_SLOTS:
     void copyRefusesATargetThatHoldsRecords_data();
     void copyRefusesATargetThatHoldsRecords();
     void initMakesTheFourTablesOnAServer();
+    void anOlderFileIsCopiedAsItIsAndUpgradedInPlaceByUpgrade();
+    void anOlderBackupIsRestoredAtTheProgramsVersion();
     void aServerWithoutItsLibraryIsToldWhatToInstall();
     void configNeverWritesAPasswordOrAnUnknownEngine_data();
     void configNeverWritesAPasswordOrAnUnknownEngine();
@@ -105,6 +109,50 @@ void TestAdminCopy::copyRefusesATargetThatHoldsRecords() {
     QCOMPARE(target.count(QStringLiteral("Tunit")), 0);
 }
 
+void TestAdminCopy::anOlderFileIsCopiedAsItIsAndUpgradedInPlaceByUpgrade() {
+    // A file made by init before schema versions were kept.
+    TestDataFolder old(false);
+    QVERIFY(QFile::copy(QStringLiteral(DIKLAT_TESTDATA "/schema/DIKLAT-init-demo-14aef27.mdb"), old.databasePath()));
+    QFile::setPermissions(old.databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    const QList<QList<QStringList>> records = everything(old);
+    TestDataFolder server(false, DataSource::Engine::Postgresql);
+    const Run copied =
+        runAdminCommand(old.settings(), {QStringLiteral("copy"), old.databasePath(), server.source().location});
+    QVERIFY2(copied.code == 0, qPrintable(copied.err));
+    QCOMPARE(everything(server), records);
+    // The source is read, never changed.
+    QCOMPARE(TestDataFolder::column(old.databasePath(), "PRAGMA user_version"), QStringList{"0"});
+    QVERIFY(!QDir(old.filePath(QStringLiteral("backup"))).exists());
+
+    const Run upgraded = runAdminCommand(old.settings(), {QStringLiteral("upgrade")});
+    QVERIFY2(upgraded.code == 0, qPrintable(upgraded.err));
+    QVERIFY2(upgraded.out.contains(QStringLiteral("dari versi 0 ke versi %1").arg(Migrations::current())) &&
+                 upgraded.out.contains(QStringLiteral("indeks NIP")) &&
+                 upgraded.out.contains(QStringLiteral("DIKLAT-sebelum-versi-0-")),
+             qPrintable(upgraded.out));
+    QCOMPARE(TestDataFolder::column(old.databasePath(), "PRAGMA user_version"),
+             QStringList{QString::number(Migrations::current())});
+    QCOMPARE(everything(old), records);
+    const Run again = runAdminCommand(old.settings(), {QStringLiteral("upgrade")});
+    QVERIFY2(again.code == 0 && !again.out.contains(QStringLiteral("diperbarui")), qPrintable(again.out));
+    QCOMPARE(QDir(old.filePath(QStringLiteral("backup"))).entryList(QDir::Files).size(), 1);
+}
+
+void TestAdminCopy::anOlderBackupIsRestoredAtTheProgramsVersion() {
+    TestDataFolder old(false);
+    QVERIFY(QFile::copy(QStringLiteral(DIKLAT_TESTDATA "/schema/DIKLAT-init-demo-14aef27.mdb"), old.databasePath()));
+    const QList<QList<QStringList>> records = everything(old);
+    TestDataFolder data;
+    const Run restored = runAdminCommand(data.settings(), {QStringLiteral("restore"), old.databasePath()});
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
+    QCOMPARE(everything(data), records);
+    QCOMPARE(TestDataFolder::column(data.databasePath(), "PRAGMA user_version"),
+             QStringList{QString::number(Migrations::current())});
+    QCOMPARE(TestDataFolder::column(data.databasePath(),
+                                    "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+             (QStringList{"Tdnp_NIP", "Tsertifikat_NIP", "Tsertifikat_Nomor", "Tsertifikat_Urut", "Tspp_NIP"}));
+}
+
 void TestAdminCopy::initMakesTheFourTablesOnAServer() {
     TestDataFolder server(false, DataSource::Engine::Postgresql);
     const QString address = server.source().location;
@@ -121,7 +169,9 @@ void TestAdminCopy::initMakesTheFourTablesOnAServer() {
         QStringList names;
         for (const QStringList& column : columns)
             names << column.first();
-        QCOMPARE(names, table->fieldNames() << QStringLiteral("record_id"));
+        // The fields in their order, and the hidden identity beside them.
+        QCOMPARE(names.removeAll(QStringLiteral("record_id")), 1);
+        QCOMPARE(names, table->fieldNames());
     }
     RecordSource participants(server.source(), Schema::tdnp());
     QCOMPARE(participants.recordCount(), 12);

@@ -104,7 +104,7 @@ void TestAboutWindow::leftEdgeCrawlsAndStartsAgain() {
     TitleMotion motion;
     QCOMPARE(motion.leftTwips, 1440);
     for (int tick = 0; tick < ticks; ++tick)
-        motion.tickTimer1(outerWidth);
+        motion.stepRed(outerWidth);
     QCOMPARE(motion.leftTwips, left);
 }
 
@@ -199,16 +199,16 @@ void TestAboutWindow::rowsShowTheAuthorDetails() {
 void TestAboutWindow::eachKindOfTickSetsItsColour() {
     AboutWindow* about = open();
     QLabel* title = label(QStringLiteral("lbl"));
-    about->tickTimer2();
+    about->turnYellow();
     QCOMPARE(textColour(title), yellow);
     QCOMPARE(about->titleMotion().leftTwips, 1440);
     QCOMPARE(title->x(), Twips::toPixelsX(1440));
-    about->tickTimer1();
+    about->stepRed();
     QCOMPARE(textColour(title), red);
     QCOMPARE(about->titleMotion().leftTwips, 1540);
     QCOMPARE(title->pos(), Twips::point(1540, 240));
-    about->tickTimer2();
-    about->tickTimer2();
+    about->turnYellow();
+    about->turnYellow();
     QCOMPARE(textColour(title), yellow);
     QCOMPARE(about->titleMotion().leftTwips, 1540);
 }
@@ -218,16 +218,16 @@ void TestAboutWindow::widthIsReadAtEachTick() {
     QVERIFY(about->outerWidthTwips() >= Twips::fromPixelsX(about->width()));
     // Up to 6640, the last position inside the design width.
     for (int tick = 0; tick < 52; ++tick)
-        about->tickTimer1();
+        about->stepRed();
     QCOMPARE(about->titleMotion().leftTwips, 6640);
     // Widened, the title travels further.
     about->resize(Twips::size(9000, 4575));
-    about->tickTimer1();
+    about->stepRed();
     QCOMPARE(about->titleMotion().leftTwips, 6740);
     // Narrowed below its left edge, it starts again at the next tick.
     about->resize(Twips::size(4000, 4575));
     QCOMPARE(about->titleMotion().leftTwips, 6740);
-    about->tickTimer1();
+    about->stepRed();
     QCOMPARE(about->titleMotion().leftTwips, 0);
     QCOMPARE(label(QStringLiteral("lbl"))->x(), 0);
 }
@@ -243,7 +243,7 @@ void TestAboutWindow::timersRunWhileOpenAndEachOpeningStartsAfresh() {
     QVERIFY(timer2->isActive());
     // The timers really drive the title.
     QTRY_VERIFY(about->titleMotion().leftTwips > 1440);
-    about->tickTimer1();
+    about->stepRed();
     about->close();
     QVERIFY(!timer1->isActive());
     QVERIFY(!timer2->isActive());

@@ -48,7 +48,7 @@ private Q_SLOTS:
     void registerAParticipantThenRecordItsResult_data();
     void registerAParticipantThenRecordItsResult();
     void choosingAnOpenWindowAgainShowsItUnchanged();
-    void aHiddenBrowseWindowShowsWhatTheDialogLeftCurrent();
+    void aBrowseWindowOpenedAfterADialogShowsWhatTheDialogLeftCurrent();
     void aClosedBrowseWindowIsLoadedAfreshForItsDialog_data();
     void aClosedBrowseWindowIsLoadedAfreshForItsDialog();
     void anAddedUnitOrMaterialReachesANewlyOpenedRegistration_data();
@@ -299,20 +299,19 @@ void TestEndToEnd::choosingAnOpenWindowAgainShowsItUnchanged() {
     QVERIFY(messages_->messages.isEmpty());
 }
 
-void TestEndToEnd::aHiddenBrowseWindowShowsWhatTheDialogLeftCurrent() {
+void TestEndToEnd::aBrowseWindowOpenedAfterADialogShowsWhatTheDialogLeftCurrent() {
     start();
     choose(QStringLiteral("spp"));
     click(QStringLiteral("frmgaya"), QStringLiteral("cmdtambah"));
     QVERIFY(!window(QStringLiteral("frmdnp")));
     type(QStringLiteral("frmaddspp"), QStringLiteral("txtnip"), QStringLiteral("10002"), true);
     QCOMPARE(text(QStringLiteral("frmaddspp"), QStringLiteral("txtnama")), QStringLiteral("Budi"));
-    QPointer<DiklatWindow> participants = window(QStringLiteral("frmdnp"));
-    QVERIFY(participants);
-    QVERIFY(!participants->isVisible());
+    // The dialog worked on the participants' table that the session keeps; no window was made for it.
+    QVERIFY(!window(QStringLiteral("frmdnp")));
 
     choose(QStringLiteral("dnp"));
-    QCOMPARE(window(QStringLiteral("frmdnp")), participants.data());
-    QVERIFY(participants->isVisible());
+    QPointer<DiklatWindow> participants = window(QStringLiteral("frmdnp"));
+    QVERIFY(participants && participants->isVisible());
     QCOMPARE(text(QStringLiteral("frmdnp"), QStringLiteral("txtnip")), QStringLiteral("10002"));
     QCOMPARE(text(QStringLiteral("frmdnp"), QStringLiteral("txtnama")), QStringLiteral("Budi"));
     QVERIFY(messages_->texts().isEmpty());
@@ -374,12 +373,10 @@ void TestEndToEnd::aClosedBrowseWindowIsLoadedAfreshForItsDialog() {
     settle();
     QVERIFY(!window(browse));
 
-    // Another program adds a record; only a record source read afresh sees it.
+    // Another program adds a record; only a table read afresh sees it, and the dialog needs no window for it.
     data_->insert(table, {row});
     type(dialog, keyBox, row.first().toString(), true);
-    QPointer<DiklatWindow> loaded = window(browse);
-    QVERIFY(loaded);
-    QVERIFY(!loaded->isVisible());
+    QVERIFY(!window(browse));
     if (dialog.contains(QLatin1String("edit"))) {
         // The lookup found the new record: no "Data Tidak Ada".
         QVERIFY2(messages_->texts().isEmpty(), qPrintable(messages_->texts().join(QLatin1Char('|'))));
@@ -388,10 +385,10 @@ void TestEndToEnd::aClosedBrowseWindowIsLoadedAfreshForItsDialog() {
     }
     QCOMPARE(text(dialog, copiedBox), copied);
 
-    // Choosing the menu item shows the loaded window on the record the dialog found.
+    // Choosing the menu item shows the window on the record the dialog found.
     choose(item);
-    QCOMPARE(window(browse), loaded.data());
-    QVERIFY(loaded->isVisible());
+    QPointer<DiklatWindow> loaded = window(browse);
+    QVERIFY(loaded && loaded->isVisible());
     auto* grid = loaded->findChild<QTableView*>(QStringLiteral("DataGrid1"));
     QCOMPARE(grid->currentIndex().row(), grid->model()->rowCount() - 1);
     QCOMPARE(grid->model()->index(grid->currentIndex().row(), 0).data().toString(), row.first().toString());

@@ -601,10 +601,9 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
     add("the proof of 100,001 participants, one page each",
         Fault{.setUp =
                   [](Rig& rig) {
-                      rig.data().exec(
-                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
-                          "INSERT INTO Tdnp SELECT 'N' || i, '', 'Nama', '', NULL, NULL, '', '', '', '', '' "
-                          "FROM n");
+                      rig.data().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+                                      "INSERT INTO Tdnp (NIP, Nama_Peserta) SELECT 'N' || i, 'Nama' "
+                                      "FROM n");
                   },
               .cause =
                   [](Rig& rig) {

@@ -1,6 +1,6 @@
 #include "BoundGrid.h"
-#include "BrowseMember.h"
 #include "BrowseWindow.h"
+#include "BrowseWindowKind.h"
 #include "DataSession.h"
 #include "RecordSource.h"
 #include "ScriptedMessageService.h"
@@ -19,7 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-Q_DECLARE_METATYPE(const BrowseMember*)
+Q_DECLARE_METATYPE(const BrowseWindowKind*)
 
 namespace {
 // A record of any table whose first field, the key of every browse window, is `key`.
@@ -72,7 +72,7 @@ private Q_SLOTS:
     void tutupWritesWhatWasTypedAndCloses();
     void addAndEditOpenTheirDialogsWhenTheyExist_data();
     void addAndEditOpenTheirDialogsWhenTheyExist();
-    void openingAWindowLoadedHiddenShowsItAsItStands();
+    void openingAWindowAfterADialogsLookupShowsWhatItFound();
     void theGridMenuExportsTheTable_data();
     void theGridMenuExportsTheTable();
     void aFailedExportIsReportedAndTheWindowStays();
@@ -81,11 +81,11 @@ private Q_SLOTS:
     void theKeyboardLeavesTheGrid();
 
 private:
-    BrowseWindow* open(const BrowseMember& member);
+    BrowseWindow* open(const BrowseWindowKind& member);
     void click(const char* name);
     RecordSource& source() { return window_->recordSource(); }
     QLineEdit* box(const char* name) { return window_->findChild<QLineEdit*>(QString::fromLatin1(name)); }
-    void insert(const BrowseMember& member, const QStringList& keys) {
+    void insert(const BrowseWindowKind& member, const QStringList& keys) {
         data_->insert(QLatin1String(member.table->name), sampleRecords(*member.table, keys));
     }
     void addMembers();
@@ -103,9 +103,8 @@ void TestBrowseWindow::init() {
     messages_ = std::make_unique<ScriptedMessageService>();
     windows_ = std::make_unique<WindowRegistry>();
     const WindowContext context{data_->settings(), *session_, *messages_, *windows_};
-    for (const BrowseMember* member : BrowseMembers::all())
+    for (const BrowseWindowKind* member : BrowseWindowKinds::all())
         windows_->add(member->name, [context, member] { return new BrowseWindow(*member, context); });
-    session_->setWindowLoader([this](SharedSource source) { windows_->load(BrowseMembers::showing(source).name); });
     window_ = nullptr;
 }
 
@@ -115,7 +114,7 @@ void TestBrowseWindow::cleanup() {
     windows_.reset();
 }
 
-BrowseWindow* TestBrowseWindow::open(const BrowseMember& member) {
+BrowseWindow* TestBrowseWindow::open(const BrowseWindowKind& member) {
     window_ = qobject_cast<BrowseWindow*>(windows_->open(member.name));
     return window_;
 }
@@ -128,8 +127,8 @@ void TestBrowseWindow::click(const char* name) {
 }
 
 void TestBrowseWindow::addMembers() {
-    QTest::addColumn<const BrowseMember*>("member");
-    for (const BrowseMember* member : BrowseMembers::all())
+    QTest::addColumn<const BrowseWindowKind*>("member");
+    for (const BrowseWindowKind* member : BrowseWindowKinds::all())
         QTest::newRow(qPrintable(member->name)) << member;
 }
 
@@ -225,7 +224,7 @@ void TestBrowseWindow::anEmptyTableOnlyReports_data() {
 }
 
 void TestBrowseWindow::anEmptyTableOnlyReports() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     open(*member);
     for (const char* navigation : {"cmdup", "Command1", "Command2", "Command3"})
         click(navigation);
@@ -247,16 +246,16 @@ void TestBrowseWindow::anEmptyTableOnlyReports() {
 }
 
 void TestBrowseWindow::navigationStaysAtTheEnds_data() {
-    QTest::addColumn<const BrowseMember*>("member");
+    QTest::addColumn<const BrowseWindowKind*>("member");
     QTest::addColumn<int>("records");
-    for (const BrowseMember* member : BrowseMembers::all()) {
+    for (const BrowseWindowKind* member : BrowseWindowKinds::all()) {
         QTest::addRow("%s, one record", qPrintable(member->name)) << member << 1;
         QTest::addRow("%s, three records", qPrintable(member->name)) << member << 3;
     }
 }
 
 void TestBrowseWindow::navigationStaysAtTheEnds() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     QFETCH(int, records);
     QStringList keys;
     for (int i = 1; i <= records; ++i)
@@ -287,8 +286,8 @@ void TestBrowseWindow::navigationStaysAtTheEnds() {
 }
 
 void TestBrowseWindow::theNavigationBarStaysAtTheEndsSilently() {
-    insert(BrowseMembers::results(), {"K1", "K2", "K3"});
-    open(BrowseMembers::results());
+    insert(BrowseWindowKinds::results(), {"K1", "K2", "K3"});
+    open(BrowseWindowKinds::results());
     auto* bar = window_->findChild<QWidget*>(QStringLiteral("Adodc1"));
     QVERIFY(bar && bar->isVisible());
     QVERIFY(bar->geometry().top() > window_->grid()->geometry().bottom());
@@ -326,8 +325,8 @@ void TestBrowseWindow::searchMatchesTheWholeKeyFromTheFirstRecord() {
     QFETCH(QString, answer);
     QFETCH(int, row);
     QFETCH(QStringList, shown);
-    insert(BrowseMembers::participants(), {"N1", "N2", "N30", "O'B"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2", "N30", "O'B"});
+    open(BrowseWindowKinds::participants());
     click("Command3");
     messages_->answerNextInput(answer);
     // The first record is current already while the question is asked.
@@ -347,8 +346,8 @@ void TestBrowseWindow::searchMatchesTheWholeKeyFromTheFirstRecord() {
 }
 
 void TestBrowseWindow::deleteRemovesTheCurrentRecordAndStays() {
-    insert(BrowseMembers::materials(), {"M1", "M2", "M3"});
-    open(BrowseMembers::materials());
+    insert(BrowseWindowKinds::materials(), {"M1", "M2", "M3"});
+    open(BrowseWindowKinds::materials());
     click("Command2");
     messages_->answerNext(MessageAnswer::Yes);
     click("cmdhapus");
@@ -369,8 +368,8 @@ void TestBrowseWindow::deleteRemovesTheCurrentRecordAndStays() {
 }
 
 void TestBrowseWindow::gridFollowsTheCurrentRecordBothWays() {
-    insert(BrowseMembers::participants(), {"N1", "N2", "N3", "N4"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2", "N3", "N4"});
+    open(BrowseWindowKinds::participants());
     auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Browse"));
@@ -396,8 +395,8 @@ void TestBrowseWindow::gridFollowsTheCurrentRecordBothWays() {
 }
 
 void TestBrowseWindow::participantTabShowsTheCurrentRecord() {
-    insert(BrowseMembers::participants(), {"N1", "N2"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2"});
+    open(BrowseWindowKinds::participants());
     auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Nama Peserta"));
@@ -424,8 +423,8 @@ void TestBrowseWindow::participantTabShowsTheCurrentRecord() {
 }
 
 void TestBrowseWindow::typedTextIsWrittenOnTheNextMove() {
-    insert(BrowseMembers::participants(), {"N1", "N2"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2"});
+    open(BrowseWindowKinds::participants());
     box("txtnama")->selectAll();
     QTest::keyClicks(box("txtnama"), QStringLiteral("Siti "));
     box("Text1")->selectAll();
@@ -450,8 +449,8 @@ void TestBrowseWindow::typedTextIsWrittenOnTheNextMove() {
 }
 
 void TestBrowseWindow::aDateThatIsNotADateIsReportedAndKept() {
-    insert(BrowseMembers::participants(), {"N1", "N2"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2"});
+    open(BrowseWindowKinds::participants());
     box("Text2")->selectAll();
     QTest::keyClicks(box("Text2"), QStringLiteral("kemarin"));
     click("Command2");
@@ -492,8 +491,8 @@ void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn() {
     QFETCH(QString, storedName);
     const bool locked = elsewhere == QLatin1String("lock");
     data_->settings().setValue(Settings::Key::BusyTimeoutMs, 200);
-    insert(BrowseMembers::participants(), {"N1", "N2"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2"});
+    open(BrowseWindowKinds::participants());
     if (locked)
         data_->holdWriteLock();
     else
@@ -510,7 +509,6 @@ void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn() {
             messages_->last().detail.startsWith(QStringLiteral("Yang Anda ketik, tidak disimpan:\nNama_Peserta: Budi")),
             qPrintable(messages_->last().detail));
     }
-    QVERIFY(!source().isEditing());
     QCOMPARE(window_->grid()->currentIndex().row(), storedName.isEmpty() ? -1 : 0);
     if (locked)
         data_->releaseWriteLock();
@@ -539,8 +537,8 @@ void TestBrowseWindow::aRefusedWriteIsToldOnceAndTheWindowGoesOn() {
 }
 
 void TestBrowseWindow::aMoveByADialogWritesWhatWasTyped() {
-    insert(BrowseMembers::participants(), {"N1", "N2", "N3"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1", "N2", "N3"});
+    open(BrowseWindowKinds::participants());
     RecordSource& shared = session_->shared(SharedSource::Participants);
     box("txtalamat")->selectAll();
     QTest::keyClicks(box("txtalamat"), QStringLiteral("Jl. Kenari 5"));
@@ -562,8 +560,8 @@ void TestBrowseWindow::aMoveByADialogWritesWhatWasTyped() {
 }
 
 void TestBrowseWindow::tutupWritesWhatWasTypedAndCloses() {
-    insert(BrowseMembers::participants(), {"N1"});
-    open(BrowseMembers::participants());
+    insert(BrowseWindowKinds::participants(), {"N1"});
+    open(BrowseWindowKinds::participants());
     box("txtpend")->selectAll();
     QTest::keyClicks(box("txtpend"), QStringLiteral("S1"));
     click("cmdtutup");
@@ -577,7 +575,7 @@ void TestBrowseWindow::addAndEditOpenTheirDialogsWhenTheyExist_data() {
 }
 
 void TestBrowseWindow::addAndEditOpenTheirDialogsWhenTheyExist() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     const QString addDialog = member->addDialog;
     windows_->add(addDialog, [addDialog] { return new DiklatWindow(addDialog, addDialog, 3000, 2000); });
     open(*member);
@@ -591,14 +589,13 @@ void TestBrowseWindow::addAndEditOpenTheirDialogsWhenTheyExist() {
     QVERIFY(window_->isVisible());
 }
 
-void TestBrowseWindow::openingAWindowLoadedHiddenShowsItAsItStands() {
-    insert(BrowseMembers::participants(), {"N1", "N2", "N3"});
+void TestBrowseWindow::openingAWindowAfterADialogsLookupShowsWhatItFound() {
+    insert(BrowseWindowKinds::participants(), {"N1", "N2", "N3"});
+    // A dialog's lookup needs no browse window: the session keeps the table and its current record.
     RecordSource& shared = session_->shared(SharedSource::Participants);
-    auto* hidden = qobject_cast<BrowseWindow*>(windows_->find(QStringLiteral("frmdnp")));
-    QVERIFY(hidden && !hidden->isVisible());
+    QVERIFY(!windows_->find(QStringLiteral("frmdnp")));
     QVERIFY(shared.find(Tdnp::NIP, QStringLiteral("N2")));
-    open(BrowseMembers::participants());
-    QCOMPARE(window_, hidden);
+    open(BrowseWindowKinds::participants());
     QVERIFY(window_->isVisible());
     QCOMPARE(source().currentRow(), 1);
     QCOMPARE(box("txtnip")->text(), QStringLiteral("N2"));
@@ -609,9 +606,9 @@ void TestBrowseWindow::openingAWindowLoadedHiddenShowsItAsItStands() {
     QStringList keys;
     for (int i = 0; i < 200; ++i)
         keys << QStringLiteral("U%1").arg(i);
-    insert(BrowseMembers::units(), keys);
+    insert(BrowseWindowKinds::units(), keys);
     session_->shared(SharedSource::Units).moveLast();
-    open(BrowseMembers::units());
+    open(BrowseWindowKinds::units());
     BoundGrid* grid = window_->grid();
     QCOMPARE(grid->currentIndex().row(), 199);
     QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
@@ -622,7 +619,7 @@ void TestBrowseWindow::theGridMenuExportsTheTable_data() {
 }
 
 void TestBrowseWindow::theGridMenuExportsTheTable() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     insert(*member, {"K1", "K2"});
     QVERIFY(open(*member));
     if (auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1")))
@@ -686,8 +683,8 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
 }
 
 void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
-    insert(BrowseMembers::units(), {"U1"});
-    QVERIFY(open(BrowseMembers::units()));
+    insert(BrowseWindowKinds::units(), {"U1"});
+    QVERIFY(open(BrowseWindowKinds::units()));
     const QString missing = data_->filePath(QStringLiteral("tidak-ada/Tunit.csv"));
     messages_->answerNextSave(missing);
     window_->gridMenu()->findChild<QAction*>(QStringLiteral("mnucsv"))->trigger();
@@ -703,7 +700,7 @@ void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
 void TestBrowseWindow::givenCommandsFollowTheExports() {
     int runs = 0;
     const WindowContext context{data_->settings(), *session_, *messages_, *windows_};
-    BrowseWindow window(BrowseMembers::results(), context,
+    BrowseWindow window(BrowseWindowKinds::results(), context,
                         {{.name = QStringLiteral("mnuringkasan"),
                           .caption = QStringLiteral("Ringkasan..."),
                           .run = [&runs] { ++runs; }}});
@@ -722,7 +719,7 @@ void TestBrowseWindow::theKeyboardLeavesTheGrid_data() {
 // Tab and Shift+Tab go on from the grid as from any box, the arrows move within it, and Escape
 // closes the window as TUTUP does.
 void TestBrowseWindow::theKeyboardLeavesTheGrid() {
-    QFETCH(const BrowseMember*, member);
+    QFETCH(const BrowseWindowKind*, member);
     insert(*member, {"K1", "K2", "K3"});
     QVERIFY(open(*member));
     QVERIFY(QTest::qWaitForWindowActive(window_));

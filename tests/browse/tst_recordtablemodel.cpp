@@ -1,6 +1,7 @@
 #include "BoundGrid.h"
 #include "RecordSource.h"
 #include "RecordTableModel.h"
+#include "RecordWrites.h"
 #include "TestDataFolder.h"
 
 #include <QAbstractItemModelTester>
@@ -45,18 +46,14 @@ void TestRecordTableModel::followsAppendsChangesAndDeletes() {
     QSignalSpy chosen(&grid, &BoundGrid::rowChosen);
 
     // As a dialog appends through the shared record source: the new record shows and is marked.
-    source.addNew();
-    source.setText(Tunit::Kode_Unit, QStringLiteral("U3"));
-    source.setText(Tunit::Nama_Unit, QStringLiteral("Tiga"));
-    source.update();
+    appendRecord(source, {{Tunit::Kode_Unit, QStringLiteral("U3")}, {Tunit::Nama_Unit, QStringLiteral("Tiga")}});
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->cellDisplay(2, Tunit::Nama_Unit), QStringLiteral("Tiga"));
     QCOMPARE(grid.currentIndex().row(), 2);
 
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     source.moveFirst();
-    source.setText(Tunit::Nama_Unit, QStringLiteral("Pertama"));
-    source.update();
+    changeCurrent(source, {{Tunit::Nama_Unit, QStringLiteral("Pertama")}});
     QCOMPARE(changed.size(), 1);
     QCOMPARE(model->data(model->index(0, Tunit::Nama_Unit)).toString(), QStringLiteral("Pertama"));
 

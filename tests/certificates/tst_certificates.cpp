@@ -14,6 +14,7 @@
 #include "OfficeKey.h"
 #include "PagePainter.h"
 #include "RecordSource.h"
+#include "RecordValues.h"
 #include "ReportLayouts.h"
 #include "ScriptedMessageService.h"
 #include "TestDataFolder.h"
@@ -191,13 +192,13 @@ private Q_SLOTS:
             RecordSource results(folder_->source(), Schema::tspp());
             // Saving what it holds already is no change.
             results.moveFirst();
-            results.setText(Tspp::Nama, QStringLiteral("Siti Nurhaliza"));
-            results.update();
+            RecordValues values = results.currentValues();
+            results.change(results.currentId(), values);
             QCOMPARE(folder_->rows(QStringLiteral("Tsertifikat"))[0][Tsertifikat::Dicabut], QStringLiteral("0"));
-            results.setText(Tspp::Nama, QStringLiteral("Siti Nurhalizah"));
-            results.update();
+            values.setText(Tspp::Nama, QStringLiteral("Siti Nurhalizah"));
+            results.change(results.currentId(), values);
             results.moveLast();
-            results.deleteCurrent();
+            results.remove(results.currentId());
         }
         const QList<QStringList> register_ = folder_->rows(QStringLiteral("Tsertifikat"));
         QCOMPARE(register_[0][Tsertifikat::Dicabut], QStringLiteral("1"));
@@ -281,8 +282,9 @@ private Q_SLOTS:
         {
             RecordSource results(folder_->source(), Schema::tspp());
             results.moveFirst();
-            results.setBoolean(Tspp::Keterangan, false);
-            results.update();
+            RecordValues values = results.currentValues();
+            values.setBoolean(Tspp::Keterangan, false);
+            results.change(results.currentId(), values);
         }
         CertificateVerdict later = CertificateCheck::check(codes[0].text, key_->publicKey());
         CertificateCheck::lookUp(later, *connection_);
@@ -477,8 +479,9 @@ private Q_SLOTS:
         {
             RecordSource results(DataSource::sqliteFile(other), Schema::tspp());
             results.moveFirst();
-            results.setText(Tspp::Unit, QStringLiteral("Bagian Umum"));
-            results.update();
+            RecordValues values = results.currentValues();
+            values.setText(Tspp::Unit, QStringLiteral("Bagian Umum"));
+            results.change(results.currentId(), values);
         }
         QCOMPARE(TestDataFolder::column(other, "SELECT Dicabut FROM Tsertifikat ORDER BY rowid"),
                  (QStringList{QStringLiteral("1"), QStringLiteral("0")}));

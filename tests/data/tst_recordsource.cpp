@@ -2,6 +2,7 @@
 #include "DataError.h"
 #include "MemoryLimit.h"
 #include "RecordSource.h"
+#include "RecordWrites.h"
 #include "Schema.h"
 #include "SnapshotLoader.h"
 #include "SqliteConnection.h"
@@ -113,15 +114,15 @@ private Q_SLOTS:
     void findMatchesWholeValueLiterally_data();
     void findMatchesWholeValueLiterally();
     void findSearchesForwardFromTheCurrentRecord();
-    void addNewAppendsDurablyAtTheEnd();
-    void updateChangesOnlyTheCurrentRecord();
+    void appendAddsDurablyAtTheEnd();
+    void changeWritesTheRecordItNames();
     void typedKindsRoundTrip();
     void deleteLeavesPositionAndRemovesExactlyOneRecord();
     void secondSourceKeepsItsSnapshot();
     void conflictingWritesFailAndChangeNothing();
-    void pendingChangeIsWrittenWhenMovingOn();
-    void failedWritesKeepPendingValuesAndTheFile_data();
-    void failedWritesKeepPendingValuesAndTheFile();
+    void peersShareTheCurrentRecordAndItsLeaveGuards();
+    void failedWritesLeaveNothingBehindAndTheFileAsItWas_data();
+    void failedWritesLeaveNothingBehindAndTheFileAsItWas();
     void signalsTellDisplaysOfMovesAndChanges();
     void twoClerksChangeOneDatabase();
     void memoryFollowsTheRecordsNotTheLargestIdentity();
@@ -315,23 +316,18 @@ void TestRecordSource::findSearchesForwardFromTheCurrentRecord() {
     QVERIFY_THROWS_EXCEPTION(DataError, source.find(QStringLiteral("Nama"), QStringLiteral("X")));
 }
 
-void TestRecordSource::addNewAppendsDurablyAtTheEnd() {
+void TestRecordSource::appendAddsDurablyAtTheEnd() {
     const auto owned = folder();
     TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("U01", "Keuangan")});
     {
         RecordSource source(data.source(), Schema::tunit());
-        source.addNew();
-        source.setText(Tunit::Kode_Unit, QStringLiteral("U'9 "));
-        source.setText(Tunit::Nama_Unit, QString());
-        source.update();
+        appendRecord(source, {{Tunit::Kode_Unit, QStringLiteral("U'9 ")}, {Tunit::Nama_Unit, QString()}});
         QCOMPARE(source.recordCount(), 2);
         QCOMPARE(source.currentRow(), 1);
         QCOMPARE(source.text(Tunit::Kode_Unit), QStringLiteral("U'9 "));
         // A field never set stays NULL; one set to the empty text stores the empty text.
-        source.addNew();
-        source.setText(Tunit::Kode_Unit, QStringLiteral("U10"));
-        source.update();
+        appendRecord(source, {{Tunit::Kode_Unit, QStringLiteral("U10")}});
     }
     const auto rows = data.rows(QStringLiteral("Tunit"));
     QCOMPARE(rows.size(), 3);
@@ -339,20 +335,24 @@ void TestRecordSource::addNewAppendsDurablyAtTheEnd() {
     QCOMPARE(rows[2], (QStringList{"U10", "<NULL>"}));
 }
 
-void TestRecordSource::updateChangesOnlyTheCurrentRecord() {
+void TestRecordSource::changeWritesTheRecordItNames() {
     const auto owned = folder();
     TestDataFolder& data = *owned;
     data.insert(QStringLiteral("Tunit"), {unit("U01", "Keuangan"), unit("U01", "Kembar")});
     RecordSource source(data.source(), Schema::tunit());
     source.moveLast();
-    source.setText(Tunit::Nama_Unit, QStringLiteral("100% \"baru\""));
+    changeCurrent(source, {{Tunit::Nama_Unit, QStringLiteral("100% \"baru\"")}});
     QCOMPARE(source.text(Tunit::Nama_Unit), QStringLiteral("100% \"baru\""));
-    source.update();
     QCOMPARE(data.rows(QStringLiteral("Tunit")), (QList<QStringList>{{"U01", "Keuangan"}, {"U01", "100% \"baru\""}}));
+    // A change goes to the record of the identity it names, wherever the cursor stands.
+    const RecordId last = source.currentId();
     source.moveFirst();
-    source.setText(Tunit::Nama_Unit, QStringLiteral("dibatalkan"));
-    source.cancelUpdate();
+    RecordValues again = source.records().values(1);
+    again.setText(Tunit::Kode_Unit, QStringLiteral("U02"));
+    source.change(last, again);
+    QCOMPARE(source.currentRow(), 0);
     QCOMPARE(source.text(Tunit::Nama_Unit), QStringLiteral("Keuangan"));
+    QCOMPARE(data.rows(QStringLiteral("Tunit"))[1], (QStringList{"U02", "100% \"baru\""}));
 }
 
 void TestRecordSource::typedKindsRoundTrip() {
@@ -360,15 +360,15 @@ void TestRecordSource::typedKindsRoundTrip() {
     TestDataFolder& data = *owned;
     {
         RecordSource results(data.source(), Schema::tspp());
-        results.addNew();
-        results.setText(Tspp::NIP, QStringLiteral("10234"));
-        results.setText(Tspp::Tanggal_Pelatihan, QStringLiteral(" 01/08/2004 13:45 "));
-        results.setDate(Tspp::Selesai_Pelatihan, QDate(1899, 6, 15));
-        results.setBoolean(Tspp::Keterangan, true);
-        results.update();
-        results.addNew();
-        results.setBoolean(Tspp::Keterangan, false);
-        results.update();
+        RecordValues passed(Schema::tspp());
+        passed.setText(Tspp::NIP, QStringLiteral("10234"));
+        passed.setText(Tspp::Tanggal_Pelatihan, QStringLiteral(" 01/08/2004 13:45 "));
+        passed.setDate(Tspp::Selesai_Pelatihan, QDate(1899, 6, 15));
+        passed.setBoolean(Tspp::Keterangan, true);
+        results.append(passed);
+        RecordValues failed(Schema::tspp());
+        failed.setBoolean(Tspp::Keterangan, false);
+        results.append(failed);
     }
     const auto stored = data.rows(QStringLiteral("Tspp"));
     QCOMPARE(stored[0].mid(4), (QStringList{" 01/08/2004 13:45 ", "1899-06-15", "1"}));
@@ -434,9 +434,7 @@ void TestRecordSource::secondSourceKeepsItsSnapshot() {
     data.insert(QStringLiteral("Tunit"), {unit("A", "1")});
     RecordSource browse(data.source(), Schema::tunit());
     RecordSource dialog(data.source(), Schema::tunit());
-    dialog.addNew();
-    dialog.setText(0, QStringLiteral("B"));
-    dialog.update();
+    appendRecord(dialog, {{0, QStringLiteral("B")}});
     QCOMPARE(browse.recordCount(), 1);
     QVERIFY(!browse.find(0, QStringLiteral("B")));
     RecordSource reopened(data.source(), Schema::tunit());
@@ -450,49 +448,78 @@ void TestRecordSource::conflictingWritesFailAndChangeNothing() {
     RecordSource first(data.source(), Schema::tunit());
     RecordSource second(data.source(), Schema::tunit());
 
-    second.setText(1, QStringLiteral("diubah kedua"));
-    second.update();
-    first.setText(1, QStringLiteral("diubah pertama"));
+    changeCurrent(second, {{1, QStringLiteral("diubah kedua")}});
     try {
-        first.update();
+        changeCurrent(first, {{1, QStringLiteral("diubah pertama")}});
         QFAIL("a stale update was written");
     } catch (const DataError& error) {
         QCOMPARE(error.kind(), DataError::Kind::Conflict);
     }
-    // The refused change is dropped and the record read afresh.
-    QVERIFY(!first.isEditing());
+    // Nothing of the refused change stays, and the record is read afresh.
     QCOMPARE(first.text(1), QStringLiteral("diubah kedua"));
 
     // Another program deletes the second record; the first source still shows it and may not change it.
     data.exec(QStringLiteral("DELETE FROM \"Tunit\" WHERE \"Kode_Unit\" = 'B'"));
     first.moveLast();
-    first.setText(1, QStringLiteral("hilang"));
-    QVERIFY_THROWS_EXCEPTION(DataError, first.update());
-    QVERIFY(!first.isEditing() && !first.hasCurrent());
+    QVERIFY_THROWS_EXCEPTION(DataError, changeCurrent(first, {{1, QStringLiteral("hilang")}}));
+    QVERIFY(!first.hasCurrent());
     QCOMPARE(first.recordCount(), 1);
     QCOMPARE(data.rows(QStringLiteral("Tunit")), (QList<QStringList>{{"A", "diubah kedua"}}));
 }
 
-void TestRecordSource::pendingChangeIsWrittenWhenMovingOn() {
+void TestRecordSource::peersShareTheCurrentRecordAndItsLeaveGuards() {
     const auto owned = folder();
     TestDataFolder& data = *owned;
-    data.insert(QStringLiteral("Tunit"), {unit("A", "1"), unit("B", "2")});
-    RecordSource source(data.source(), Schema::tunit());
-    connect(&source, &RecordSource::aboutToMove, this, [&source] {
-        if (source.currentRow() == 0)
-            source.setText(1, QStringLiteral("diketik"));
+    data.insert(QStringLiteral("Tunit"), {unit("A", "1"), unit("B", "2"), unit("C", "3")});
+    RecordSource dialogs(data.source(), Schema::tunit());
+    std::unique_ptr<RecordSource> browse(RecordSource::peerOf(dialogs));
+    QSignalSpy browseMoved(browse.get(), &RecordSource::currentChanged);
+    // What the browse window's boxes hold goes into the record before either cursor leaves it.
+    bool refuse = false;
+    browse->setLeaveGuard([&] {
+        if (refuse)
+            throw DataError(DataError::Kind::Locked, QStringLiteral("dipakai"));
+        if (browse->currentRow() == 0)
+            changeCurrent(*browse, {{1, QStringLiteral("diketik")}});
     });
-    source.moveNext();
+    dialogs.moveNext();
     QCOMPARE(data.rows(QStringLiteral("Tunit"))[0], (QStringList{"A", "diketik"}));
+    QCOMPARE(browse->currentRow(), 1);
+    QCOMPARE(browseMoved.takeLast().at(0).toInt(), 1);
+    // A guard that refuses keeps both where they are.
+    refuse = true;
+    QVERIFY_THROWS_EXCEPTION(DataError, dialogs.find(0, QStringLiteral("C")));
+    QCOMPARE(dialogs.currentRow(), 1);
+    QCOMPARE(browse->currentRow(), 1);
+    refuse = false;
+    // A record added or deleted through one is current, or gone, in the other.
+    appendRecord(dialogs, {{0, QStringLiteral("D")}});
+    QCOMPARE(browse->currentRow(), 3);
+    QCOMPARE(browse->text(0), QStringLiteral("D"));
+    browse->deleteCurrent();
+    QVERIFY(!dialogs.hasCurrent() && !browse->hasCurrent());
+    QCOMPARE(browseMoved.takeLast().at(0).toInt(), -1);
+    dialogs.movePrevious();
+    QCOMPARE(browse->text(0), QStringLiteral("C"));
+    // A cursor of its own over the same table keeps its own place.
+    RecordSource other(dialogs.sharedRecords());
+    QCOMPARE(other.currentRow(), 0);
+    QVERIFY(!other.isPeerOf(dialogs) && browse->isPeerOf(dialogs));
 }
 
-void TestRecordSource::failedWritesKeepPendingValuesAndTheFile_data() {
+void TestRecordSource::failedWritesLeaveNothingBehindAndTheFileAsItWas_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("kind");
     QTest::newRow("locked by another program") << "locked" << int(DataError::Kind::Locked);
     QTest::newRow("disk full") << "full" << int(DataError::Kind::DiskFull);
     QTest::newRow("read-only") << "readonly" << int(DataError::Kind::ReadOnly);
 }
+
+// Makes a connection of the SQLite engine refuse writes, as a full disk or a read-only file does.
+class SqliteConnectionFaults {
+public:
+    static void run(SqliteConnection& connection, const char* pragma) { connection.exec(pragma); }
+};
 
 namespace {
 // A record source whose own connection refuses writes as `fault` says; a lock is held from outside.
@@ -504,12 +531,13 @@ std::unique_ptr<RecordSource> refusingSource(TestDataFolder& data, const QString
                                               Schema::tdnp());
     auto connection = std::make_unique<SqliteConnection>(data.source());
     // The file may not grow by a single page: the count cannot go below the pages it has.
-    connection->exec(fault == QLatin1String("full") ? "PRAGMA max_page_count = 1" : "PRAGMA query_only = 1");
+    SqliteConnectionFaults::run(*connection,
+                                fault == QLatin1String("full") ? "PRAGMA max_page_count = 1" : "PRAGMA query_only = 1");
     return std::make_unique<RecordSource>(std::move(connection), Schema::tdnp());
 }
 } // namespace
 
-void TestRecordSource::failedWritesKeepPendingValuesAndTheFile() {
+void TestRecordSource::failedWritesLeaveNothingBehindAndTheFileAsItWas() {
     QFETCH(QString, fault);
     QFETCH(int, kind);
     const auto owned = folder();
@@ -521,29 +549,49 @@ void TestRecordSource::failedWritesKeepPendingValuesAndTheFile() {
     RecordSource& source = *refusing;
     if (fault == QLatin1String("locked"))
         data.holdWriteLock();
-    source.addNew();
-    source.setText(Tdnp::NIP, QStringLiteral("10002"));
-    source.setText(Tdnp::Alamat, QString(20000, QLatin1Char('x')));
-    try {
-        source.update();
-        QFAIL("the write did not fail");
-    } catch (const DataError& error) {
-        QCOMPARE(int(error.kind()), kind);
-        QVERIFY2(
-            error.text().contains(onServer() ? QStringLiteral("server postgresql://") : QStringLiteral("DIKLAT.mdb")),
-            qPrintable(error.text()));
-        // A server that takes no writes at all is not a missing right of this user.
-        if (onServer() && fault == QLatin1String("readonly"))
-            QVERIFY2(error.text().contains(QStringLiteral("hanya menerima pembacaan")) &&
-                         !error.text().contains(QStringLiteral("tidak berhak")),
+    const QList<QStringList> before = data.rows(QStringLiteral("Tdnp"));
+    const std::initializer_list<std::function<void()>> writes = {
+        [&] {
+            appendRecord(source,
+                         {{Tdnp::NIP, QStringLiteral("10002")}, {Tdnp::Alamat, QString(20000, QLatin1Char('x'))}});
+        },
+        [&] {
+            changeCurrent(source, {{Tdnp::Alamat, QString(20000, QLatin1Char('y'))}});
+        },
+        [&] { source.deleteCurrent(); }};
+    for (const auto& write : writes) {
+        // A delete takes no room of its own: a full disk lets it through.
+        if (fault == QLatin1String("full") && &write == writes.end() - 1)
+            continue;
+        try {
+            write();
+            QFAIL("the write did not fail");
+        } catch (const DataError& error) {
+            QCOMPARE(int(error.kind()), kind);
+            QVERIFY2(error.text().contains(onServer() ? QStringLiteral("server postgresql://")
+                                                      : QStringLiteral("DIKLAT.mdb")),
                      qPrintable(error.text()));
+            // A server that takes no writes at all is not a missing right of this user.
+            if (onServer() && fault == QLatin1String("readonly"))
+                QVERIFY2(error.text().contains(QStringLiteral("hanya menerima pembacaan")) &&
+                             !error.text().contains(QStringLiteral("tidak berhak")),
+                         qPrintable(error.text()));
+        }
+        // Nothing of it stays: the table holds what it held, and the record is current as it was.
+        QCOMPARE(source.recordCount(), 1);
+        QCOMPARE(source.currentRow(), 0);
+        QCOMPARE(source.text(Tdnp::Alamat), QString());
+        QCOMPARE(source.text(Tdnp::NIP), QStringLiteral("10001"));
     }
-    QVERIFY(source.isAdding());
-    QCOMPARE(source.text(Tdnp::NIP), QStringLiteral("10002"));
-    QCOMPARE(source.recordCount(), 1);
     data.releaseWriteLock();
-    source.cancelUpdate();
-    QCOMPARE(data.count(QStringLiteral("Tdnp")), 1);
+    // Once the database takes writes again, nothing refused is written behind the clerk's back.
+    source.moveLast();
+    source.moveFirst();
+    QCOMPARE(data.rows(QStringLiteral("Tdnp")), before);
+    if (fault == QLatin1String("locked")) {
+        appendRecord(source, {{Tdnp::NIP, QStringLiteral("10002")}});
+        QCOMPARE(data.count(QStringLiteral("Tdnp")), 2);
+    }
     if (!onServer()) {
         SqliteDatabase other(data.databasePath(), SqliteDatabase::Mode::ReadOnly);
         SqliteStatement check(other, "PRAGMA integrity_check");
@@ -563,11 +611,9 @@ void TestRecordSource::signalsTellDisplaysOfMovesAndChanges() {
     QSignalSpy removed(&source, &RecordSource::recordRemoved);
     source.moveTo(1);
     QCOMPARE(current.takeLast().at(0).toInt(), 1);
-    source.setText(1, QStringLiteral("x"));
-    source.update();
+    changeCurrent(source, {{1, QStringLiteral("x")}});
     QCOMPARE(changed.takeFirst().at(0).toInt(), 1);
-    source.addNew();
-    source.update();
+    appendRecord(source, {});
     QCOMPARE(appended.takeFirst().at(0).toInt(), 2);
     QCOMPARE(current.takeLast().at(0).toInt(), 2);
     source.deleteCurrent();
@@ -587,11 +633,9 @@ void TestRecordSource::twoClerksChangeOneDatabase() {
     RecordSource second(data.source(), Schema::tdnp());
     QCOMPARE(second.recordCount(), 2);
 
-    first.setText(Tdnp::Alamat, QStringLiteral("Jl. Baru pertama"));
-    first.update();
-    second.setText(Tdnp::Alamat, QStringLiteral("Jl. Baru kedua"));
+    changeCurrent(first, {{Tdnp::Alamat, QStringLiteral("Jl. Baru pertama")}});
     try {
-        second.update();
+        changeCurrent(second, {{Tdnp::Alamat, QStringLiteral("Jl. Baru kedua")}});
         QFAIL("the second clerk wrote over the first one's change");
     } catch (const DataError& error) {
         QCOMPARE(error.kind(), DataError::Kind::Conflict);
@@ -600,16 +644,13 @@ void TestRecordSource::twoClerksChangeOneDatabase() {
     }
     QCOMPARE(data.rows(QStringLiteral("Tdnp"))[0][Tdnp::Alamat], QStringLiteral("Jl. Baru pertama"));
     // The second clerk's window now shows the first one's change, and nothing of its own is pending.
-    QVERIFY(!second.isEditing());
     QCOMPARE(second.text(Tdnp::Alamat), QStringLiteral("Jl. Baru pertama"));
 
     // A record the other clerk left alone goes through, its date with a time and its NULL kept.
     second.moveLast();
-    second.setText(Tdnp::Nama_Peserta, QStringLiteral("Budi Santoso"));
-    second.update();
+    changeCurrent(second, {{Tdnp::Nama_Peserta, QStringLiteral("Budi Santoso")}});
     first.moveFirst();
-    first.setText(Tdnp::Telepon, QStringLiteral("022-1"));
-    first.update();
+    changeCurrent(first, {{Tdnp::Telepon, QStringLiteral("022-1")}});
     const auto rows = data.rows(QStringLiteral("Tdnp"));
     QCOMPARE(rows[0], (QStringList{"10001", "P1", "Ani", "Bandung", "1980-02-03", "2004-09-01 08:30:00",
                                    "Jl. Baru pertama", "022-1", "S1", "Keuangan", "Akuntansi"}));
@@ -637,9 +678,7 @@ void TestRecordSource::memoryFollowsTheRecordsNotTheLargestIdentity() {
     const DataSource source = data.source();
     const QString opened = underMemoryLimit(rlim_t(256) << 20, [&source] {
         RecordSource results(source, Schema::tspp());
-        results.addNew();
-        results.setText(Tspp::NIP, QStringLiteral("10002"));
-        results.update();
+        appendRecord(results, {{Tspp::NIP, QStringLiteral("10002")}});
         return QStringLiteral("%1 data, %2 MB").arg(results.recordCount()).arg(results.memoryUsed() >> 20);
     });
     QCOMPARE(opened, QStringLiteral("2 data, 7 MB"));
@@ -712,7 +751,9 @@ void TestRecordSource::aTableReadOnlyInPartKeepsItsFirstRecords() {
     QCOMPARE(source.text(Tdnp::NIP), QStringLiteral("N1"));
     for (const auto& needsTheRest : std::initializer_list<std::function<void()>>{
              [&] { source.recordCount(); }, [&] { source.moveLast(); }, [&] { source.find(Tdnp::NIP, "N3000"); },
-             [&] { source.addNew(); }}) {
+             [&] {
+                 appendRecord(source, {{Tdnp::NIP, QStringLiteral("N3001")}});
+             }}) {
         try {
             needsTheRest();
             QFAIL("the rest of the table was used");
@@ -721,8 +762,7 @@ void TestRecordSource::aTableReadOnlyInPartKeepsItsFirstRecords() {
         }
     }
     source.moveTo(99);
-    source.setText(Tdnp::Nama_Peserta, QStringLiteral("Diubah"));
-    source.update();
+    changeCurrent(source, {{Tdnp::Nama_Peserta, QStringLiteral("Diubah")}});
     QVERIFY(source.eof() == false && source.hasCurrent());
     SqliteDatabase db(data.databasePath(), SqliteDatabase::Mode::ReadOnly);
     SqliteStatement changed(db, "SELECT \"Nama_Peserta\" FROM \"Tdnp\" WHERE \"NIP\" = 'N100'");

@@ -1,6 +1,7 @@
 #include "ExportError.h"
 #include "RecordSource.h"
 #include "RecordSourceTable.h"
+#include "RecordWrites.h"
 #include "SpreadsheetExport.h"
 #include "TestDataFolder.h"
 #include "XlsxCells.h"
@@ -229,13 +230,8 @@ void TestSpreadsheetExport::xlsxHoldsEveryValueInItsCell() {
 
 void TestSpreadsheetExport::theRecordSourcesOwnChangesAreExported() {
     RecordSource source(data_->source(), Schema::tunit());
-    source.addNew();
-    source.setText(Tunit::Kode_Unit, QStringLiteral("U1"));
-    source.setText(Tunit::Nama_Unit, QStringLiteral("Umum"));
-    source.update();
-    source.addNew();
-    source.setText(Tunit::Kode_Unit, QStringLiteral("U2"));
-    source.update();
+    appendRecord(source, {{Tunit::Kode_Unit, QStringLiteral("U1")}, {Tunit::Nama_Unit, QStringLiteral("Umum")}});
+    appendRecord(source, {{Tunit::Kode_Unit, QStringLiteral("U2")}});
     source.moveFirst();
     source.deleteCurrent();
     // Another program's later change is not in this window's table, and so not in its export.

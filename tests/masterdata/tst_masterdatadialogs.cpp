@@ -1,7 +1,7 @@
 #include "DataSession.h"
 #include "DiklatWindow.h"
 #include "MasterDataDialog.h"
-#include "MasterDataMembers.h"
+#include "MasterDataDialogKinds.h"
 #include "RecordSource.h"
 #include "Schema.h"
 #include "ScriptedMessageService.h"
@@ -73,7 +73,6 @@ public:
         const QString browse = family.browse;
         const SharedSource shown = family.shared;
         registry.add(browse, [this, browse, shown] { return new StubBrowseWindow(browse, session, shown); });
-        session.setWindowLoader([this, browse](SharedSource) { registry.load(browse); });
         MasterData::registerDialogs(context);
     }
     ~Desk() {
@@ -110,6 +109,8 @@ public:
         QTest::keyClick(code(), Qt::Key_Return);
     }
     void clickOk() { QTest::mouseClick(button("cmdok"), Qt::LeftButton); }
+    // The clerk opens the browse window, which shows the shared table as it stands.
+    DiklatWindow* openBrowseWindow() { return registry.open(family_.browse); }
     void closeBrowseWindow() {
         browseWindow()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -448,7 +449,6 @@ void TestMasterDataDialogs::writeBack() {
     QCOMPARE(desk.fileRows(), expected);
     QCOMPARE(desk.source().currentRow(), writtenRow);
     QCOMPARE(desk.source().text(0), code);
-    QVERIFY(!desk.source().isEditing());
     QVERIFY(desk.code()->text().isEmpty() && desk.name()->text().isEmpty());
     QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("Masih ada data baru?")});
     verifyQuestion(desk.messages.last());
@@ -484,7 +484,6 @@ void TestMasterDataDialogs::okWithoutCurrentRecordWritesNothing() {
     QCOMPARE(desk.code()->text(), QStringLiteral("C9"));
     QCOMPARE(desk.name()->text(), QStringLiteral("Baru"));
     QVERIFY(desk.dialogOpen());
-    QVERIFY(!desk.source().isEditing());
     QCOMPARE(desk.messages.messages.size(), 1);
     verifyNotice(desk.messages.last(), MasterDataEditDialog::noCurrentRecordText(), QStringLiteral("PERHATIAN"));
 }
@@ -535,7 +534,7 @@ void TestMasterDataDialogs::closedBrowseWindowIsLoadedAfresh_data() {
 void TestMasterDataDialogs::closedBrowseWindowIsLoadedAfresh() {
     QFETCH(bool, edit);
     Desk desk(current(), standardRows);
-    desk.source();
+    desk.openBrowseWindow();
     edit ? desk.openEdit() : desk.openAdd();
     desk.enter(QStringLiteral("A1"));
     QPointer<DiklatWindow> first = desk.browseWindow();
@@ -546,8 +545,8 @@ void TestMasterDataDialogs::closedBrowseWindowIsLoadedAfresh() {
     desk.messages.clear();
 
     desk.enter(QStringLiteral("D4"));
-    DiklatWindow* fresh = desk.browseWindow();
-    QVERIFY(fresh && !fresh->isVisible());
+    // The dialog needs no browse window for it.
+    QVERIFY(!desk.browseWindow());
     QCOMPARE(desk.source().currentRow(), 3);
     if (edit) {
         QCOMPARE(desk.name()->text(), QStringLiteral("Empat"));
@@ -556,6 +555,7 @@ void TestMasterDataDialogs::closedBrowseWindowIsLoadedAfresh() {
         QCOMPARE(desk.fileRows().last(), QStringList({"D4", "Empat baru"}));
     } else {
         QCOMPARE(desk.messages.texts(), QStringList{QStringLiteral("Data Sudah ada")});
+        desk.openBrowseWindow();
         desk.closeBrowseWindow();
         desk.type(desk.code(), QStringLiteral("E5"));
         desk.type(desk.name(), QStringLiteral("Lima"));
@@ -564,13 +564,13 @@ void TestMasterDataDialogs::closedBrowseWindowIsLoadedAfresh() {
         QCOMPARE(desk.source().recordCount(), 5);
         QCOMPARE(desk.source().currentRow(), 4);
     }
-    QCOMPARE(desk.browseWindow()->isVisible(), false);
+    QVERIFY(!desk.browseWindow());
 }
 
 void TestMasterDataDialogs::editAfterBrowseWindowClosedNeedsNewLookup() {
     // The fresh record source stands on its first record, which the clerk never chose.
     Desk desk(current(), standardRows);
-    desk.source();
+    desk.openBrowseWindow();
     desk.openEdit();
     desk.enter(QStringLiteral("B2"));
     desk.closeBrowseWindow();
@@ -667,7 +667,6 @@ void TestMasterDataDialogs::refusedWritesAreReported() {
     if (situation == QLatin1String("add missing"))
         return;
     QCOMPARE(desk.fileRows(), expected);
-    QVERIFY(!desk.source().isEditing());
 
     // Nothing of the refused write is left pending: the next OK stores exactly one record.
     if (situation == QLatin1String("add refused")) {

@@ -15,13 +15,12 @@
 #include <memory>
 
 // A data folder, the scripted boxes and a registry in which a stand-in for frmdnp shows the
-// participant record source, loaded hidden when a dialog needs it, as in the program.
+// participants' shared table when it is opened; the dialogs work on the table without it.
 struct ParticipantFixture {
     ParticipantFixture() {
         windows.add(QStringLiteral("frmdnp"), [this] {
             return new StubBrowseWindow(QStringLiteral("frmdnp"), session, SharedSource::Participants);
         });
-        session.setWindowLoader([this](SharedSource) { windows.load(QStringLiteral("frmdnp")); });
     }
     ~ParticipantFixture() {
         windows.closeAll();

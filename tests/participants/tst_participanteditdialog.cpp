@@ -1,6 +1,7 @@
 #include "ParticipantEditDialog.h"
 #include "ParticipantFixture.h"
 #include "PictureButton.h"
+#include "RecordWrites.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -313,10 +314,9 @@ void TestParticipantEditDialog::saveWithoutAParticipantFoundWritesNothing() {
         fx_->participants().moveNext();
     } else if (situation == QLatin1String("changed")) {
         lookUp(QStringLiteral("10001"));
-        RecordSource& participants = fx_->participants();
-        participants.setText(Tdnp::Nama_Peserta, QStringLiteral("Ani Diubah"));
-        participants.update();
+        changeCurrent(fx_->participants(), {{Tdnp::Nama_Peserta, QStringLiteral("Ani Diubah")}});
     } else {
+        fx_->windows.open(QStringLiteral("frmdnp"));
         lookUp(QStringLiteral("10001"));
         fx_->closeBrowseWindow();
     }
@@ -332,7 +332,6 @@ void TestParticipantEditDialog::saveWithoutAParticipantFoundWritesNothing() {
     QCOMPARE(fx_->messages.last().icon, MessageIcon::Information);
     QCOMPARE(fx_->messages.last().buttons, MessageButtons::Ok);
     QCOMPARE(fx_->participants().currentRow(), currentBefore);
-    QVERIFY(!fx_->participants().isEditing());
     QVERIFY(dialog_->isVisible());
 
     // A fresh lookup makes SIMPAN work again.
@@ -355,7 +354,6 @@ void TestParticipantEditDialog::refusedSaveLeavesNothingPendingAndKeepsTheTexts(
     QCOMPARE(fx_->messages.messages.size(), 1);
     QCOMPARE(fx_->messages.last().icon, MessageIcon::Critical);
     QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")), before);
-    QVERIFY(!fx_->participants().isEditing());
     QCOMPARE(fx_->participants().text(Tdnp::Nama_Peserta), QStringLiteral("Ani"));
     QCOMPARE(text(QStringLiteral("txtnama"))->text(), QStringLiteral("Ani Baru"));
     QCOMPARE(text(QStringLiteral("txtnip"))->text(), QStringLiteral("10001"));
@@ -393,7 +391,6 @@ void TestParticipantEditDialog::aParticipantChangedElsewhereIsToldOnceAndNotOver
     QVERIFY2(fx_->messages.last().detail.contains(QStringLiteral("Nama_Peserta: Ani Baru")),
              qPrintable(fx_->messages.last().detail));
     QCOMPARE(text(QStringLiteral("txtnama"))->text(), QStringLiteral("Ani Baru"));
-    QVERIFY(!fx_->participants().isEditing());
     QVERIFY(dialog_->isVisible());
 
     // A second SIMPAN does not write the boxes over the other change: the participant is looked up again.

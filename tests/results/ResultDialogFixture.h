@@ -31,7 +31,6 @@ struct ResultDialogFixture {
         windows.add(QStringLiteral("frmdnp"), [this] {
             return new StubBrowseWindow(QStringLiteral("frmdnp"), session, SharedSource::Participants);
         });
-        session.setWindowLoader([this](SharedSource) { windows.load(QStringLiteral("frmdnp")); });
         windows.add(QStringLiteral("frmaddspp"), [this] { return new NewTrainingResultDialog(context); });
         windows.add(QStringLiteral("frmeditspp"), [this] { return new TrainingResultEditDialog(context); });
     }

@@ -139,10 +139,10 @@ void TestNewTrainingResult::everyKeyMovesBothRecordSourcesToTheirFirstRecord() {
     QLineEdit* txtnip = ResultDialogFixture::box(dialog, "txtnip");
     RecordSource& own = ResultDialogFixture::ownSource(dialog);
 
-    // frmdnp is loaded hidden at the first key.
+    // The first key opens the participants' table, which the session keeps; frmdnp is not needed.
     QTest::keyClick(txtnip, Qt::Key_C);
-    QVERIFY(f.windows.find(QStringLiteral("frmdnp")));
-    QVERIFY(!f.windows.find(QStringLiteral("frmdnp"))->isVisible());
+    QVERIFY(f.session.findShared(SharedSource::Participants));
+    QVERIFY(!f.windows.find(QStringLiteral("frmdnp")));
     for (const auto key : {Qt::Key_3, Qt::Key_Left, Qt::Key_Backspace, Qt::Key_Shift}) {
         f.participants().moveLast();
         own.moveLast();
@@ -158,10 +158,11 @@ void TestNewTrainingResult::everyKeyMovesBothRecordSourcesToTheirFirstRecord() {
     ResultDialogFixture::enterNip(dialog, QStringLiteral("Z9"));
     QCOMPARE(f.participants().currentRow(), -1);
 
-    // A closed frmdnp is loaded afresh at the next key.
-    f.windows.find(QStringLiteral("frmdnp"))->close();
+    // Once frmdnp was opened and closed, the next key reads the participants afresh.
+    f.windows.open(QStringLiteral("frmdnp"))->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!f.windows.find(QStringLiteral("frmdnp")));
+    QVERIFY(!f.session.findShared(SharedSource::Participants));
     ResultDialogFixture::enterNip(dialog, QStringLiteral("B2"));
     QCOMPARE(f.participants().currentRow(), 1);
     QCOMPARE(ResultDialogFixture::box(dialog, "txtnama")->text(), QStringLiteral("Nama B2"));
@@ -261,7 +262,7 @@ void TestNewTrainingResult::refusedAppendKeepsTheTextsForASecondTry() {
     QVERIFY(!f.messages.last().text.isEmpty());
     QCOMPARE(ResultDialogFixture::boxTexts(dialog), typed);
     QVERIFY(f.isOpen(QStringLiteral("frmaddspp")));
-    QVERIFY(!ResultDialogFixture::ownSource(dialog).isEditing());
+    QCOMPARE(ResultDialogFixture::ownSource(dialog).recordCount(), f.data.count(QStringLiteral("Tspp")));
 
     // The second try stores the result once, and the keys still work.
     ResultDialogFixture::click(dialog, "cmdok");

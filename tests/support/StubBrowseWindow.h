@@ -6,13 +6,13 @@
 
 #include <QPointer>
 
-// A hidden-loadable window that shows a shared record source, standing in for a browse window in
-// tests of the dialogs that work through one. Like a browse window it opens the source as it loads
-// and lets it go when it closes.
+// A window that shows a shared table, standing in for a browse window in tests of the dialogs that
+// work on one. Like a browse window it has a view of the table of its own, sharing its current
+// record, and lets the table go when it closes.
 class StubBrowseWindow : public DiklatWindow {
 public:
     StubBrowseWindow(const QString& name, DataSession& data, SharedSource shown)
-        : DiklatWindow(name, name, 6000, 4000), data_(&data), source_(&data.openShared(shown)) {
+        : DiklatWindow(name, name, 6000, 4000), data_(&data), source_(data.view(shown, this)) {
         connect(this, &DiklatWindow::closed, this, [this] { data_->release(source_); });
     }
     ~StubBrowseWindow() override {

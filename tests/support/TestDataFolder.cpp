@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -119,9 +120,13 @@ QString TestDataFolder::filePath(const QString& name) const {
 
 void TestDataFolder::insert(const QString& table, const QList<QVariantList>& rows) {
     const TableSchema& schema = schemaOf(table);
+    if (rows.isEmpty())
+        return;
+    // The values go into the first fields; a field the rows do not reach (one added since) is NULL.
+    const int given = std::min(schema.fieldCount(), static_cast<int>(rows.first().size()));
     QString fields;
     QString placeholders;
-    for (int i = 0; i < schema.fieldCount(); ++i) {
+    for (int i = 0; i < given; ++i) {
         fields += (i ? QStringLiteral(", ") : QString()) + quoted(schema.fields[i].name);
         placeholders += (i ? QStringLiteral(", $") : QStringLiteral("$")) + QString::number(i + 1);
     }
@@ -167,7 +172,20 @@ QList<QStringList> TestDataFolder::rows(const QString& table) {
                                   .arg(columns.join(QStringLiteral(", ")), quoted(schema.name)));
     }
     SqliteDatabase db(databasePath(), SqliteDatabase::Mode::ReadOnly);
-    SqliteStatement statement(db, ("SELECT * FROM \"" + table.toUtf8() + "\" ORDER BY rowid").toStdString());
+    // A field that a file of an older schema version lacks reads as NULL.
+    QStringList present;
+    {
+        SqliteStatement columns(db, "SELECT name FROM pragma_table_info(?1)");
+        columns.bindText(1, QByteArray(schema.name));
+        while (columns.step())
+            present << columns.qtext(0);
+    }
+    QStringList fields;
+    for (const FieldSchema& field : schema.fields)
+        fields << (present.contains(QLatin1String(field.name)) ? quoted(field.name) : QStringLiteral("NULL"));
+    SqliteStatement statement(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                      .arg(fields.join(QStringLiteral(", ")), quoted(schema.name))
+                                      .toStdString());
     QList<QStringList> result;
     while (statement.step()) {
         QStringList row;

@@ -50,18 +50,17 @@ void TestLongWork::longWorkShowsItsProgress_data() {
     QTest::addColumn<QString>("label");
     QTest::addColumn<int>("maximum");
     QTest::addColumn<int>("value");
-    QTest::newRow("pages known, cancellable") << true << "halaman" << qint64(3) << qint64(40)
-                                              << "Menyimpan...\n3 dari 40 halaman" << 40 << 3;
-    QTest::newRow("pages known, not cancellable") << false << "halaman" << qint64(3) << qint64(40)
-                                                  << "Menyimpan...\n3 dari 40 halaman" << 40 << 3;
+    QTest::newRow("pages known, cancellable")
+        << true << "halaman" << qint64(3) << qint64(40) << "Menyimpan...\n3 dari 40 halaman" << 40 << 3;
+    QTest::newRow("pages known, not cancellable")
+        << false << "halaman" << qint64(3) << qint64(40) << "Menyimpan...\n3 dari 40 halaman" << 40 << 3;
     // Records, counted as records and grouped the Indonesian way, not in thousandths.
     QTest::newRow("a million records") << true << "data" << qint64(481000) << qint64(1000000)
                                        << "Menyimpan...\n481.000 dari 1.000.000 data" << 1000000 << 481000;
     QTest::newRow("more than the bar counts") << true << "data" << qint64(3000000000) << qint64(6000000000)
-                                              << "Menyimpan...\n3.000.000.000 dari 6.000.000.000 data" << 1000
-                                              << 500;
-    QTest::newRow("size unknown, records read") << false << "data" << qint64(25000) << qint64(0)
-                                                << "Menyimpan...\n25.000 data" << 0 << 0;
+                                              << "Menyimpan...\n3.000.000.000 dari 6.000.000.000 data" << 1000 << 500;
+    QTest::newRow("size unknown, records read")
+        << false << "data" << qint64(25000) << qint64(0) << "Menyimpan...\n25.000 data" << 0 << 0;
     QTest::newRow("size unknown") << false << "" << qint64(3) << qint64(0) << "Menyimpan..." << 0 << 0;
 }
 

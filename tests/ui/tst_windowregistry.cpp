@@ -16,7 +16,7 @@ class TestWindowRegistry : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void opensOneWindowCentredAndBringsItForward();
-    void aSharedSourceLoadsItsWindowHiddenAndAfreshAfterClosing();
+    void aSharedTableNeedsNoWindowAndIsReadAfreshAfterItsWindowCloses();
     void failureToLoadLeavesNoWindow();
     void closeAllClosesEveryWindow();
     void twipsFollowTheScreen();
@@ -43,7 +43,7 @@ void TestWindowRegistry::opensOneWindowCentredAndBringsItForward() {
     registry.closeAll();
 }
 
-void TestWindowRegistry::aSharedSourceLoadsItsWindowHiddenAndAfreshAfterClosing() {
+void TestWindowRegistry::aSharedTableNeedsNoWindowAndIsReadAfreshAfterItsWindowCloses() {
     TestDataFolder data;
     data.insert(QStringLiteral("Tunit"), {{"U1", "Satu"}, {"U2", "Dua"}});
     DataSession session(data.settings());
@@ -54,27 +54,31 @@ void TestWindowRegistry::aSharedSourceLoadsItsWindowHiddenAndAfreshAfterClosing(
         ++made;
         return window;
     });
-    session.setWindowLoader([&registry](SharedSource) { registry.load(QStringLiteral("frmunit")); });
 
+    // A dialog's need opens the table, and no window.
     RecordSource& source = session.shared(SharedSource::Units);
-    QVERIFY(!registry.find(QStringLiteral("frmunit"))->isVisible());
+    QVERIFY(!registry.find(QStringLiteral("frmunit")));
     QCOMPARE(source.currentRow(), 0);
     source.moveLast();
-    // Opening it later shows it as it stands, over the same record source.
+    // Opening the window later shows the table as it stands, on the same current record.
     DiklatWindow* window = registry.open(QStringLiteral("frmunit"));
     QVERIFY(window->isVisible());
-    QCOMPARE(&static_cast<StubBrowseWindow*>(window)->recordSource(), &source);
-    QCOMPARE(source.currentRow(), 1);
+    RecordSource& view = static_cast<StubBrowseWindow*>(window)->recordSource();
+    QVERIFY(view.isPeerOf(source));
+    QCOMPARE(view.currentRow(), 1);
+    view.moveFirst();
+    QCOMPARE(source.currentRow(), 0);
     QCOMPARE(&session.shared(SharedSource::Units), &source);
     QCOMPARE(made, 1);
 
     window->close();
     QVERIFY(!registry.find(QStringLiteral("frmunit")));
     QVERIFY(!session.findShared(SharedSource::Units));
+    data.insert(QStringLiteral("Tunit"), {{"U3", "Tiga"}});
     RecordSource& fresh = session.shared(SharedSource::Units);
-    QCOMPARE(made, 2);
     QCOMPARE(fresh.currentRow(), 0);
-    QVERIFY(!registry.find(QStringLiteral("frmunit"))->isVisible());
+    QCOMPARE(fresh.recordCount(), 3);
+    QCOMPARE(made, 1);
     registry.closeAll();
 }
 

@@ -28,9 +28,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QMenuBar>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>

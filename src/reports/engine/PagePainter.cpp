@@ -268,9 +268,10 @@ bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDoc
 }
 
 namespace {
-// The pages [first, end) of the document as a PDF on `device`. Returns false when `painted` stopped it.
-bool writePages(QIODevice& device, const ReportDocument& document, int first, int end, const ReportRows::Reader& reader,
-                const std::function<bool(int page)>& painted) {
+// The pages [first, end) of the document as a PDF on `device`, which becomes the file `shown`. Returns
+// false when `painted` stopped it.
+bool writePages(QIODevice& device, const QString& shown, const ReportDocument& document, int first, int end,
+                const ReportRows::Reader& reader, const std::function<bool(int page)>& painted) {
     QPdfWriter writer(&device);
     writer.setResolution(600);
     writer.setTitle(document.title());
@@ -279,7 +280,7 @@ bool writePages(QIODevice& device, const ReportDocument& document, int first, in
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw EngineError(QStringLiteral("PDF tidak dapat dibuat."));
+        throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat dibuat.").arg(shown));
     const bool finished = paintPages(painter, writer, document, first, end, reader, painted);
     painter.end();
     return finished;
@@ -339,15 +340,9 @@ bool writePdf(const ReportDocument& document, const QString& path, const ReportP
         finished = writeStraight(file, document, shown, progress);
     } else {
         // A font with PostScript outlines (an edited layout's): Qt's PDF writer, which embeds any font.
-        try {
-            const int pages = document.pageCount();
-            finished = writePages(file, document, 0, pages, document.rows().reader(),
-                                  [&](int page) { return !progress || progress(page + 1, pages); });
-        } catch (const EngineError& error) {
-            if (error.text() == QLatin1String("PDF tidak dapat dibuat."))
-                throw EngineError(QStringLiteral("Berkas PDF %1 tidak dapat dibuat.").arg(shown));
-            throw;
-        }
+        const int pages = document.pageCount();
+        finished = writePages(file, shown, document, 0, pages, document.rows().reader(),
+                              [&](int page) { return !progress || progress(page + 1, pages); });
     }
     if (!finished) {
         file.cancelWriting();

@@ -1,12 +1,12 @@
-#include "MasterDataMembers.h"
+#include "MasterDataDialogKinds.h"
 
 #include "WindowRegistry.h"
 
 namespace MasterData {
-const std::vector<MasterDataMember>& members() {
-    using Kind = MasterDataMember::Kind;
+const std::vector<MasterDataDialogKind>& kinds() {
+    using Kind = MasterDataDialogKind::Kind;
     // The material edit dialog calls its name box txtunit, like the unit dialogs.
-    static const std::vector<MasterDataMember> table{
+    static const std::vector<MasterDataDialogKind> table{
         {
             .windowName = QStringLiteral("frmadd"),
             .kind = Kind::Add,
@@ -63,14 +63,14 @@ const std::vector<MasterDataMember>& members() {
     return table;
 }
 
-DiklatWindow* makeDialog(const MasterDataMember& member, WindowContext context) {
-    if (member.kind == MasterDataMember::Kind::Add)
-        return new MasterDataAddDialog(member, context);
-    return new MasterDataEditDialog(member, context);
+DiklatWindow* makeDialog(const MasterDataDialogKind& kind, WindowContext context) {
+    if (kind.kind == MasterDataDialogKind::Kind::Add)
+        return new MasterDataAddDialog(kind, context);
+    return new MasterDataEditDialog(kind, context);
 }
 
 void registerDialogs(WindowContext context) {
-    for (const MasterDataMember& member : members())
-        context.windows.add(member.windowName, [&member, context] { return makeDialog(member, context); });
+    for (const MasterDataDialogKind& kind : kinds())
+        context.windows.add(kind.windowName, [&kind, context] { return makeDialog(kind, context); });
 }
 } // namespace MasterData

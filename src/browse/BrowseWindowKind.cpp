@@ -1,16 +1,16 @@
-#include "BrowseMember.h"
+#include "BrowseWindowKind.h"
 
-namespace BrowseMembers {
-const BrowseMember& participants() {
-    static const BrowseMember member{
+namespace BrowseWindowKinds {
+const BrowseWindowKind& participants() {
+    static const BrowseWindowKind member{
         .name = QStringLiteral("frmdnp"),
         .table = &Schema::tdnp(),
         .shared = SharedSource::Participants,
         .caption = QStringLiteral("Form1"),
         .widthTwips = 11835,
         .heightTwips = 7860,
-        .display = BrowseMember::Display::ParticipantTabs,
-        .navigation = BrowseMember::Navigation::Buttons,
+        .display = BrowseWindowKind::Display::ParticipantTabs,
+        .navigation = BrowseWindowKind::Navigation::Buttons,
         .keyField = QStringLiteral("NIP"),
         .searchPrompt = QStringLiteral("Ketikan NIP"),
         .emptyTableMessage = QStringLiteral("Tidak ada Data dalam database"),
@@ -24,8 +24,8 @@ const BrowseMember& participants() {
     return member;
 }
 
-const BrowseMember& results() {
-    static const BrowseMember member{
+const BrowseWindowKind& results() {
+    static const BrowseWindowKind member{
         .name = QStringLiteral("frmgaya"),
         .table = &Schema::tspp(),
         // Its record source is its own: the result dialogs read Tspp through theirs.
@@ -33,8 +33,8 @@ const BrowseMember& results() {
         .caption = QStringLiteral("Form1"),
         .widthTwips = 9570,
         .heightTwips = 6345,
-        .display = BrowseMember::Display::Grid,
-        .navigation = BrowseMember::Navigation::ButtonsAndBar,
+        .display = BrowseWindowKind::Display::Grid,
+        .navigation = BrowseWindowKind::Navigation::ButtonsAndBar,
         .keyField = QStringLiteral("NIP"),
         .searchPrompt = QStringLiteral("Ketikan NIP"),
         .emptyTableMessage = QStringLiteral("Tidak ada data dalam database"),
@@ -48,16 +48,16 @@ const BrowseMember& results() {
     return member;
 }
 
-const BrowseMember& materials() {
-    static const BrowseMember member{
+const BrowseWindowKind& materials() {
+    static const BrowseWindowKind member{
         .name = QStringLiteral("frmmateri"),
         .table = &Schema::tmateri(),
         .shared = SharedSource::Materials,
         .caption = QStringLiteral("MATERI"),
         .widthTwips = 6585,
         .heightTwips = 5550,
-        .display = BrowseMember::Display::Grid,
-        .navigation = BrowseMember::Navigation::Buttons,
+        .display = BrowseWindowKind::Display::Grid,
+        .navigation = BrowseWindowKind::Navigation::Buttons,
         .keyField = QStringLiteral("Kode_Materi"),
         .searchPrompt = QStringLiteral("Ketikan Kode materi"),
         .emptyTableMessage = QStringLiteral("Tidak Ada Data dalam database"),
@@ -71,16 +71,16 @@ const BrowseMember& materials() {
     return member;
 }
 
-const BrowseMember& units() {
-    static const BrowseMember member{
+const BrowseWindowKind& units() {
+    static const BrowseWindowKind member{
         .name = QStringLiteral("frmunit"),
         .table = &Schema::tunit(),
         .shared = SharedSource::Units,
         .caption = QStringLiteral("UNIT"),
         .widthTwips = 6930,
         .heightTwips = 4365,
-        .display = BrowseMember::Display::Grid,
-        .navigation = BrowseMember::Navigation::Buttons,
+        .display = BrowseWindowKind::Display::Grid,
+        .navigation = BrowseWindowKind::Navigation::Buttons,
         .keyField = QStringLiteral("Kode_Unit"),
         .searchPrompt = QStringLiteral("Ketikan Kode Unit"),
         .emptyTableMessage = QStringLiteral("Tidak ada data dalam database"),
@@ -94,16 +94,16 @@ const BrowseMember& units() {
     return member;
 }
 
-const std::vector<const BrowseMember*>& all() {
-    static const std::vector<const BrowseMember*> members{&participants(), &results(), &materials(), &units()};
+const std::vector<const BrowseWindowKind*>& all() {
+    static const std::vector<const BrowseWindowKind*> members{&participants(), &results(), &materials(), &units()};
     return members;
 }
 
-const BrowseMember& showing(SharedSource source) {
-    for (const BrowseMember* member : all()) {
+const BrowseWindowKind& showing(SharedSource source) {
+    for (const BrowseWindowKind* member : all()) {
         if (member->shared == source)
             return *member;
     }
     return participants();
 }
-} // namespace BrowseMembers
+} // namespace BrowseWindowKinds

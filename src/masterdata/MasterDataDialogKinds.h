@@ -9,8 +9,8 @@ class DiklatWindow;
 
 namespace MasterData {
 // frmadd, frmedit, frmaddunit, frmeditunit.
-const std::vector<MasterDataMember>& members();
-DiklatWindow* makeDialog(const MasterDataMember& member, WindowContext context);
+const std::vector<MasterDataDialogKind>& kinds();
+DiklatWindow* makeDialog(const MasterDataDialogKind& kind, WindowContext context);
 // Registers the four dialogs under their names.
 void registerDialogs(WindowContext context);
 } // namespace MasterData

@@ -8,7 +8,7 @@
 #include <vector>
 
 // What makes one browse window differ from the others: its table, texts, size and dialogs.
-struct BrowseMember {
+struct BrowseWindowKind {
     enum class Display { ParticipantTabs, Grid };
     enum class Navigation { Buttons, ButtonsAndBar };
 
@@ -32,16 +32,16 @@ struct BrowseMember {
     QString exportName; // what an export of the table holds, for its dialog and file: "Data Peserta"
 };
 
-namespace BrowseMembers {
-const BrowseMember& participants();
-const BrowseMember& results();
-const BrowseMember& materials();
-const BrowseMember& units();
+namespace BrowseWindowKinds {
+const BrowseWindowKind& participants();
+const BrowseWindowKind& results();
+const BrowseWindowKind& materials();
+const BrowseWindowKind& units();
 // The four, in the order of the File menu.
-const std::vector<const BrowseMember*>& all();
+const std::vector<const BrowseWindowKind*>& all();
 // The window that shows a shared record source.
-const BrowseMember& showing(SharedSource source);
-} // namespace BrowseMembers
+const BrowseWindowKind& showing(SharedSource source);
+} // namespace BrowseWindowKinds
 
 // The texts every browse window shares.
 namespace BrowseTexts {

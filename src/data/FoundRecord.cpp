@@ -1,0 +1,10 @@
+#include "FoundRecord.h"
+
+FoundRecord FoundRecord::of(const RecordSource& source) {
+    return {source.sharedRecords(), source.currentId(), source.currentValues()};
+}
+
+bool FoundRecord::isCurrentIn(const RecordSource& source) const {
+    return table_.lock() == source.sharedRecords() && source.hasCurrent() && source.currentId() == id_ &&
+           source.currentValues() == values_;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "ColumnStore.h"
+#include "Connection.h"
+#include "RecordValues.h"
+#include "RefusedChange.h"
+#include "Schema.h"
+#include "SnapshotLoader.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// One table of the training database as the program holds it: a static snapshot of every record,
+// read when the table is opened, in the order of entry, plus the writes made through it. It has a
+// connection of its own, through whichever engine the settings name, and knows nothing of a current
+// record: the cursors over it (RecordSource) keep that, and several may look at one table.
+//
+// Writes are whole records, by identity: append, change and remove. Each reaches the database at
+// once in one transaction, durable when the call returns, and either happens (the snapshot then
+// holds what the database gives back) or is refused with a DataError and changes nothing, here or
+// in the database. A change or a delete is optimistic: it happens only while the record still
+// holds what the snapshot holds. When someone else changed or deleted it meanwhile, nothing is
+// written, that one record is read again (or leaves the snapshot when it is gone) and the
+// RefusedChange error tells the clerk, with what they typed. The signals tell every view of the
+// table what changed, so that each shows the same.
+//
+// The snapshot is read by a thread of its own in one read, and the first records are there as soon
+// as they are read: a window shows its first record at once however long the table is, and the rest
+// follows. Whatever needs the whole table (the exact count, a find, a new record) waits for it;
+// loadedCount() and the rows below it never wait. When the rest cannot be read (memory runs out, the
+// file is damaged) the first records stay: changing or deleting one of them still works, and
+// whatever needs the whole table is refused with the reason, told once by readFailed().
+class RecordTable : public QObject {
+    Q_OBJECT
+public:
+    // Connects to the training database and begins reading `table`. Throws DataError.
+    RecordTable(const DataSource& source, const TableSchema& table, QObject* parent = nullptr);
+    // The same over a connection already made (tests make one with a fault of their choosing).
+    RecordTable(std::unique_ptr<Connection> connection, const TableSchema& table, QObject* parent = nullptr);
+    ~RecordTable() override;
+
+    const TableSchema& schema() const { return table_; }
+
+    // The exact number of records; waits for the whole snapshot.
+    int recordCount();
+    // The records read so far, every one of them readable at once.
+    int loadedCount() const { return static_cast<int>(ids_.size()); }
+    bool isEmpty() const { return ids_.empty(); }
+    bool isLoaded() const { return !loader_ && !loadFailure_; }
+    bool isReading() const { return loader_ != nullptr; }
+    bool hasReadFailure() const { return loadFailure_.has_value(); }
+    // Waits until the whole snapshot is there. Throws DataError when the read failed.
+    void waitUntilLoaded();
+
+    RecordId idAt(int row) const { return ids_[static_cast<size_t>(row)]; }
+    // The row of the record with this identity, or -1 when the snapshot holds none.
+    int rowOf(RecordId id) const;
+
+    // A value as stored; for grids, exports and the cursors.
+    QString text(int row, int field) const;
+    bool isNull(int row, int field) const {
+        return columns_[static_cast<size_t>(field)].isNull(static_cast<size_t>(row));
+    }
+    // The stored UTF-8 bytes, valid until the table changes; for exports.
+    std::string_view bytes(int row, int field) const {
+        return columns_[static_cast<size_t>(field)].value(static_cast<size_t>(row));
+    }
+    RecordValues values(int row) const;
+
+    // The first row at or after `from` whose field equals `value` exactly, byte for byte and letter
+    // case included, or recordCount() when there is none. Waits for the whole snapshot.
+    int find(int field, const QString& value, int from = 0);
+
+    // The new record goes after every other one; returns its identity.
+    RecordId append(const RecordValues& values);
+    void change(RecordId id, const RecordValues& values);
+    void remove(RecordId id);
+
+    // Snapshot bytes, for the benchmarks.
+    std::size_t memoryUsed();
+
+Q_SIGNALS:
+    // The rows from `first` on came with the rest of the snapshot.
+    void recordsLoaded(int first);
+    // The rest of the table could not be read; `text` says why, for the clerk. Emitted once, as the
+    // read ends, unless something that needed the whole table met the failure first (and was refused
+    // with the same text, which its caller shows).
+    void readFailed(const QString& text);
+    void recordAppended(int row);
+    void recordChanged(int row);
+    // The record at `row` left the table (deleted, here or elsewhere): the rows after it moved up.
+    void recordRemoved(int row);
+
+private:
+    void startReading();
+    // Ends the read: the whole snapshot is adopted, or the reason it failed is kept. False on failure.
+    bool finishReading();
+    void adoptWholeSnapshot();
+    DataError partialRead(const DataError& cause) const;
+    int requireRow(RecordId id, const QString& action);
+    StoredValues storedValues(int row) const;
+    // Room for `values` in the snapshot, made before they are written, so that what the database
+    // accepted always finds its place.
+    void prepareSnapshot(const StoredValues& values, bool appending);
+    void storeInSnapshot(int row, const StoredValues& values);
+    // The record was changed or deleted elsewhere since the snapshot read it: it is read afresh (or
+    // leaves the snapshot when it is gone), and the clerk is told.
+    [[noreturn]] void refuseStale(int row, RefusedChange::Attempt attempt, const StoredValues& typed);
+    std::optional<StoredValues> readAgain(int row);
+    void dropFromSnapshot(int row);
+    DataError outOfMemory(const QString& action, const QString& records) const;
+    [[noreturn]] void outOfMemoryWriting() const;
+
+    const TableSchema& table_;
+    std::unique_ptr<Connection> connection_;
+    std::vector<ColumnStore> columns_;
+    std::vector<RecordId> ids_;
+    std::optional<DataError> loadFailure_;
+    std::unique_ptr<SnapshotLoader> loader_;
+};

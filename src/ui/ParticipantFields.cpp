@@ -1,0 +1,151 @@
+#include "ParticipantFields.h"
+
+#include "Schema.h"
+
+namespace ParticipantFields {
+namespace {
+// NIP and NPP are employee numbers of at most five characters.
+constexpr int employeeNumberLength = 5;
+} // namespace
+
+const std::vector<Field>& all() {
+    using enum Control;
+    // " UNIT" and " MATERI" keep their leading blank; frmeditdnp spells its unit label "UNIT". The
+    // training date is only registered, never corrected: frmeditdnp has no box for it. On Tab,
+    // frmbarudnp goes down the column and visits the training date last, after TUTUP; frmeditdnp
+    // starts on its buttons and goes up, with the date of birth after the unit.
+    static const std::vector<Field> fields{
+        {.field = Tdnp::NIP,
+         .control = TextBox,
+         .caption = QStringLiteral("NIP"),
+         .editCaption = QStringLiteral("NIP"),
+         .dialogControl = "txtnip",
+         .dialogLabel = "lblnip",
+         .browseBox = "txtnip",
+         .characterLimit = employeeNumberLength,
+         .inEditDialog = true,
+         .newTab = 0,
+         .editTab = 11},
+        {.field = Tdnp::NPP,
+         .control = TextBox,
+         .caption = QStringLiteral("NPP"),
+         .editCaption = QStringLiteral("NPP"),
+         .dialogControl = "txtnpp",
+         .dialogLabel = "lblnpp",
+         .browseBox = "txtnpp",
+         .characterLimit = employeeNumberLength,
+         .inEditDialog = true,
+         .newTab = 1,
+         .editTab = 10},
+        {.field = Tdnp::Nama_Peserta,
+         .control = TextBox,
+         .caption = QStringLiteral("NAMA"),
+         .editCaption = QStringLiteral("NAMA"),
+         .dialogControl = "txtnama",
+         .dialogLabel = "lblnama",
+         .browseBox = "txtnama",
+         .characterLimit = 0,
+         .inEditDialog = true,
+         .newTab = 2,
+         .editTab = 9},
+        {.field = Tdnp::Tempat_Lahir,
+         .control = TextBox,
+         .caption = QStringLiteral("TEMPAT LAHIR"),
+         .editCaption = QStringLiteral("TEMPAT LAHIR"),
+         .dialogControl = "txttl",
+         .dialogLabel = "lbltl",
+         .browseBox = "txttl",
+         .characterLimit = 0,
+         .inEditDialog = true,
+         .newTab = 3,
+         .editTab = 8},
+        {.field = Tdnp::Tanggal_Lahir,
+         .control = DatePicker,
+         .caption = QStringLiteral("TANGGAL LAHIR"),
+         .editCaption = QStringLiteral("TANGGAL LAHIR"),
+         .dialogControl = "dt1",
+         .dialogLabel = "lbldt1",
+         .browseBox = "Text1",
+         .characterLimit = 0,
+         .inEditDialog = true,
+         .newTab = 4,
+         .editTab = 4},
+        {.field = Tdnp::Tanggal_Pelatihan,
+         .control = DatePicker,
+         .caption = QStringLiteral("TANGGAL PELATIHAN"),
+         .editCaption = QString(),
+         .dialogControl = "dt2",
+         .dialogLabel = "lbldt2",
+         .browseBox = "Text2",
+         .characterLimit = 0,
+         .inEditDialog = false,
+         .newTab = 12,
+         .editTab = -1},
+        {.field = Tdnp::Alamat,
+         .control = TextBox,
+         .caption = QStringLiteral("ALAMAT"),
+         .editCaption = QStringLiteral("ALAMAT"),
+         .dialogControl = "txtalamat",
+         .dialogLabel = "lblalamat",
+         .browseBox = "txtalamat",
+         .characterLimit = 0,
+         .inEditDialog = true,
+         .newTab = 5,
+         .editTab = 7},
+        {.field = Tdnp::Telepon,
+         .control = TextBox,
+         .caption = QStringLiteral("TELP"),
+         .editCaption = QStringLiteral("TELP"),
+         .dialogControl = "txttelp",
+         .dialogLabel = "lbltelp",
+         .browseBox = "txttelp",
+         .characterLimit = 0,
+         .inEditDialog = true,
+         .newTab = 6,
+         .editTab = 6},
+        {.field = Tdnp::Pendidikan,
+         .control = TextBox,
+         .caption = QStringLiteral("PENDIDIKAN"),
+         .editCaption = QStringLiteral("PENDIDIKAN"),
+         .dialogControl = "txtpend",
+         .dialogLabel = "lblpend",
+         .browseBox = "txtpend",
+         .characterLimit = 0,
+         .inEditDialog = true,
+         .newTab = 7,
+         .editTab = 5},
+        {.field = Tdnp::unit,
+         .control = ComboBox,
+         .caption = QStringLiteral(" UNIT"),
+         .editCaption = QStringLiteral("UNIT"),
+         .dialogControl = "cbunit",
+         .dialogLabel = "lblunit",
+         .browseBox = "Text4",
+         .characterLimit = 0,
+         .inEditDialog = true,
+         .newTab = 8,
+         .editTab = 3},
+        {.field = Tdnp::Materi,
+         .control = ComboBox,
+         .caption = QStringLiteral(" MATERI"),
+         .editCaption = QStringLiteral(" MATERI"),
+         .dialogControl = "cbmateri",
+         .dialogLabel = "lblmateri",
+         .browseBox = "Text3",
+         .characterLimit = 0,
+         .inEditDialog = true,
+         .newTab = 9,
+         .editTab = 2},
+    };
+    return fields;
+}
+
+const Field* of(int field) {
+    for (const Field& row : all()) {
+        if (row.field == field)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace ParticipantFields
