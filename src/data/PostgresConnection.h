@@ -37,6 +37,9 @@ public:
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
     std::unique_ptr<TableLoad> load() override;
+    bool hasCertificateRegister() override;
+    std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
+                                                               const CertificateRegister::Issue& issue) override;
 
 protected:
     const SqlDialect& dialect() const override;
@@ -50,6 +53,8 @@ protected:
 
 private:
     class Transaction;
+    // The certificate register's steps of an issue (CertificateRegister::Store).
+    class Register;
     class Load;
 
     // A statement's result, freed with it.
@@ -85,6 +90,8 @@ private:
 
     // Runs one write of a record.
     Result write(const SqlStatement& statement, const QString& action);
+
+private:
     void connect();
     void ensureConnected();
     void waitForResult(const QString& action);
@@ -98,4 +105,5 @@ private:
     // handed to a connection made with the same.
     QByteArray settingsKey_;
     bool inTransaction_ = false;
+    bool registerSeen_ = false;
 };
