@@ -156,16 +156,17 @@ public:
         insert_ = std::make_unique<SqliteStatement>(db_, view(SqlBuilder(sqliteDialect).insertAll(table)));
     }
     void append(const StoredRow& record) override {
-        // Bound straight from the row's bytes: a load is millions of values.
+        // Bound straight from the row's bytes, without a copy (they stay as they are during this
+        // call): a load is millions of values.
         for (int i = 0; i < table_->fieldCount(); ++i) {
             const std::string_view text = record.text(i);
             if (record.isNull(i))
                 insert_->bindNull(i + 1);
             else if (table_->fields[i].kind == FieldKind::Boolean)
-                insert_->bindInt(i + 1,
-                                 FieldText::parseStoredBoolean(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+                insert_->bindInt(i + 1, text == "1" || (text != "0" && FieldText::parseStoredBoolean(QString::fromUtf8(
+                                                                           text.data(), qsizetype(text.size())))));
             else
-                insert_->bindText(i + 1, text);
+                insert_->bindTextInPlace(i + 1, text);
         }
         insert_->step();
         insert_->reset();
