@@ -21,6 +21,14 @@ const std::vector<Migration>& all() {
         for (const Schema::IndexSchema& index : Schema::indexes())
             indexes.changes.push_back({.kind = Kind::AddIndex, .table = index.table, .index = &index});
         list.push_back(indexes);
+        // The register of training certificates, with its unique numbers and its lookup by NIP.
+        Migration certificates{.version = 3,
+                               .summary = QStringLiteral("register sertifikat pelatihan (Tsertifikat)"),
+                               .required = false,
+                               .changes = {{.kind = Kind::AddTable, .table = &Schema::tsertifikat()}}};
+        for (const Schema::IndexSchema& index : Schema::certificateIndexes())
+            certificates.changes.push_back({.kind = Kind::AddIndex, .table = index.table, .index = &index});
+        list.push_back(certificates);
         return list;
     }();
     return migrations;

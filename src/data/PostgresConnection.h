@@ -38,6 +38,9 @@ public:
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
     std::unique_ptr<NewRecords> insertTogether(NewRecords::Stored stored) override;
     std::unique_ptr<TableLoad> load() override;
+    bool hasCertificateRegister() override;
+    std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
+                                                               const CertificateRegister::Issue& issue) override;
 
 protected:
     const SqlDialect& dialect() const override;
@@ -51,6 +54,8 @@ protected:
 
 private:
     class Transaction;
+    // The certificate register's steps of an issue (CertificateRegister::Store).
+    class Register;
     class Load;
     class Batch;
 
@@ -89,6 +94,8 @@ private:
     // records, once the server has answered). `take` may throw.
     using ResultHandler = std::function<void(const pg_result* result)>;
     void write(const SqlStatement& statement, const QString& action, const ResultHandler& take);
+
+private:
     void connect();
     void ensureConnected();
     void waitForResult(const QString& action);
@@ -102,6 +109,7 @@ private:
     // handed to a connection made with the same.
     QByteArray settingsKey_;
     bool inTransaction_ = false;
+    bool registerSeen_ = false;
     // The batch of new records under way, whose pipeline every write joins.
     Batch* batch_ = nullptr;
 };

@@ -157,9 +157,8 @@ QString QtMessageService::saveFileName(const SaveQuestion& question) {
     return dialog.selectedFiles().constFirst();
 }
 
-QString QtMessageService::openFileName(const SaveQuestion& question) {
-    QFileDialog dialog(QApplication::activeWindow(), question.title, QFileInfo(question.proposedPath).absolutePath(),
-                       question.filter);
+QString QtMessageService::openFileName(const OpenQuestion& question) {
+    QFileDialog dialog(QApplication::activeWindow(), question.title, question.folder, question.filter);
     dialog.setObjectName(QStringLiteral("dlgbuka"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

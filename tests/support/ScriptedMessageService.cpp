@@ -22,7 +22,7 @@ QString ScriptedMessageService::saveFileName(const SaveQuestion& question) {
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
 }
 
-QString ScriptedMessageService::openFileName(const SaveQuestion& question) {
+QString ScriptedMessageService::openFileName(const OpenQuestion& question) {
     openQuestions.append(question);
     return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
 }
@@ -33,8 +33,6 @@ void ScriptedMessageService::clear() {
     answers.clear();
     inputAnswers.clear();
     saveQuestions.clear();
-    openQuestions.clear();
-    openAnswers.clear();
     saveAnswers.clear();
     notices.clear();
 }

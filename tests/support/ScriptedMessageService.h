@@ -20,7 +20,7 @@ public:
     QString saveFileName(const SaveQuestion& question) override;
     void answerNextSave(const QString& path) { saveAnswers.append(path); }
     // Answers the next open dialog with `path`; an unscripted one is cancelled.
-    QString openFileName(const SaveQuestion& question) override;
+    QString openFileName(const OpenQuestion& question) override;
     void answerNextOpen(const QString& path) { openAnswers.append(path); }
     // Records the notice and the window it was for.
     void notify(const QString& text, QWidget* window = nullptr) override { notices.append({text, window}); }
@@ -39,7 +39,7 @@ public:
     QStringList inputAnswers;
     QList<SaveQuestion> saveQuestions;
     QStringList saveAnswers;
-    QList<SaveQuestion> openQuestions;
+    QList<OpenQuestion> openQuestions;
     QStringList openAnswers;
     struct Notice {
         QString text;
