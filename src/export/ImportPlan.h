@@ -147,8 +147,8 @@ Checked check(const TableSchema& table, const SpreadsheetFile& file, int sheet, 
               const Progress& progress = {});
 
 enum class Mode {
-    AllOrNothing,   // refused, nothing stored, when any row is rejected
-    SoundRowsOnly,  // the sound rows are stored, the rejected ones written beside the source
+    AllOrNothing,  // refused, nothing stored, when any row is rejected
+    SoundRowsOnly, // the sound rows are stored, the rejected ones written beside the source
 };
 
 // Stores the sound rows (and the missing units and materials, when chosen) into `target`, the

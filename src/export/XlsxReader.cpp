@@ -105,8 +105,8 @@ private:
         auto* part = static_cast<XmlPart*>(self);
         if (!part->pending_)
             part->stop(QStringLiteral("%1 memuat deklarasi DOCTYPE, yang tidak pernah ada dalam buku kerja Excel "
-                                  "(cara yang dipakai berkas perusak untuk menggandakan isi)")
-                       .arg(part->what_));
+                                      "(cara yang dipakai berkas perusak untuk menggandakan isi)")
+                           .arg(part->what_));
     }
     static void onEntity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
                          const XML_Char*, const XML_Char*) {
@@ -116,8 +116,7 @@ private:
     }
     // A handler's own exception must not cross expat's C frames: it stops the parse and is thrown
     // again once expat has returned.
-    template <typename Work>
-    void run(const Work& work) {
+    template <typename Work> void run(const Work& work) {
         try {
             work();
         } catch (...) {
@@ -230,8 +229,7 @@ bool isBuiltInDateFormat(int id) {
     return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
 }
 
-template <typename Number>
-bool parseNumber(std::string_view text, Number& value) {
+template <typename Number> bool parseNumber(std::string_view text, Number& value) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n'))
@@ -565,8 +563,8 @@ private:
         row_.cells.resize(cells_.size());
         for (std::size_t i = 0; i < cells_.size(); ++i) {
             const Cell& cell = cells_[i];
-            row_.cells[i] = SheetCell{cell.kind, std::string_view(texts_).substr(cell.offset, cell.length),
-                                      cell.number};
+            row_.cells[i] =
+                SheetCell{cell.kind, std::string_view(texts_).substr(cell.offset, cell.length), cell.number};
         }
         if (!handle_(row_))
             throw StopParsing{};
@@ -643,12 +641,10 @@ void XlsxReader::load() {
                    shown);
         if (zip_->contains("xl/_rels/workbook.xml.rels"))
             parseWhole(relations,
-                       zip_->readAll("xl/_rels/workbook.xml.rels", limits_.partBytes, QStringLiteral("relasi")),
-                       shown);
+                       zip_->readAll("xl/_rels/workbook.xml.rels", limits_.partBytes, QStringLiteral("relasi")), shown);
         if (zip_->contains("xl/styles.xml")) {
             StylesPart styles(context_->dateStyles);
-            parseWhole(styles, zip_->readAll("xl/styles.xml", limits_.partBytes, QStringLiteral("gaya sel")),
-                       shown);
+            parseWhole(styles, zip_->readAll("xl/styles.xml", limits_.partBytes, QStringLiteral("gaya sel")), shown);
         }
         if (zip_->contains("xl/sharedStrings.xml")) {
             SharedStringsPart strings(*context_);
@@ -710,8 +706,8 @@ void XlsxReader::readRows(int sheet, const RowHandler& handle, const Progress& p
         progress(1000);
 }
 
-std::shared_ptr<const XlsxReader::Context> XlsxReader::contextOf(std::string_view sharedStrings, std::string_view styles,
-                                                                  const QString& shown) {
+std::shared_ptr<const XlsxReader::Context> XlsxReader::contextOf(std::string_view sharedStrings,
+                                                                 std::string_view styles, const QString& shown) {
     auto context = std::make_unique<Context>();
     context->shown = shown;
     try {

@@ -42,7 +42,7 @@ public:
     struct Context;
     static void readSheetMarkup(std::string_view markup, const Context& context, const RowHandler& handle);
     static std::shared_ptr<const Context> contextOf(std::string_view sharedStrings, std::string_view styles,
-                                              const QString& shown);
+                                                    const QString& shown);
 
 private:
     void load();

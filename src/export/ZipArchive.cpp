@@ -43,8 +43,8 @@ uLong readStream(voidpf, voidpf stream, void* buffer, uLong size) {
     }
     std::uint64_t done = 0;
     while (done < wanted) {
-        const ssize_t count = ::pread(source.descriptor, static_cast<char*>(buffer) + done, wanted - done,
-                                      off_t(s->position + done));
+        const ssize_t count =
+            ::pread(source.descriptor, static_cast<char*>(buffer) + done, wanted - done, off_t(s->position + done));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
@@ -109,14 +109,14 @@ ZipArchive::ZipArchive(const QString& path) : shown_(shownPath(path)), source_(s
     if (source_->descriptor < 0) {
         const int error = errno;
         throw ImportError(QStringLiteral("Berkas %1 tidak dapat dibuka: %2.")
-                              .arg(shown_, error == ENOENT ? QStringLiteral("berkas itu tidak ada")
+                              .arg(shown_, error == ENOENT   ? QStringLiteral("berkas itu tidak ada")
                                            : error == EACCES ? QStringLiteral("tidak ada izin membacanya")
                                                              : QString::fromLocal8Bit(std::strerror(error))));
     }
     const off_t end = ::lseek(source_->descriptor, 0, SEEK_END);
     source_->size = end > 0 ? std::uint64_t(end) : 0;
-    zlib_filefunc64_def functions{openStream, readStream, writeStream, tellStream, seekStream,
-                                  closeStream, errorOfStream, source_.get()};
+    zlib_filefunc64_def functions{openStream, readStream,  writeStream,   tellStream,
+                                  seekStream, closeStream, errorOfStream, source_.get()};
     zip_ = unzOpen2_64("", &functions);
     if (!zip_) {
         ::close(source_->descriptor);
@@ -129,8 +129,8 @@ ZipArchive::ZipArchive(std::string_view bytes, const QString& shown)
     : shown_(shown), source_(std::make_unique<Source>()) {
     source_->memory = bytes;
     source_->size = bytes.size();
-    zlib_filefunc64_def functions{openStream, readStream, writeStream, tellStream, seekStream,
-                                  closeStream, errorOfStream, source_.get()};
+    zlib_filefunc64_def functions{openStream, readStream,  writeStream,   tellStream,
+                                  seekStream, closeStream, errorOfStream, source_.get()};
     zip_ = unzOpen2_64("", &functions);
     if (!zip_)
         damaged();

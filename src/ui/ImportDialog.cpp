@@ -182,8 +182,7 @@ void ImportDialog::build() {
 
 void ImportDialog::chooseFile() {
     const QString chosen = context_.messages.openFileName(
-        {QStringLiteral("Impor ke tabel %1").arg(QLatin1String(table_.name)),
-         context_.settings.saveFolder(),
+        {QStringLiteral("Impor ke tabel %1").arg(QLatin1String(table_.name)), context_.settings.saveFolder(),
          QStringLiteral("Berkas Excel atau CSV (*.xlsx *.csv *.txt);;Semua berkas (*)")});
     if (!chosen.isEmpty())
         openFile(chosen);
