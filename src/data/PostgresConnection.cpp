@@ -1112,11 +1112,12 @@ private:
         const Result failure = std::move(failure_);
         connection_.batch_ = nullptr;
         connection_.inTransaction_ = false;
-        struct DropAfter {
-            PostgresConnection& connection;
-            ~DropAfter() { connection.drop(); }
-        } dropAfter{connection_};
-        connection_.failCommand(failure.get(), action());
+        try {
+            connection_.failCommand(failure.get(), action());
+        } catch (...) {
+            connection_.drop();
+            throw;
+        }
     }
 
     [[noreturn]] void failConnection() {

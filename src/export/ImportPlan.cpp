@@ -316,7 +316,7 @@ public:
     }
     QString next() {
         for (;;) {
-            const QString code = prefix_ + QStringLiteral("%1").arg(next_++, width_, 10, QLatin1Char('0'));
+            QString code = prefix_ + QStringLiteral("%1").arg(next_++, width_, 10, QLatin1Char('0'));
             if (!used_.contains(code)) {
                 used_.push_back(code);
                 return code;

@@ -536,7 +536,6 @@ private:
         }
         case Type::Inline:
         case Type::FormulaText:
-            return addCell(SheetCell::Kind::Text, value_);
         case Type::IsoDate:
             return addCell(SheetCell::Kind::Text, value_);
         case Type::Error:
