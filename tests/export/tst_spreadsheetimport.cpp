@@ -481,8 +481,8 @@ void SpreadsheetImportTest::intoTheServerInOneTransactionAndFewRoundTrips() {
     const Import::Checked checked = checkFile(folder, Schema::tdnp(), path, {.addMissingToLists = true});
     QCOMPARE(checked.soundRows(), qint64(participants));
 
-    // A branch office: every round trip to the server costs 10 ms.
-    DistantServer distant(std::chrono::milliseconds(5));
+    // A branch office: every round trip to the server costs 40 ms.
+    DistantServer distant(std::chrono::milliseconds(20));
     folder.settings().setValue(Settings::Key::DataServer,
                                distant.link().address(folder.settings().text(Settings::Key::DataServer)));
     RecordTable target(folder.source(), Schema::tdnp());
@@ -502,10 +502,16 @@ void SpreadsheetImportTest::intoTheServerInOneTransactionAndFewRoundTrips() {
     folder.exec(R"(DROP TRIGGER refuse ON "Tdnp")");
     distant.link().takeRoundTrips();
     QCOMPARE(Import::store(checked, target, Import::Mode::AllOrNothing), qint64(participants));
-    const std::vector<DelayedLink::RoundTrip> trips = distant.link().takeRoundTrips();
-    // One INSERT each, sent in the pipeline: a handful of round trips instead of 1,501, the
-    // connection made again after the refusal included.
-    QVERIFY2(trips.size() <= 12, qPrintable(QString::number(trips.size())));
+    // The store's own connection (the refused one's last answers may still be on their way).
+    std::vector<DelayedLink::RoundTrip> trips = distant.link().takeRoundTrips();
+    QVERIFY(!trips.empty());
+    std::erase_if(trips, [last = trips.back().connection](const auto& trip) { return trip.connection != last; });
+    // One INSERT each, sent in the pipeline: a handful of round trips instead of 1,502, the
+    // connection made again after the refusal included. The client waits for the server once every
+    // 500 records (6 flights here); the link also counts a new flight wherever the client goes on
+    // sending after an answer came in, which a client slowed down by the sanitizers does every few
+    // statements (51 there), so the bound only tells a pipeline from a wait per record.
+    QVERIFY2(trips.size() <= participants / 10, qPrintable(QString::number(trips.size())));
     // BEGIN goes with the first of them and COMMIT with the last: nothing waits on its own.
     QCOMPARE(trips.front().sent.front(), std::string("BEGIN"));
     QVERIFY2(trips.back().answer.ends_with("COMMIT"), trips.back().answer.c_str());
