@@ -290,10 +290,10 @@ void TestDelayedLink::theProgramReachesItsServerThroughTheLinkByItsSetting() {
 
     QElapsedTimer timer;
     timer.start();
-    units.addNew();
-    units.setText(0, QStringLiteral("U3"));
-    units.setText(1, QStringLiteral("Bagian Keuangan \u2014 \"Kas\"\ttab"));
-    units.update();
+    RecordValues unit(Schema::tunit());
+    unit.setText(0, QStringLiteral("U3"));
+    unit.setText(1, QStringLiteral("Bagian Keuangan \u2014 \"Kas\"\ttab"));
+    units.append(unit);
     QVERIFY(msSince(timer) >= roundTripMs - 1);
     const QStringList trips = texts(distant.link().takeRoundTrips());
     QCOMPARE(trips.size(), 1);
