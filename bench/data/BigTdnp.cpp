@@ -51,7 +51,10 @@ void makeBigTdnp(const QString& path, int rows) {
     std::mt19937 random(20041);
     auto pick = [&random](const auto& list) { return list[random() % list.size()]; };
     SqliteTransaction transaction(db);
-    SqliteStatement insert(db, "INSERT INTO Tdnp VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+    // The eleven fields of the old program by name; a field added since stays NULL.
+    SqliteStatement insert(db, "INSERT INTO Tdnp (NIP, NPP, Nama_Peserta, Tempat_Lahir, Tanggal_Lahir, "
+                               "Tanggal_Pelatihan, Alamat, Telepon, Pendidikan, unit, Materi) "
+                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     char buffer[128];
     for (int i = 0; i < rows; ++i) {
         // NIPs are unique and in no order, as an office's numbers are.

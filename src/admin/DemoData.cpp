@@ -86,24 +86,31 @@ void insert(Connection& db) {
     const std::unique_ptr<TableLoad> load = db.load();
     StoredValues values;
     const StoredValuesRow record(values);
+    const TableSchema* table = nullptr;
+    const auto begin = [&](const TableSchema& next) {
+        table = &next;
+        load->beginTable(next);
+    };
+    // The demo's values of the fields it knows; a field added since is NULL.
     const auto append = [&](std::initializer_list<QByteArray> texts) {
         values.clear();
         for (const QByteArray& text : texts)
             values.push_back(StoredValue::text(text));
+        values.resize(static_cast<size_t>(table->fieldCount()));
         load->append(record);
     };
-    load->beginTable(Schema::tunit());
+    begin(Schema::tunit());
     for (const auto& row : units)
         append({row[0], row[1]});
-    load->beginTable(Schema::tmateri());
+    begin(Schema::tmateri());
     for (const auto& row : materials)
         append({row[0], row[1]});
-    load->beginTable(Schema::tdnp());
+    begin(Schema::tdnp());
     for (const auto& p : participants) {
         append({p.nip, p.npp, p.name, p.birthPlace, p.birthDate, p.trainingDate, p.address, p.phone, p.education,
                 p.unit, p.material});
     }
-    load->beginTable(Schema::tspp());
+    begin(Schema::tspp());
     for (const auto& r : results) {
         for (const auto& p : participants) {
             if (QByteArray(p.nip) == r.nip)

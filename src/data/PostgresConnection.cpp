@@ -198,92 +198,6 @@ void appendCopyValue(QByteArray& line, bool null, std::string_view text) {
     }
 }
 
-class ServerTransaction {
-public:
-    ServerTransaction(PostgresConnection& connection, const QString& action)
-        : connection_(connection), action_(action) {
-        connection_.begin(action_);
-    }
-    ~ServerTransaction() {
-        if (open_)
-            connection_.rollback();
-    }
-    ServerTransaction(const ServerTransaction&) = delete;
-    ServerTransaction& operator=(const ServerTransaction&) = delete;
-    void commit() {
-        connection_.commit(action_);
-        open_ = false;
-    }
-
-private:
-    PostgresConnection& connection_;
-    QString action_;
-    bool open_ = true;
-};
-
-class PostgresLoad : public TableLoad {
-public:
-    explicit PostgresLoad(PostgresConnection& connection)
-        : connection_(connection), transaction_(connection, action()) {}
-    ~PostgresLoad() override {
-        if (table_)
-            connection_.abortCopy();
-    }
-    void beginTable(const TableSchema& table) override {
-        finishTable();
-        const SqlBuilder sql(postgresDialect);
-        connection_.run("COPY " + SqlBuilder::quoted(table.name) + " (" +
-                            sql.fieldList(table, SqlBuilder::allFields(table)) + ") FROM STDIN",
-                        {}, action());
-        table_ = &table;
-        loaded_.push_back(&table);
-    }
-    void append(const StoredRow& record) override {
-        for (int i = 0; i < table_->fieldCount(); ++i) {
-            if (i > 0)
-                buffer_ += '\t';
-            const bool null = record.isNull(i);
-            const FieldKind kind = table_->fields[i].kind;
-            const std::string_view text = null ? std::string_view() : record.text(i);
-            if (!null && kind == FieldKind::Boolean)
-                appendCopyValue(buffer_, false, view(toServer(kind, text)));
-            else
-                appendCopyValue(buffer_, null, text);
-        }
-        buffer_ += '\n';
-        if (buffer_.size() >= qsizetype(256) * 1024)
-            flush();
-    }
-    void commit() override {
-        finishTable();
-        // The planner's figures for the tables just filled: without them a lookup by NIP right after
-        // an import or a copy may scan the whole table until autovacuum gets round to it.
-        for (const TableSchema* table : loaded_)
-            connection_.run("ANALYZE " + SqlBuilder::quoted(table->name), {}, action());
-        transaction_.commit();
-    }
-
-private:
-    static QString action() { return QStringLiteral("menyalin data"); }
-    void flush() {
-        connection_.putCopyData(buffer_, action());
-        buffer_.clear();
-    }
-    void finishTable() {
-        if (!table_)
-            return;
-        if (!buffer_.isEmpty())
-            flush();
-        table_ = nullptr;
-        connection_.endCopy(action());
-    }
-
-    PostgresConnection& connection_;
-    ServerTransaction transaction_;
-    const TableSchema* table_ = nullptr;
-    std::vector<const TableSchema*> loaded_;
-    QByteArray buffer_;
-};
 } // namespace
 
 PostgresConnection::Result::~Result() {
@@ -403,6 +317,92 @@ private:
     std::vector<Idle> idle_;
 };
 } // namespace
+
+// BEGIN ... COMMIT around several commands; rolled back when left without commit().
+class PostgresConnection::Transaction {
+public:
+    Transaction(PostgresConnection& connection, const QString& action) : connection_(connection), action_(action) {
+        connection_.begin(action_);
+    }
+    ~Transaction() {
+        if (open_)
+            connection_.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit() {
+        connection_.commit(action_);
+        open_ = false;
+    }
+
+private:
+    PostgresConnection& connection_;
+    QString action_;
+    bool open_ = true;
+};
+
+class PostgresConnection::Load : public TableLoad {
+public:
+    explicit Load(PostgresConnection& connection) : connection_(connection), transaction_(connection, action()) {}
+    ~Load() override {
+        if (table_)
+            connection_.abortCopy();
+    }
+    void beginTable(const TableSchema& table) override {
+        finishTable();
+        const SqlBuilder sql(postgresDialect);
+        connection_.run("COPY " + SqlBuilder::quoted(table.name) + " (" +
+                            sql.fieldList(table, SqlBuilder::allFields(table)) + ") FROM STDIN",
+                        {}, action());
+        table_ = &table;
+        loaded_.push_back(&table);
+    }
+    void append(const StoredRow& record) override {
+        for (int i = 0; i < table_->fieldCount(); ++i) {
+            if (i > 0)
+                buffer_ += '\t';
+            const bool null = record.isNull(i);
+            const FieldKind kind = table_->fields[i].kind;
+            const std::string_view text = null ? std::string_view() : record.text(i);
+            if (!null && kind == FieldKind::Boolean)
+                appendCopyValue(buffer_, false, view(toServer(kind, text)));
+            else
+                appendCopyValue(buffer_, null, text);
+        }
+        buffer_ += '\n';
+        if (buffer_.size() >= qsizetype(256) * 1024)
+            flush();
+    }
+    void commit() override {
+        finishTable();
+        // The planner's figures for the tables just filled: without them a lookup by NIP right after
+        // an import or a copy may scan the whole table until autovacuum gets round to it.
+        for (const TableSchema* table : loaded_)
+            connection_.run("ANALYZE " + SqlBuilder::quoted(table->name), {}, action());
+        transaction_.commit();
+    }
+
+private:
+    static QString action() { return QStringLiteral("menyalin data"); }
+    void flush() {
+        connection_.putCopyData(buffer_, action());
+        buffer_.clear();
+    }
+    void finishTable() {
+        if (!table_)
+            return;
+        if (!buffer_.isEmpty())
+            flush();
+        table_ = nullptr;
+        connection_.endCopy(action());
+    }
+
+    PostgresConnection& connection_;
+    Transaction transaction_;
+    const TableSchema* table_ = nullptr;
+    std::vector<const TableSchema*> loaded_;
+    QByteArray buffer_;
+};
 
 PostgresConnection::PostgresConnection(const DataSource& source) : Connection(source) {
     connect();
@@ -762,7 +762,7 @@ void PostgresConnection::execute(const QByteArray& sql) {
 }
 
 void PostgresConnection::inWriteTransaction(const std::function<void()>& work) {
-    ServerTransaction transaction(*this, QStringLiteral("memperbarui susunan basis data"));
+    Transaction transaction(*this, QStringLiteral("memperbarui susunan basis data"));
     work();
     transaction.commit();
 }
@@ -796,7 +796,7 @@ void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
             handle(recordId(PQgetvalue(records.get(), row.row, 0)), row);
         return;
     }
-    ServerTransaction transaction(*this, action);
+    Transaction transaction(*this, action);
     run({"DECLARE diklat_read NO SCROLL CURSOR FOR " + select.sql, select.parameters}, action);
     // The first batch is small: a window shows its first records as soon as they come.
     int batchSize = firstFetchSize;
@@ -851,5 +851,5 @@ void PostgresConnection::remove(const TableSchema& table, RecordId id, const Sto
 }
 
 std::unique_ptr<TableLoad> PostgresConnection::load() {
-    return std::make_unique<PostgresLoad>(*this);
+    return std::make_unique<Load>(*this);
 }

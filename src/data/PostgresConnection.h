@@ -38,6 +38,20 @@ public:
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
     std::unique_ptr<TableLoad> load() override;
 
+protected:
+    const SqlDialect& dialect() const override;
+    QStringList columnsOf(const TableSchema& table) override;
+    QStringList hiddenColumns() const override;
+    bool hasIndex(const char* name) override;
+    int storedSchemaVersion() override;
+    void setSchemaVersion(int version) override;
+    void execute(const QByteArray& sql) override;
+    void inWriteTransaction(const std::function<void()>& work) override;
+
+private:
+    class Transaction;
+    class Load;
+
     // A statement's result, freed with it.
     class Result {
     public:
@@ -69,17 +83,6 @@ public:
     void commit(const QString& action);
     void rollback();
 
-protected:
-    const SqlDialect& dialect() const override;
-    QStringList columnsOf(const TableSchema& table) override;
-    QStringList hiddenColumns() const override;
-    bool hasIndex(const char* name) override;
-    int storedSchemaVersion() override;
-    void setSchemaVersion(int version) override;
-    void execute(const QByteArray& sql) override;
-    void inWriteTransaction(const std::function<void()>& work) override;
-
-private:
     // Runs one write of a record.
     Result write(const SqlStatement& statement, const QString& action);
     void connect();

@@ -34,7 +34,7 @@ RecordSource::RecordSource(const DataSource& source, const TableSchema& table, Q
 RecordSource::RecordSource(std::unique_ptr<Connection> connection, const TableSchema& table, QObject* parent)
     : RecordSource(std::make_shared<RecordTable>(std::move(connection), table), parent) {}
 
-RecordSource::RecordSource(std::shared_ptr<RecordTable> table, QObject* parent)
+RecordSource::RecordSource(const std::shared_ptr<RecordTable>& table, QObject* parent)
     : RecordSource(table, std::make_shared<CursorPosition>(*table), parent) {}
 
 RecordSource::RecordSource(std::shared_ptr<RecordTable> table, std::shared_ptr<CursorPosition> position,

@@ -35,7 +35,7 @@ public:
     // The same over a connection already made (tests make one with a fault of their choosing).
     RecordSource(std::unique_ptr<Connection> connection, const TableSchema& table, QObject* parent = nullptr);
     // A cursor of its own over a table others may look at too, on its first record.
-    explicit RecordSource(std::shared_ptr<RecordTable> table, QObject* parent = nullptr);
+    explicit RecordSource(const std::shared_ptr<RecordTable>& table, QObject* parent = nullptr);
     // A peer of `other`: the same table, and the same current record.
     static RecordSource* peerOf(RecordSource& other, QObject* parent = nullptr);
     ~RecordSource() override;

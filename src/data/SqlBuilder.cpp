@@ -192,7 +192,8 @@ SqlStatement SqlBuilder::update(const TableSchema& table, RecordId id, const Sto
     statement.sql = "UPDATE " + quoted(table.name) + " SET " + assignments + " WHERE " + dialect_.identity() + " = " +
                     where.integer(id);
     if (expected)
-        statement.sql += unchanged(table, *expected, dialect_, [&where](SqlParameter p) { return where.parameter(p); });
+        statement.sql +=
+            unchanged(table, *expected, dialect_, [&where](SqlParameter p) { return where.parameter(std::move(p)); });
     statement.sql += " RETURNING " + fieldList(table, allFields(table));
     return statement;
 }
@@ -202,7 +203,8 @@ SqlStatement SqlBuilder::remove(const TableSchema& table, RecordId id, const Sto
     Where where(dialect_, table, statement.parameters);
     statement.sql = "DELETE FROM " + quoted(table.name) + " WHERE " + dialect_.identity() + " = " + where.integer(id);
     if (expected)
-        statement.sql += unchanged(table, *expected, dialect_, [&where](SqlParameter p) { return where.parameter(p); });
+        statement.sql +=
+            unchanged(table, *expected, dialect_, [&where](SqlParameter p) { return where.parameter(std::move(p)); });
     statement.sql += " RETURNING 1";
     return statement;
 }

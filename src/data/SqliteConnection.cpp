@@ -331,7 +331,7 @@ QString SqliteConnection::backUp(int version) {
     }
     const QString folder = BackupFolder::of(QFileInfo(path).absolutePath());
     BackupFolder::make(folder);
-    const QString copy = folder + BackupFolder::beforeUpgradeName(version, QDateTime::currentDateTime());
+    QString copy = folder + BackupFolder::beforeUpgradeName(version, QDateTime::currentDateTime());
     SqliteBackup::copy(path, copy, source().lockTimeoutMs);
     return copy;
 }

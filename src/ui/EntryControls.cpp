@@ -19,7 +19,8 @@ class CharacterLimit : public QValidator {
 public:
     CharacterLimit(QLineEdit* box, int limit) : QValidator(box), limit_(limit) {
         // Looked at once the box has undone the refused change.
-        connect(box, &QLineEdit::inputRejected, this, [this, box] { hint(box); }, Qt::QueuedConnection);
+        connect(
+            box, &QLineEdit::inputRejected, this, [this, box] { hint(box); }, Qt::QueuedConnection);
     }
 
     State validate(QString& input, int&) const override {

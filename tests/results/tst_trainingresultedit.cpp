@@ -237,8 +237,10 @@ void TestTrainingResultEdit::okWithoutAFoundResultWritesNothing() {
 void TestTrainingResultEdit::resultChangedElsewhereIsNotOverwritten_data() {
     QTest::addColumn<QString>("elsewhere");
     QTest::addColumn<QString>("told");
-    QTest::newRow("changed") << "UPDATE Tspp SET Nama = 'Ani Lain' WHERE NIP = 'A1'" << "sudah diubah di tempat lain";
-    QTest::newRow("deleted") << "DELETE FROM Tspp WHERE NIP = 'A1'" << "sudah dihapus di tempat lain";
+    QTest::newRow("changed") << "UPDATE Tspp SET Nama = 'Ani Lain' WHERE NIP = 'A1'"
+                             << "sudah diubah di tempat lain";
+    QTest::newRow("deleted") << "DELETE FROM Tspp WHERE NIP = 'A1'"
+                             << "sudah dihapus di tempat lain";
 }
 
 void TestTrainingResultEdit::resultChangedElsewhereIsNotOverwritten() {

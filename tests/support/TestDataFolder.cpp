@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -119,9 +120,13 @@ QString TestDataFolder::filePath(const QString& name) const {
 
 void TestDataFolder::insert(const QString& table, const QList<QVariantList>& rows) {
     const TableSchema& schema = schemaOf(table);
+    if (rows.isEmpty())
+        return;
+    // The values go into the first fields; a field the rows do not reach (one added since) is NULL.
+    const int given = std::min(schema.fieldCount(), static_cast<int>(rows.first().size()));
     QString fields;
     QString placeholders;
-    for (int i = 0; i < schema.fieldCount(); ++i) {
+    for (int i = 0; i < given; ++i) {
         fields += (i ? QStringLiteral(", ") : QString()) + quoted(schema.fields[i].name);
         placeholders += (i ? QStringLiteral(", $") : QStringLiteral("$")) + QString::number(i + 1);
     }
@@ -166,8 +171,13 @@ QList<QStringList> TestDataFolder::rows(const QString& table) {
         return server_->query(QStringLiteral("SELECT %1 FROM %2 ORDER BY record_id")
                                   .arg(columns.join(QStringLiteral(", ")), quoted(schema.name)));
     }
+    QStringList fields;
+    for (const FieldSchema& field : schema.fields)
+        fields << quoted(field.name);
     SqliteDatabase db(databasePath(), SqliteDatabase::Mode::ReadOnly);
-    SqliteStatement statement(db, ("SELECT * FROM \"" + table.toUtf8() + "\" ORDER BY rowid").toStdString());
+    SqliteStatement statement(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                      .arg(fields.join(QStringLiteral(", ")), quoted(schema.name))
+                                      .toStdString());
     QList<QStringList> result;
     while (statement.step()) {
         QStringList row;

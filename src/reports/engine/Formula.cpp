@@ -488,8 +488,8 @@ std::optional<RowCondition> conditionOf(const Node& node, int& budget);
 
 // A comparison of a boolean with True or False is one of four things for each record: never,
 // always, the boolean itself or its opposite, by what it gives for a false and for a true boolean.
-std::optional<RowCondition> booleanComparison(const Node& compare, const Node& side, bool constant,
-                                              bool constantOnLeft, int& budget) {
+std::optional<RowCondition> booleanComparison(const Node& compare, const Node& side, bool constant, bool constantOnLeft,
+                                              int& budget) {
     auto holdsFor = [&](bool value) {
         const int c = constantOnLeft ? int(constant) - int(value) : int(value) - int(constant);
         return compare.holds(c);
