@@ -1,7 +1,7 @@
 // Importing the 20,000-participant, 20,000-result Access file against mdb-export dumping the same four
 // tables, like with like: `diklat-admin import-mdb` as a process (on a data folder of its own)
 // against mdb-export as four processes, alternating, min / median / max of the rounds; the import
-// should take at most three times as long. Run by hand:
+// should take at most 1.3 times as long. Run by hand:
 //   build/bench/admin/bench_importmdb [FILE.mdb]
 #include "BenchFigures.h"
 #include "Schema.h"
@@ -74,6 +74,6 @@ int main(int argc, char* argv[]) {
     out.flush();
     imports.print("diklat-admin import-mdb (proses)", "ms", "-", true);
     exports.print("mdb-export x4 (proses)", "ms", "-", true);
-    ratio.print("rasio, putaran demi putaran", "x", "<= 3 x", ratio.median() <= 3);
-    return ratio.median() <= 3 ? 0 : 1;
+    ratio.print("rasio, putaran demi putaran", "x", "<= 1.3 x", ratio.median() <= 1.3);
+    return ratio.median() <= 1.3 ? 0 : 1;
 }

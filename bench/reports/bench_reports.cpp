@@ -2,8 +2,10 @@
 //  - the SPP report's first preview page on screen (from CETAK to the page painted in the preview
 //    window), for 10,000, 100,000 and 1,000,000 results: under 0.2 s at 1,000,000, and the peak
 //    memory of that run under 64 MB;
-//  - the SPP report of 100,000 results to PDF: under 4 s, and at least twice as fast as one Qt PDF
-//    writer painting every page in turn, the way the program wrote PDFs before, timed in the same run.
+//  - the SPP report to PDF at 10,000, 100,000 and 1,000,000 results, on all cores and on two
+//    (taskset -c 0,1), with the peak memory of the process: at 100,000 on two cores under 2.5 s, at
+//    1,000,000 under 150 MB, and at most 5 MB more at 1,000,000 than at 100,000; beside one Qt PDF
+//    writer painting every page in turn, and the program with the clerk's progress dialog.
 // Every figure is measured in a process of its own (so the memory is that of one run), in rounds
 // that alternate between the sizes; min / median / max of the rounds.
 // Run by hand: QT_QPA_PLATFORM=offscreen build/bench/reports/bench_reports [ROUNDS]
@@ -32,6 +34,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -159,10 +162,16 @@ int runPdf(const QString& folder, bool single, bool dialog) {
     return 0;
 }
 
-QList<double> child(const QStringList& arguments) {
+// A child run of this program, on all cores or on the first two; the numbers of its last line.
+QList<double> child(const QStringList& arguments, bool twoCores = false) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationFilePath(), arguments);
+    if (twoCores)
+        process.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), QStringLiteral("0,1"),
+                                                             QCoreApplication::applicationFilePath()} +
+                                                     arguments);
+    else
+        process.start(QCoreApplication::applicationFilePath(), arguments);
     process.waitForFinished(-1);
     QList<double> numbers;
     const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
@@ -171,9 +180,8 @@ QList<double> child(const QStringList& arguments) {
     return numbers;
 }
 
-void line(const char* what, const BenchFigures& f, const char* unit, const QString& target, bool ok) {
-    std::printf("  %-40s min %8.3f  median %8.3f  max %8.3f %-3s  sasaran %s  %s\n", what, f.min(), f.median(), f.max(),
-                unit, qPrintable(target), ok ? "OK" : "GAGAL");
+std::string label(const char* format, int number) {
+    return QString::asprintf(format, number).toStdString();
 }
 } // namespace
 
@@ -205,48 +213,64 @@ int main(int argc, char* argv[]) {
         passed.add(run.value(0));
         passedMemory.add(run.value(1));
     }
-    std::printf("Laporan SPP ke pratinjau, sampai halaman pertama tergambar di layar (%d putaran):\n", rounds);
     bool ok = true;
+    const auto check = [&ok](const BenchFigures& f, const char* what, const char* unit, const char* target, bool met) {
+        f.print(what, unit, target, met);
+        ok = ok && met;
+    };
+    std::printf("SPP report to the preview, until its first page is painted on screen (%d rounds):\n", rounds);
     for (size_t s = 0; s < sizes.size(); ++s) {
         const bool last = s + 1 == sizes.size();
-        const QString what = QStringLiteral("%1 hasil, SEMUA").arg(sizes[s]);
-        line(qPrintable(what), seconds[s], "s", last ? QStringLiteral("< 0.2 s") : QStringLiteral("-"),
-             !last || seconds[s].median() < 0.2);
-        line("  memori puncak proses", memory[s], "MB", last ? QStringLiteral("< 64 MB") : QStringLiteral("-"),
-             !last || memory[s].max() < 64);
-        if (last)
-            ok = ok && seconds[s].median() < 0.2 && memory[s].max() < 64;
+        check(seconds[s], label("%d results, SEMUA", sizes[s]).c_str(), "s", last ? "< 0.2 s" : "-",
+              !last || seconds[s].median() < 0.2);
+        check(memory[s], "  peak memory of the process", "MB", last ? "< 64 MB" : "-", !last || memory[s].max() < 64);
     }
-    line("1000000 hasil, LULUS", passed, "s", QStringLiteral("(tanpa sasaran)"), true);
-    line("  memori puncak proses", passedMemory, "MB", QStringLiteral("< 64 MB"), passedMemory.max() < 64);
+    check(passed, "1000000 results, LULUS", "s", "-", true);
+    check(passedMemory, "  peak memory of the process", "MB", "< 64 MB", passedMemory.max() < 64);
     BenchFigures ratio;
     for (int round = 0; round < rounds; ++round)
         ratio.add(seconds.back().values[size_t(round)] / seconds.front().values[size_t(round)]);
-    line("1.000.000 / 10.000", ratio, "x", QStringLiteral("(tanpa sasaran)"), true);
+    check(ratio, "1,000,000 / 10,000", "x", "-", true);
 
     const int pdfRounds = std::max(3, (rounds + 1) / 2);
-    BenchFigures program, single, programMemory, withDialog;
-    int pages = 0;
-    double megabytes = 0;
+    std::vector<BenchFigures> all(sizes.size()), two(sizes.size()), allMemory(sizes.size()), twoMemory(sizes.size());
+    std::vector<int> pages(sizes.size());
+    std::vector<double> megabytes(sizes.size());
+    BenchFigures single, withDialog, memoryGrowth;
     for (int round = 0; round < pdfRounds; ++round) {
-        const QList<double> ours = child({QStringLiteral("--pdf"), folders[1]});
-        const QList<double> before = child({QStringLiteral("--pdf"), folders[1], QStringLiteral("satu")});
-        program.add(ours.value(0));
-        programMemory.add(ours.value(1));
-        pages = int(ours.value(2));
-        megabytes = ours.value(3);
-        single.add(before.value(0));
+        for (size_t s = 0; s < sizes.size(); ++s) {
+            const QList<double> many = child({QStringLiteral("--pdf"), folders[s]});
+            const QList<double> few = child({QStringLiteral("--pdf"), folders[s]}, true);
+            all[s].add(many.value(0));
+            allMemory[s].add(many.value(1));
+            two[s].add(few.value(0));
+            twoMemory[s].add(few.value(1));
+            pages[s] = int(many.value(2));
+            megabytes[s] = many.value(3);
+        }
+        memoryGrowth.add(allMemory[2].values.back() - allMemory[1].values.back());
+        single.add(child({QStringLiteral("--pdf"), folders[1], QStringLiteral("satu")}).value(0));
         withDialog.add(child({QStringLiteral("--pdf"), folders[1], QStringLiteral("dialog")}).value(0));
     }
-    std::printf("Laporan SPP, 100000 hasil ke PDF (%d halaman, %.1f MB; %d putaran):\n", pages, megabytes, pdfRounds);
-    line("program", program, "s", QStringLiteral("< 4 s"), program.median() < 4);
-    line("program, dengan jendela kemajuan", withDialog, "s", QStringLiteral("< 4 s"), withDialog.median() < 4);
-    line("satu penulis PDF Qt (cara lama)", single, "s", QStringLiteral("-"), true);
-    BenchFigures speedup;
+    std::printf("SPP report to PDF, the whole run from the layout to the file (%d rounds):\n", pdfRounds);
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        std::printf(" %d results: %d pages, %.1f MB\n", sizes[s], pages[s], megabytes[s]);
+        const bool hundred = sizes[s] == 100000;
+        const bool million = sizes[s] == 1000000;
+        check(all[s], "  all cores", "s", "-", true);
+        check(two[s], "  2 cores (taskset -c 0,1)", "s", hundred ? "< 2.5 s" : "-", !hundred || two[s].median() < 2.5);
+        check(allMemory[s], "  peak memory, all cores", "MB", million ? "< 150 MB" : "-",
+              !million || allMemory[s].max() < 150);
+        check(twoMemory[s], "  peak memory, 2 cores", "MB", million ? "< 150 MB" : "-",
+              !million || twoMemory[s].max() < 150);
+    }
+    // Flat: what grows with the records is the list of pages (some 80 bytes a page, 33,000 pages more).
+    check(memoryGrowth, "peak memory 1,000,000 less 100,000", "MB", "< 5 MB", memoryGrowth.max() < 5);
+    check(withDialog, "100000 results, with the progress dialog", "s", "-", true);
+    check(single, "100000 results, one Qt PDF writer", "s", "-", true);
+    BenchFigures share;
     for (int round = 0; round < pdfRounds; ++round)
-        speedup.add(single.values[size_t(round)] / program.values[size_t(round)]);
-    line("kecepatan program / cara lama", speedup, "x", QStringLiteral(">= 2x"), speedup.median() >= 2);
-    line("memori puncak program", programMemory, "MB", QStringLiteral("-"), true);
-    ok = ok && program.median() < 4 && speedup.median() >= 2;
+        share.add(all[1].values[size_t(round)] / single.values[size_t(round)]);
+    check(share, "program / one Qt PDF writer", "x", "-", true);
     return ok ? 0 : 1;
 }

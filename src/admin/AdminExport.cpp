@@ -1,11 +1,11 @@
 #include "AdminTool.h"
 
+#include "Connection.h"
 #include "ExportError.h"
-#include "RecordSource.h"
-#include "RecordSourceTable.h"
 #include "Schema.h"
 #include "Settings.h"
 #include "SpreadsheetExport.h"
+#include "StoredTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,19 +37,29 @@ int runExport(const QStringList& args, Settings& settings, AdminIo& io) {
             names << QLatin1String(known->name);
         throw AdminError(QStringLiteral("tabel '%1' tidak ada (%2)").arg(tableName, names.join(QStringLiteral(", "))));
     }
-    // Through a record source, as the browse window reads it, so the file is the one the program writes.
-    const RecordSource source(DataSource::fromSettings(settings), *table);
-    const RecordSourceTable rows(source);
+    // Straight from the engine, a page at a time, in the same form as the grid menu writes it.
+    const std::unique_ptr<Connection> connection = Connection::open(DataSource::fromSettings(settings));
+    connection->requireTable(*table);
     const QString path = xlsx.isEmpty() ? csv : xlsx;
-    try {
-        if (xlsx.isEmpty())
-            SpreadsheetExport::writeCsv(csv, rows);
-        else
-            SpreadsheetExport::writeXlsx(xlsx, {&rows});
-    } catch (const ExportError& error) {
-        throw AdminError(error.text());
+    qint64 written = 0;
+    // A record another program deleted meanwhile spoils that run only: the export starts again.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            const StoredTable rows(*connection, *table);
+            if (xlsx.isEmpty())
+                SpreadsheetExport::writeCsv(csv, rows);
+            else
+                SpreadsheetExport::writeXlsx(xlsx, {&rows});
+            written = rows.rowCount();
+            break;
+        } catch (const ExportTableChanged& changed) {
+            if (attempt == 3)
+                throw AdminError(changed.text());
+        } catch (const ExportError& error) {
+            throw AdminError(error.text());
+        }
     }
-    io.out << "Tabel " << tableName << ": " << rows.rowCount() << " data, ditulis ke "
+    io.out << "Tabel " << tableName << ": " << written << " data, ditulis ke "
            << QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) << '\n';
     return 0;
 }

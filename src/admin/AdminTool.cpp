@@ -1,6 +1,7 @@
 #include "AdminTool.h"
 
 #include "DataError.h"
+#include "ImportMdb.h"
 #include "Settings.h"
 
 #include <new>
@@ -64,6 +65,8 @@ int runAdmin(const QStringList& args, Settings& settings, AdminIo& io) {
         printHelp(io.out);
         return args.isEmpty() ? 2 : 0;
     }
+    if (args.first() == QLatin1String(ImportMdb::readerCommand))
+        return ImportMdb::readInChild(args.mid(1));
     for (const auto& command : adminCommands()) {
         if (command.name != args.first())
             continue;

@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "Connection.h"
 #include "DataFolderLock.h"
+#include "DataSource.h"
 #include "FieldText.h"
 #include "FileMoves.h"
 #include "JetFile.h"
@@ -11,6 +12,7 @@
 #include "Schema.h"
 #include "TrainingDatabase.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
@@ -62,15 +64,6 @@ public:
     const QString& path() const { return path_; }
     void release() { path_.clear(); }
 
-    // Makes the file, like any new file of the user (mode 0666 less the umask), as `init` makes
-    // DIKLAT.mdb, and exclusively, so no file of that name is ever taken over.
-    void create() const {
-        const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0)
-            fail(QFileInfo(path_).absolutePath());
-        ::close(fd);
-    }
-
 private:
     [[noreturn]] static void fail(const QString& folder) {
         throw AdminError(QStringLiteral("berkas sementara di folder data %1 tidak dapat dibuat.").arg(shown(folder)) +
@@ -96,12 +89,22 @@ public:
     }
 
     bool held() const { return lock_.held(); }
-    // Closes this process's hold (also in the child, whose copy would outlive a killed parent).
-    void release() { lock_.release(); }
 
 private:
     DataFolderLock lock_;
 };
+
+// Makes the new database's file, like any new file of the user (mode 0666 less the umask), as `init`
+// makes DIKLAT.mdb, and exclusively, so no file of that name is ever taken over.
+void createExclusively(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw AdminError(QStringLiteral("berkas sementara di folder data %1 tidak dapat dibuat.")
+                             .arg(shown(QFileInfo(path).absolutePath())) +
+                         nothingChanged);
+    }
+    ::close(fd);
+}
 
 // What an import that was killed left in the folder; only called while the lock is held, so none of
 // it belongs to an import still running.
@@ -181,6 +184,21 @@ std::vector<TablePlan> plan(JetFile& jet, Report& report) {
     return plans;
 }
 
+// FieldText::storedDateTime's text, written straight as bytes: the import stores tens of thousands
+// of dates, and Qt's date formatting was a tenth of its time.
+QByteArray storedDateTimeBytes(const QDateTime& dateTime) {
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    if (date.year() < 1 || date.year() > 9999)
+        return FieldText::storedDateTime(dateTime).toUtf8();
+    char text[24];
+    const int length = time == QTime(0, 0)
+                           ? std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day())
+                           : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(),
+                                           date.month(), date.day(), time.hour(), time.minute(), time.second());
+    return QByteArray(text, length);
+}
+
 StoredValue storedValue(const FieldSchema& field, const JetValue& value, const QString& table, qint64 row) {
     if (value.isNull())
         return {};
@@ -196,7 +214,7 @@ StoredValue storedValue(const FieldSchema& field, const JetValue& value, const Q
                                  .arg(value.real, 0, 'g', 17) +
                              nothingChanged);
         }
-        return StoredValue::text(FieldText::storedDateTime(value.dateTime).toUtf8());
+        return StoredValue::text(storedDateTimeBytes(value.dateTime));
     case FieldKind::Text:
         if (value.kind == JetValue::Kind::Integer)
             return StoredValue::text(QByteArray::number(value.integer));
@@ -341,10 +359,16 @@ QString libraryOutput(const QByteArray& output) {
     return QStringLiteral(" Pesan pembaca berkas Access: ") + lines.join(QStringLiteral(" / "));
 }
 
-// Reads the source and builds the new file in a child process: a damaged file can make libmdb hang,
-// crash or write without end, and none of that may reach the admin tool.
-void buildInChild(const QString& source, const Writer& write, ImportLock* lock, const Options& options,
-                  Report& report) {
+// The program that reads the source; this one unless set.
+QString& readerProgram() {
+    static QString program;
+    return program;
+}
+
+// Reads the source and builds the new file in a process of its own (diklat-admin started again):
+// a damaged file can make libmdb hang, crash or write without end, and none of that may reach the
+// admin tool. `target` says where the records go, as readInChild() takes it.
+void buildInChild(const QString& source, const QStringList& target, const Options& options, Report& report) {
     QString failure;
     bool finished = false;
     auto onMessage = [&](const QByteArray& message) {
@@ -372,17 +396,21 @@ void buildInChild(const QString& source, const Writer& write, ImportLock* lock, 
             in >> failure;
         }
     };
+    const QString program = readerProgram().isEmpty() ? QCoreApplication::applicationFilePath() : readerProgram();
     const ChildProcess::Outcome outcome = ChildProcess::run(
-        [&](ChildProcess::Channel& channel) {
-            if (lock)
-                lock->release();
-            return build(source, write, channel);
-        },
+        program,
+        QStringList{QLatin1String(readerCommand), QString::number(QCoreApplication::applicationPid()), source} + target,
         onMessage, {.stall = options.stallLimit, .output = 4096});
     if (!failure.isEmpty())
         throw AdminError(failure);
     if (finished && outcome.end == ChildProcess::Outcome::End::Exited && outcome.code == 0)
         return;
+    if (outcome.end == ChildProcess::Outcome::End::NotStarted) {
+        throw AdminError(
+            QStringLiteral("pembaca berkas %1 (%2) tidak dapat dijalankan: %3.")
+                .arg(shown(source), QDir::toNativeSeparators(program), QString::fromLocal8Bit(outcome.output)) +
+            nothingChanged);
+    }
     const QString output = libraryOutput(outcome.output);
     if (outcome.end == ChildProcess::Outcome::End::Stalled) {
         throw AdminError(QStringLiteral("berkas %1 tidak dapat dibaca: pembacaannya macet, tanpa kemajuan selama %2 "
@@ -472,14 +500,10 @@ Report runToServer(const QString& source, const DataSource& server, const Option
     report.target = server.location;
     requireJet(source);
     // The child makes a connection of its own; should it be stopped, the server rolls its transaction back.
-    buildInChild(
-        source,
-        [&server](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {
-            const std::unique_ptr<Connection> db = Connection::open(server);
-            db->prepareEmptyTarget();
-            copyTables(plans, *db, childOptions, childReport);
-        },
-        nullptr, options, report);
+    buildInChild(source,
+                 {QStringLiteral("server"), server.location, QString::number(server.lockTimeoutMs),
+                  QString::number(server.connectTimeoutSeconds), QString::number(server.commandTimeoutSeconds)},
+                 options, report);
     return report;
 }
 
@@ -496,16 +520,7 @@ Report run(const QString& source, const QString& target, const Options& options)
     if (lock.held())
         report.leftovers = removeLeftovers(folder);
     TemporaryDatabase temporary(folder);
-    buildInChild(
-        source,
-        [&temporary](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {
-            temporary.create();
-            const std::unique_ptr<Connection> db = Connection::open(DataSource::sqliteFile(temporary.path()));
-            db->createTables();
-            copyTables(plans, *db, childOptions, childReport);
-            db->requireTables();
-        },
-        &lock, options, report);
+    buildInChild(source, {QStringLiteral("file"), temporary.path()}, options, report);
 
     // Only now, with the new file complete and the source closed, is anything in the data folder
     // moved, after a last look at the target: another program may have put a database there meanwhile.
@@ -530,6 +545,44 @@ Report run(const QString& source, const QString& target, const Options& options)
     }
     temporary.release();
     return report;
+}
+
+void setReaderProgram(const QString& program) {
+    readerProgram() = program;
+}
+
+int readInChild(const QStringList& args) {
+    const bool toFile = args.size() == 4 && args[2] == QLatin1String("file");
+    const bool toServer = args.size() == 7 && args[2] == QLatin1String("server");
+    if (!toFile && !toServer)
+        return 2;
+    ChildProcess::Channel channel = ChildProcess::Channel::ofChild(args[0].toLongLong());
+    const QString& source = args[1];
+    if (toFile) {
+        const QString path = args[3];
+        return build(
+            source,
+            [&path](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {
+                createExclusively(path);
+                const std::unique_ptr<Connection> db = Connection::open(DataSource::sqliteFile(path));
+                db->createTables();
+                copyTables(plans, *db, childOptions, childReport);
+                db->requireTables();
+            },
+            channel);
+    }
+    DataSource server = DataSource::server(args[3]);
+    server.lockTimeoutMs = args[4].toInt();
+    server.connectTimeoutSeconds = args[5].toInt();
+    server.commandTimeoutSeconds = args[6].toInt();
+    return build(
+        source,
+        [&server](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {
+            const std::unique_ptr<Connection> db = Connection::open(server);
+            db->prepareEmptyTarget();
+            copyTables(plans, *db, childOptions, childReport);
+        },
+        channel);
 }
 
 } // namespace ImportMdb

@@ -27,8 +27,8 @@ struct Options {
     // Called now and then while records are copied: the table being read, records copied so far
     // over all tables, and the total the tables declare; at the end once with an empty table.
     std::function<void(const QString& table, qint64 done, qint64 total)> progress;
-    // The source is read in a child process; a read that makes no progress for this long (libmdb
-    // hanging on a damaged file) is stopped, and the import fails.
+    // The source is read in a process of its own; a read that makes no progress for this long
+    // (libmdb hanging on a damaged file) is stopped, and the import fails.
     std::chrono::milliseconds stallLimit{30000};
 };
 
@@ -44,6 +44,15 @@ Report run(const QString& source, const QString& target, const Options& options 
 // The same into the tables of a database server: made when it has none, and refused unless empty.
 // The records go in in one transaction, so a failure leaves the tables as they were.
 Report runToServer(const QString& source, const DataSource& server, const Options& options = {});
+
+// The internal command of diklat-admin that reads the source, in a process of its own; never typed
+// by anyone, so not in the help.
+inline constexpr const char* readerCommand = "__baca-mdb";
+// The reader's side: `args` are what follows readerCommand. Returns its exit code.
+int readInChild(const QStringList& args);
+// The program started as the reader: this one (diklat-admin) unless set; a test program names the
+// admin tool here.
+void setReaderProgram(const QString& program);
 
 // Where each field of `table` comes from among a source table's columns, by position; names are
 // compared as Access does, without regard to letter case. Columns not used are added to `warnings`.

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "FieldText.h"
+#include "LibPq.h"
 #include "SqlBuilder.h"
 
 #include <QDeadlineTimer>
@@ -132,10 +133,10 @@ public:
     ResultRow(const PGresult* result, std::vector<FieldKind> kinds, int offset)
         : result_(result), kinds_(std::move(kinds)), offset_(offset) {}
     int row = 0;
-    bool isNull(int column) const override { return PQgetisnull(result_, row, column + offset_) != 0; }
+    bool isNull(int column) const override { return libpq().PQgetisnull(result_, row, column + offset_) != 0; }
     std::string_view text(int column) const override {
-        const std::string_view stored(PQgetvalue(result_, row, column + offset_),
-                                      static_cast<size_t>(PQgetlength(result_, row, column + offset_)));
+        const std::string_view stored(libpq().PQgetvalue(result_, row, column + offset_),
+                                      static_cast<size_t>(libpq().PQgetlength(result_, row, column + offset_)));
         return fromServer(kinds_[static_cast<size_t>(column)], stored);
     }
 
@@ -201,21 +202,21 @@ void appendCopyValue(QByteArray& line, bool null, std::string_view text) {
 } // namespace
 
 PostgresConnection::Result::~Result() {
-    PQclear(result_);
+    libpq().PQclear(result_);
 }
 
 PostgresConnection::Result::Result(Result&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
 
 PostgresConnection::Result& PostgresConnection::Result::operator=(Result&& other) noexcept {
     if (this != &other) {
-        PQclear(result_);
+        libpq().PQclear(result_);
         result_ = std::exchange(other.result_, nullptr);
     }
     return *this;
 }
 
 int PostgresConnection::Result::rows() const {
-    return result_ ? PQntuples(result_) : 0;
+    return result_ ? libpq().PQntuples(result_) : 0;
 }
 
 namespace {
@@ -224,15 +225,15 @@ namespace {
 // stream after it, which may still be on its way.
 bool stillOpen(PGconn* conn) {
     bool heard = false;
-    for (int reads = 0; reads < 4 && PQstatus(conn) == CONNECTION_OK; ++reads) {
-        pollfd socket{PQsocket(conn), POLLIN, 0};
+    for (int reads = 0; reads < 4 && libpq().PQstatus(conn) == CONNECTION_OK; ++reads) {
+        pollfd socket{libpq().PQsocket(conn), POLLIN, 0};
         if (::poll(&socket, 1, 0) <= 0)
             break;
         heard = true;
-        if (!PQconsumeInput(conn))
+        if (!libpq().PQconsumeInput(conn))
             break;
     }
-    return !heard && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+    return !heard && libpq().PQstatus(conn) == CONNECTION_OK && libpq().PQtransactionStatus(conn) == PQTRANS_IDLE;
 }
 
 // Connections that a closed window, a finished report or a finished read left behind, kept open a
@@ -262,9 +263,9 @@ public:
             }
         }
         for (PGconn* conn : old)
-            PQfinish(conn);
+            libpq().PQfinish(conn);
         if (found && !stillOpen(found)) {
-            PQfinish(found);
+            libpq().PQfinish(found);
             found = nullptr;
         }
         return found;
@@ -281,7 +282,7 @@ public:
             idle_.push_back({key, conn, ::getpid(), Clock::now()});
         }
         for (PGconn* oldConn : old)
-            PQfinish(oldConn);
+            libpq().PQfinish(oldConn);
     }
 
 private:
@@ -300,7 +301,7 @@ private:
     ~IdleConnections() {
         for (const Idle& idle : idle_) {
             if (idle.process == ::getpid())
-                PQfinish(idle.conn);
+                libpq().PQfinish(idle.conn);
         }
     }
     void closeOld(std::vector<PGconn*>& old) {
@@ -419,10 +420,10 @@ PostgresConnection::~PostgresConnection() {
 
 void PostgresConnection::checkAddress(const DataSource& source) {
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(source.location.toUtf8().constData(), &error);
+    PQconninfoOption* options = libpq().PQconninfoParse(source.location.toUtf8().constData(), &error);
     if (!options) {
         const QString detail = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("memori tidak cukup");
-        PQfreemem(error);
+        libpq().PQfreemem(error);
         throw DataError(DataError::Kind::Other,
                         QStringLiteral("Alamat server basis data pada pengaturan data/server tidak dapat dibaca (%1). "
                                        "Tulislah seperti postgresql://diklat@localhost:5432/diklat.")
@@ -433,7 +434,7 @@ void PostgresConnection::checkAddress(const DataSource& source) {
         if (qstrcmp(option->keyword, "password") == 0 && option->val && *option->val)
             password = true;
     }
-    PQconninfoFree(options);
+    libpq().PQconninfoFree(options);
     if (password) {
         // Not even named back: the address holds a secret.
         throw DataError(DataError::Kind::Other,
@@ -450,12 +451,12 @@ void PostgresConnection::connect() {
     const QByteArray address = source().location.toUtf8();
     // Settings the address itself gives (a search_path, say) stay; ours follow and win.
     QByteArray options;
-    if (PQconninfoOption* parsed = PQconninfoParse(address.constData(), nullptr)) {
+    if (PQconninfoOption* parsed = libpq().PQconninfoParse(address.constData(), nullptr)) {
         for (const PQconninfoOption* option = parsed; option->keyword; ++option) {
             if (qstrcmp(option->keyword, "options") == 0 && option->val)
                 options = option->val;
         }
-        PQconninfoFree(parsed);
+        libpq().PQconninfoFree(parsed);
     }
     const QByteArray commandMs = QByteArray::number(qint64(source().commandTimeoutSeconds) * 1000);
     options += " -c statement_timeout=" + commandMs + " -c lock_timeout=" + QByteArray::number(source().lockTimeoutMs) +
@@ -488,27 +489,27 @@ void PostgresConnection::connect() {
                             commandMs.constData(),
                             "DIKLAT",
                             nullptr};
-    conn_ = PQconnectdbParams(keys, values, 1);
+    conn_ = libpq().PQconnectdbParams(keys, values, 1);
     if (!conn_)
         throw DataError(
             DataError::Kind::OutOfMemory,
             QStringLiteral("Memori komputer tidak cukup untuk tersambung ke %1.").arg(source().described()));
-    if (PQstatus(conn_) != CONNECTION_OK)
+    if (libpq().PQstatus(conn_) != CONNECTION_OK)
         failConnecting();
-    PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+    libpq().PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
 }
 
 void PostgresConnection::drop() {
     if (conn_)
-        PQfinish(conn_);
+        libpq().PQfinish(conn_);
     conn_ = nullptr;
 }
 
 void PostgresConnection::ensureConnected() {
     // A server that ended the session while it lay idle is noticed now, before a command is lost on it.
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK && !inTransaction_ && !stillOpen(conn_))
+    if (conn_ && libpq().PQstatus(conn_) == CONNECTION_OK && !inTransaction_ && !stillOpen(conn_))
         drop();
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+    if (conn_ && libpq().PQstatus(conn_) == CONNECTION_OK)
         return;
     if (inTransaction_)
         lost(QStringLiteral("menyelesaikan transaksi"));
@@ -516,9 +517,9 @@ void PostgresConnection::ensureConnected() {
 }
 
 void PostgresConnection::failConnecting() {
-    const QString detail = QString::fromUtf8(PQerrorMessage(conn_)).simplified();
-    const bool needsPassword = PQconnectionNeedsPassword(conn_) != 0;
-    const bool usedPassword = PQconnectionUsedPassword(conn_) != 0;
+    const QString detail = QString::fromUtf8(libpq().PQerrorMessage(conn_)).simplified();
+    const bool needsPassword = libpq().PQconnectionNeedsPassword(conn_) != 0;
+    const bool usedPassword = libpq().PQconnectionUsedPassword(conn_) != 0;
     drop();
     const QString server = source().described();
     if (needsPassword) {
@@ -544,7 +545,7 @@ void PostgresConnection::failConnecting() {
 }
 
 void PostgresConnection::lost(const QString& action) {
-    const QString detail = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).simplified() : QString();
+    const QString detail = conn_ ? QString::fromUtf8(libpq().PQerrorMessage(conn_)).simplified() : QString();
     drop();
     const QString server = source().described();
     throw DataError(DataError::Kind::Unreachable,
@@ -557,8 +558,8 @@ void PostgresConnection::waitForResult(const QString& action) {
     // The server ends a command at the command time-out; this waits a little longer for its answer.
     const int seconds = source().commandTimeoutSeconds + 2 + source().commandTimeoutSeconds / 10;
     const QDeadlineTimer deadline(qint64(seconds) * 1000);
-    while (PQisBusy(conn_)) {
-        pollfd socket{PQsocket(conn_), POLLIN, 0};
+    while (libpq().PQisBusy(conn_)) {
+        pollfd socket{libpq().PQsocket(conn_), POLLIN, 0};
         const int ready = ::poll(&socket, 1, int(std::max<qint64>(deadline.remainingTime(), 0)));
         if (ready < 0 && errno == EINTR)
             continue;
@@ -569,7 +570,7 @@ void PostgresConnection::waitForResult(const QString& action) {
                                            "itu menyala dan jaringan tersambung, lalu coba lagi.")
                                 .arg(atStart(source().described()), QString::number(seconds), action));
         }
-        if (ready < 0 || !PQconsumeInput(conn_))
+        if (ready < 0 || !libpq().PQconsumeInput(conn_))
             lost(action);
     }
 }
@@ -577,59 +578,59 @@ void PostgresConnection::waitForResult(const QString& action) {
 PostgresConnection::Result PostgresConnection::run(const QByteArray& sql, const std::vector<const char*>& parameters,
                                                    const QString& action) {
     ensureConnected();
-    if (!PQsendQueryParams(conn_, sql.constData(), int(parameters.size()), nullptr, parameters.data(), nullptr, nullptr,
+    if (!libpq().PQsendQueryParams(conn_, sql.constData(), int(parameters.size()), nullptr, parameters.data(), nullptr, nullptr,
                            0))
         lost(action);
     Result last;
     for (;;) {
         waitForResult(action);
-        PGresult* next = PQgetResult(conn_);
+        PGresult* next = libpq().PQgetResult(conn_);
         if (!next)
             break;
-        if (PQresultStatus(next) == PGRES_COPY_IN)
+        if (libpq().PQresultStatus(next) == PGRES_COPY_IN)
             return Result(next);
         last = Result(next);
     }
     if (!last.get())
         lost(action);
-    const ExecStatusType status = PQresultStatus(last.get());
+    const ExecStatusType status = libpq().PQresultStatus(last.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         failCommand(last.get(), action);
     return last;
 }
 
 void PostgresConnection::putCopyData(const QByteArray& data, const QString& action) {
-    if (PQputCopyData(conn_, data.constData(), int(data.size())) != 1)
+    if (libpq().PQputCopyData(conn_, data.constData(), int(data.size())) != 1)
         lost(action);
 }
 
 void PostgresConnection::endCopy(const QString& action) {
-    if (PQputCopyEnd(conn_, nullptr) != 1)
+    if (libpq().PQputCopyEnd(conn_, nullptr) != 1)
         lost(action);
     Result last;
     for (;;) {
         waitForResult(action);
-        PGresult* next = PQgetResult(conn_);
+        PGresult* next = libpq().PQgetResult(conn_);
         if (!next)
             break;
         last = Result(next);
     }
     if (!last.get())
         lost(action);
-    if (PQresultStatus(last.get()) != PGRES_COMMAND_OK)
+    if (libpq().PQresultStatus(last.get()) != PGRES_COMMAND_OK)
         failCommand(last.get(), action);
 }
 
 void PostgresConnection::abortCopy() {
-    if (!conn_ || PQputCopyEnd(conn_, "dibatalkan") != 1)
+    if (!conn_ || libpq().PQputCopyEnd(conn_, "dibatalkan") != 1)
         return;
     try {
         for (;;) {
             waitForResult(QStringLiteral("membatalkan penyalinan"));
-            PGresult* next = PQgetResult(conn_);
+            PGresult* next = libpq().PQgetResult(conn_);
             if (!next)
                 break;
-            PQclear(next);
+            libpq().PQclear(next);
         }
     } catch (const DataError&) {
         // The connection is gone, and the transaction with it.
@@ -648,7 +649,7 @@ void PostgresConnection::commit(const QString& action) {
 
 void PostgresConnection::rollback() {
     try {
-        if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+        if (conn_ && libpq().PQstatus(conn_) == CONNECTION_OK)
             run("ROLLBACK", {}, QStringLiteral("membatalkan transaksi"));
     } catch (const DataError&) {
         // A broken connection takes its transaction with it.
@@ -657,11 +658,11 @@ void PostgresConnection::rollback() {
 }
 
 void PostgresConnection::failCommand(const PGresult* result, const QString& action) {
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
+    if (!conn_ || libpq().PQstatus(conn_) != CONNECTION_OK)
         lost(action);
-    const QByteArray state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-    const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-    const QString detail = QString::fromUtf8(primary ? primary : PQresultErrorMessage(result)).simplified();
+    const QByteArray state = libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const char* primary = libpq().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    const QString detail = QString::fromUtf8(primary ? primary : libpq().PQresultErrorMessage(result)).simplified();
     const QString server = source().described();
     if (state == "55P03" || state == "40P01") {
         throw DataError(DataError::Kind::Locked,
@@ -726,7 +727,7 @@ QStringList PostgresConnection::columnsOf(const TableSchema& table) {
                                {name.constData()}, QStringLiteral("memeriksa tabel %1").arg(QLatin1String(table.name)));
     QStringList found;
     for (int row = 0; row < columns.rows(); ++row)
-        found << QString::fromUtf8(PQgetvalue(columns.get(), row, 0));
+        found << QString::fromUtf8(libpq().PQgetvalue(columns.get(), row, 0));
     return found;
 }
 
@@ -738,7 +739,7 @@ bool PostgresConnection::hasIndex(const char* name) {
     const QByteArray quoted = SqlBuilder::quoted(name);
     const Result found =
         run("SELECT to_regclass($1) IS NOT NULL", {quoted.constData()}, QStringLiteral("memeriksa indeks"));
-    return qstrcmp(PQgetvalue(found.get(), 0, 0), "t") == 0;
+    return qstrcmp(libpq().PQgetvalue(found.get(), 0, 0), "t") == 0;
 }
 
 int PostgresConnection::storedSchemaVersion() {
@@ -746,7 +747,7 @@ int PostgresConnection::storedSchemaVersion() {
     if (!hasIndex(versionTable))
         return 0;
     const Result version = run("SELECT max(version) FROM " + QByteArray(versionTable), {}, action);
-    return PQgetisnull(version.get(), 0, 0) ? 0 : QByteArray(PQgetvalue(version.get(), 0, 0)).toInt();
+    return libpq().PQgetisnull(version.get(), 0, 0) ? 0 : QByteArray(libpq().PQgetvalue(version.get(), 0, 0)).toInt();
 }
 
 void PostgresConnection::setSchemaVersion(int version) {
@@ -770,7 +771,7 @@ void PostgresConnection::inWriteTransaction(const std::function<void()>& work) {
 qint64 PostgresConnection::count(const TableRead& read) {
     const Result count = run(SqlBuilder(postgresDialect).count(read),
                              QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
-    return QByteArray(PQgetvalue(count.get(), 0, 0)).toLongLong();
+    return QByteArray(libpq().PQgetvalue(count.get(), 0, 0)).toLongLong();
 }
 
 ReadExtent PostgresConnection::extent(const TableRead& read) {
@@ -778,9 +779,9 @@ ReadExtent PostgresConnection::extent(const TableRead& read) {
     const Result figures = run(SqlBuilder(postgresDialect).extent(read),
                                QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
     ReadExtent extent;
-    if (!PQgetisnull(figures.get(), 0, 0))
-        extent.last = recordId(PQgetvalue(figures.get(), 0, 0));
-    extent.count = QByteArray(PQgetvalue(figures.get(), 0, 1)).toLongLong();
+    if (!libpq().PQgetisnull(figures.get(), 0, 0))
+        extent.last = recordId(libpq().PQgetvalue(figures.get(), 0, 0));
+    extent.count = QByteArray(libpq().PQgetvalue(figures.get(), 0, 1)).toLongLong();
     return extent;
 }
 
@@ -793,7 +794,7 @@ void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
         const Result records = run(select, action);
         ResultRow row(records.get(), kinds, 1);
         for (row.row = 0; row.row < records.rows(); ++row.row)
-            handle(recordId(PQgetvalue(records.get(), row.row, 0)), row);
+            handle(recordId(libpq().PQgetvalue(records.get(), row.row, 0)), row);
         return;
     }
     Transaction transaction(*this, action);
@@ -807,7 +808,7 @@ void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
             break;
         ResultRow row(batch.get(), kinds, 1);
         for (row.row = 0; row.row < batch.rows(); ++row.row)
-            handle(recordId(PQgetvalue(batch.get(), row.row, 0)), row);
+            handle(recordId(libpq().PQgetvalue(batch.get(), row.row, 0)), row);
     }
     transaction.commit();
 }
@@ -818,7 +819,7 @@ void PostgresConnection::readRecords(const TableSchema& table, const std::vector
                                QStringLiteral("membaca tabel %1").arg(QLatin1String(table.name)));
     ResultRow row(records.get(), kindsOf(table, fields), 1);
     for (row.row = 0; row.row < records.rows(); ++row.row)
-        handle(recordId(PQgetvalue(records.get(), row.row, 0)), row);
+        handle(recordId(libpq().PQgetvalue(records.get(), row.row, 0)), row);
 }
 
 PostgresConnection::Result PostgresConnection::write(const SqlStatement& statement, const QString& action) {
@@ -831,7 +832,7 @@ PostgresConnection::Result PostgresConnection::write(const SqlStatement& stateme
 StoredRecord PostgresConnection::insert(const TableSchema& table, const StoredValues& values) {
     const Result stored =
         write(SqlBuilder(postgresDialect).insert(table, values), QStringLiteral("menyimpan data baru"));
-    return {recordId(PQgetvalue(stored.get(), 0, 0)), valuesOf(stored.get(), table, 1)};
+    return {recordId(libpq().PQgetvalue(stored.get(), 0, 0)), valuesOf(stored.get(), table, 1)};
 }
 
 StoredValues PostgresConnection::update(const TableSchema& table, RecordId id, const StoredValues& expected,

@@ -130,7 +130,23 @@ private:
 
 class SqliteLoad : public TableLoad {
 public:
-    explicit SqliteLoad(SqliteDatabase& db) : db_(db), transaction_(db) {}
+    // The lookup indexes of tables that are empty now are made once over the loaded records at the
+    // commit, in the same transaction, instead of kept up record by record (a fifth of an import).
+    explicit SqliteLoad(SqliteDatabase& db) : db_(db), transaction_(db) {
+        for (const Schema::IndexSchema& index : Schema::indexes()) {
+            bool unused = false;
+            {
+                SqliteStatement exists(db_, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
+                exists.bindText(1, QByteArray(index.name));
+                SqliteStatement any(db_, view("SELECT 1 FROM " + SqlBuilder::quoted(index.table->name) + " LIMIT 1"));
+                unused = exists.step() && !any.step();
+            }
+            if (unused) {
+                db_.exec(("DROP INDEX " + SqlBuilder::quoted(index.name)).constData());
+                deferred_.push_back(&index);
+            }
+        }
+    }
     void beginTable(const TableSchema& table) override {
         insert_.reset();
         table_ = &table;
@@ -149,6 +165,9 @@ public:
     }
     void commit() override {
         insert_.reset();
+        for (const Schema::IndexSchema* index : deferred_) {
+            db_.exec(SqlBuilder(sqliteDialect).createIndex(*index).constData());
+        }
         transaction_.commit();
     }
 
@@ -169,6 +188,7 @@ private:
 
     SqliteDatabase& db_;
     SqliteTransaction transaction_;
+    std::vector<const Schema::IndexSchema*> deferred_;
     const TableSchema* table_ = nullptr;
     std::unique_ptr<SqliteStatement> insert_;
 };

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 #include <QTime>
+#include <cstdint>
+#include <cstring>
 
 namespace ExportCells {
 
@@ -85,6 +87,14 @@ bool parseStoredBoolean(std::string_view stored) {
 std::string_view validUtf8(std::string_view bytes, std::string& scratch) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();
+    // Most stored texts are ASCII: eight bytes at a time until the first that is not.
+    while (i + 8 <= n) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+        i += 8;
+    }
     while (i < n) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) {

@@ -1,26 +1,10 @@
 #include "RecordSourceTable.h"
 
 #include "RecordSource.h"
+#include "StoredTable.h"
 
-namespace {
-ExportKind kindOf(FieldKind kind) {
-    switch (kind) {
-    case FieldKind::Date:
-        return ExportKind::Date;
-    case FieldKind::Boolean:
-        return ExportKind::Verdict;
-    case FieldKind::Text:
-        break;
-    }
-    // Tspp.Tanggal_Pelatihan is carried as text and so is exported as written.
-    return ExportKind::Text;
-}
-} // namespace
-
-RecordSourceTable::RecordSourceTable(const RecordSource& source) : source_(source) {
-    for (const auto& field : source_.table().fields)
-        columns_.push_back({QString::fromLatin1(field.name), kindOf(field.kind)});
-}
+RecordSourceTable::RecordSourceTable(const RecordSource& source)
+    : source_(source), columns_(exportColumns(source.table())) {}
 
 QString RecordSourceTable::name() const {
     return QString::fromLatin1(source_.table().name);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AdminProgram.h"
 #include "AdminTool.h"
+#include "ImportMdb.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,8 @@ inline AdminRun runAdminCommand(Settings& settings, const QStringList& args, QSt
     QTextStream err(&run.err);
     QTextStream in(&input);
     AdminIo io{out, err, in};
+    // The import reads its source in diklat-admin started again, not in this test program.
+    ImportMdb::setReaderProgram(AdminProgram::path());
     run.code = runAdmin(args, settings, io);
     out.flush();
     err.flush();

@@ -1,5 +1,6 @@
 // diklat-admin on a server: init --server makes the four tables, copy carries the four tables
 // between an SQLite file and a server either way, and config never writes a password.
+#include "AdminProgram.h"
 #include "AdminRun.h"
 #include "Migrations.h"
 #include "RecordSource.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -48,12 +50,14 @@ private Q_SLOTS:
     void copyRefusesATargetThatHoldsRecords();
     void initMakesTheFourTablesOnAServer();
     void anOlderFileIsCopiedAsItIsAndUpgradedInPlaceByUpgrade();
+    void aServerWithoutItsLibraryIsToldWhatToInstall();
     void configNeverWritesAPasswordOrAnUnknownEngine_data();
     void configNeverWritesAPasswordOrAnUnknownEngine();
 };
 
 void TestAdminCopy::init() {
-    if (QByteArray(QTest::currentTestFunction()) != "configNeverWritesAPasswordOrAnUnknownEngine")
+    const QByteArray test = QTest::currentTestFunction();
+    if (test != "configNeverWritesAPasswordOrAnUnknownEngine" && test != "aServerWithoutItsLibraryIsToldWhatToInstall")
         DIKLAT_NEED_SERVER_FOR(true);
 }
 
@@ -158,6 +162,27 @@ void TestAdminCopy::initMakesTheFourTablesOnAServer() {
     QCOMPARE(again.code, 1);
     QVERIFY2(again.err.contains(QStringLiteral("sudah ada")), qPrintable(again.err));
     QCOMPARE(server.count(QStringLiteral("Tdnp")), 12);
+}
+
+// libpq is loaded only when a server is used: a PC without it (or with a broken copy) still works
+// on a file, and a server command says which package to install instead of failing to start.
+void TestAdminCopy::aServerWithoutItsLibraryIsToldWhatToInstall() {
+    TestDataFolder data;
+    QTemporaryDir libraries;
+    QFile broken(libraries.filePath(QStringLiteral("libpq.so.5")));
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("bukan pustaka") > 0);
+    broken.close();
+    const QByteArray before = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", QFile::encodeName(libraries.path()));
+    const AdminProgram admin(data.folder());
+    const AdminProgram::Run server = admin.run({"init", "--server", "postgresql://diklat@127.0.0.1:1/diklat"});
+    const AdminProgram::Run file = admin.run({"export", "Tunit", "--csv", data.filePath(QStringLiteral("unit.csv"))});
+    qputenv("LD_LIBRARY_PATH", before);
+    QCOMPARE(server.code, 1);
+    QVERIFY2(server.err.contains(QStringLiteral("Pustaka PostgreSQL libpq.so.5 tidak dapat dimuat")) &&
+                 server.err.contains(QStringLiteral("sudo apt-get install libpq5")),
+             qPrintable(server.err));
+    QVERIFY2(file.code == 0, qPrintable(file.err));
 }
 
 void TestAdminCopy::configNeverWritesAPasswordOrAnUnknownEngine_data() {

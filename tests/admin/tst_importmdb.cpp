@@ -5,6 +5,7 @@
 #include "ImportMdb.h"
 #include "JetFile.h"
 #include "Schema.h"
+#include "SqliteDatabase.h"
 #include "TestDataFolder.h"
 #include "TestServer.h"
 #include "TrainingDatabase.h"
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void failsCleanlyOnACutFile_data();
     void failsCleanlyOnACutFile();
     void refusesAnSqliteTarget();
+    void aReaderThatCannotStartChangesNothing();
     void keepsAJetTargetAsADatedBackup();
     void rejectsWrongArguments_data();
     void rejectsWrongArguments();
@@ -170,6 +172,16 @@ void TestImportMdb::importsTheLargeFile() {
             QCOMPARE(actual[at], expectedRow(*table, rows[i].toObject()));
         }
     }
+    // The lookup indexes, made once over the loaded records, are there and sound.
+    SqliteDatabase db(data.databasePath(), SqliteDatabase::Mode::ReadOnly);
+    for (const Schema::IndexSchema& index : Schema::indexes()) {
+        SqliteStatement found(db, "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ?1");
+        found.bindText(1, QByteArray(index.name));
+        QVERIFY2(found.step(), index.name);
+    }
+    SqliteStatement check(db, "PRAGMA integrity_check");
+    QVERIFY(check.step());
+    QCOMPARE(check.text(0), std::string_view("ok"));
 }
 
 void TestImportMdb::importsIntoAServerAsIntoAFile() {
@@ -290,6 +302,31 @@ void TestImportMdb::refusesAnSqliteTarget() {
     QCOMPARE(filesIn(data.folder()), QStringList{QStringLiteral("DIKLAT.mdb")});
     QCOMPARE(data.rows(QStringLiteral("Tunit")), (QList<QStringList>{{"U1", "Satu"}}));
     QCOMPARE(data.count(QStringLiteral("Tdnp")), 0);
+}
+
+// The source is read by diklat-admin started again; when that program cannot be started (moved
+// away meanwhile), the import says so and the folder stays as it was.
+void TestImportMdb::aReaderThatCannotStartChangesNothing() {
+    TestDataFolder data(false);
+    const QString source = copyInto(data.folder(), QStringLiteral("DIKLAT-jet4.mdb"), QStringLiteral("DIKLAT.mdb"));
+    QFile original(source);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    ImportMdb::Report report;
+    try {
+        ImportMdb::setReaderProgram(data.filePath(QStringLiteral("tidak-ada/diklat-admin")));
+        ImportMdb::run(jetFile(QStringLiteral("DIKLAT-jet4.mdb")), source);
+        QFAIL("the import went on without its reader");
+    } catch (const AdminError& error) {
+        QVERIFY2(error.text().contains(QStringLiteral("tidak dapat dijalankan")) &&
+                     error.text().contains(QStringLiteral("Tidak ada berkas yang diubah")),
+                 qPrintable(error.text()));
+    }
+    ImportMdb::setReaderProgram(AdminProgram::path());
+    QCOMPARE(filesIn(data.folder()), QStringList{QStringLiteral("DIKLAT.mdb")});
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), before);
 }
 
 void TestImportMdb::keepsAJetTargetAsADatedBackup() {

@@ -745,6 +745,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                       if (source.isEmpty())
                           return rig.cannot("this file system holds no sparse file of 64 GB");
                       ImportMdb::Options options;
+                      ImportMdb::setReaderProgram(AdminProgram::path());
                       options.stallLimit = std::chrono::milliseconds(1000);
                       try {
                           ImportMdb::run(source, rig.database(), options);
@@ -823,6 +824,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
               .cause =
                   [](Rig& rig) {
                       ImportMdb::Options options;
+                      ImportMdb::setReaderProgram(AdminProgram::path());
                       bool replaced = false;
                       options.progress = [&rig, &replaced](const QString&, qint64, qint64) {
                           if (replaced)

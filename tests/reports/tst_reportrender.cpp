@@ -45,7 +45,8 @@ private Q_SLOTS:
     void bdpListsEveryParticipant();
     void pagesCarryHeadersNumbersAndTheCountAtTheEnd();
     void emptySelectionStillPrintsTheForm();
-    void aLongReportDrawnInPartsIsTheSameAsDrawnInOne();
+    void aLongReportReadsAsQtsOwnPdfWriterDrawsIt();
+    void textsBeyondTheFontStillPrintAndReadBack();
     void aPdfStoppedHalfWayLeavesNoFile();
     void failuresNameTheFile_data();
     void failuresNameTheFile();
@@ -297,7 +298,7 @@ void TestReportRender::emptySelectionStillPrintsTheForm() {
              qPrintable(text));
 }
 
-void TestReportRender::aLongReportDrawnInPartsIsTheSameAsDrawnInOne() {
+void TestReportRender::aLongReportReadsAsQtsOwnPdfWriterDrawsIt() {
     QList<QVariantList> many;
     for (int i = 0; i < 4000; ++i)
         many << result(QString::number(20000 + i), QStringLiteral("Peserta %1").arg(i), i % 3 != 0);
@@ -305,9 +306,9 @@ void TestReportRender::aLongReportDrawnInPartsIsTheSameAsDrawnInOne() {
     const ReportDocument document =
         buildReport(data_->filePath(QStringLiteral("spp.rpt")),
                     ReportJobs::resultFormula(ReportJobs::ResultChoice::Passed), data_->source(), printedAt);
-    QVERIFY(document.pageCount() > 96); // long enough to be drawn by several threads where there are cores
-    const QString parts = data_->filePath(QStringLiteral("bagian.pdf"));
-    PagePainter::writePdf(document, parts);
+    QVERIFY(document.pageCount() > 96);
+    const QString ours = data_->filePath(QStringLiteral("bagian.pdf"));
+    PagePainter::writePdf(document, ours);
     const QString whole = data_->filePath(QStringLiteral("utuh.pdf"));
     {
         QPdfWriter writer(whole);
@@ -317,10 +318,53 @@ void TestReportRender::aLongReportDrawnInPartsIsTheSameAsDrawnInOne() {
         QPainter painter(&writer);
         PagePainter::paintDocument(painter, writer, document);
     }
-    const QString text = pdfText(parts);
+    const QString text = pdfText(ours);
     QCOMPARE(text.count(QLatin1Char('\f')), document.pageCount());
     QCOMPARE(text, pdfText(whole));
     QVERIFY(text.contains(QStringLiteral("Peserta 3998")));
+    // The fonts are embedded once for the whole file, as subsets, with their characters for copying and search.
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {ours});
+    QVERIFY(fonts.waitForFinished(60000) && fonts.exitCode() == 0);
+    const QStringList rows =
+        QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(rows.size(), 3); // DejaVu Sans: book, bold, oblique
+    for (const QString& row : rows)
+        QVERIFY2(row.contains(QStringLiteral("CID TrueType")) && row.contains(QStringLiteral("yes yes yes")),
+                 qPrintable(row));
+}
+
+// Names from other scripts, with combining marks, beyond the BMP, and far longer than their column:
+// every page still opens in a reader without a complaint, the Latin text reads back, and a long
+// name ends in an ellipsis instead of running into the next column.
+void TestReportRender::textsBeyondTheFontStillPrintAndReadBack() {
+    data_->insert(
+        QStringLiteral("Tspp"),
+        {result("20001", QStringLiteral("Nguye\u0302\u0303n Va\u0306n Anh"), true),
+         result("20002", QStringLiteral("\u674E\u5C0F\u9F8D Lee"), true),
+         result("20003", QStringLiteral("Dewi \U0001F600 Lestari"), false),
+         result("20004", QStringLiteral("Raden Mas Bagus Hadiwijaya Kusumaningrat Suryaningrat Tjokroaminoto"), true)});
+    const QString pdf = data_->filePath(QStringLiteral("aneka.pdf"));
+    PagePainter::writePdf(
+        buildReport(data_->filePath(QStringLiteral("spp.rpt")), std::nullopt, data_->source(), printedAt), pdf);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(60000));
+    QCOMPARE(info.exitCode(), 0);
+    QCOMPARE(info.readAllStandardError(), QByteArray());
+    const QString text = pdfText(pdf).normalized(QString::NormalizationForm_C);
+    for (const QString& wanted :
+         {QStringLiteral("Lee"), QStringLiteral("Va\u0306n Anh").normalized(QString::NormalizationForm_C),
+          QStringLiteral("Dewi"), QStringLiteral("Lestari"), QStringLiteral("Raden Mas"), QStringLiteral("20003")})
+        QVERIFY2(text.contains(wanted), qPrintable(wanted + QStringLiteral(" missing in:\n") + text));
+    QVERIFY2(text.contains(QChar(0x2026)) && !text.contains(QStringLiteral("Tjokroaminoto")), qPrintable(text));
+    // Drawn, not left blank: the page differs where the other scripts' names stand.
+    QProcess picture;
+    picture.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                   pdf, data_->filePath(QStringLiteral("aneka"))});
+    QVERIFY(picture.waitForFinished(60000) && picture.exitCode() == 0);
+    QVERIFY(!QImage(data_->filePath(QStringLiteral("aneka.png"))).isNull());
 }
 
 void TestReportRender::failuresNameTheFile_data() {

@@ -22,6 +22,10 @@ AdminProgram::Run AdminProgram::run(const QStringList& args, const FullDisk* dis
     return finish(*start(args, disk), timeoutMs);
 }
 
+QString AdminProgram::path() {
+    return QStringLiteral(DIKLAT_ADMIN_PROGRAM);
+}
+
 std::unique_ptr<QProcess> AdminProgram::start(const QStringList& args, const FullDisk* disk) const {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -22,6 +22,9 @@ public:
 
     explicit AdminProgram(const QString& dataFolder);
 
+    // Where the built diklat-admin is.
+    static QString path();
+
     // Runs diklat-admin with `args`; with `disk`, it writes onto that full disk.
     Run run(const QStringList& args, const FullDisk* disk = nullptr, int timeoutMs = 120000) const;
     // Starts diklat-admin with `args` and returns at once; finish() waits for it.

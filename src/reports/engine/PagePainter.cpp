@@ -1,7 +1,7 @@
 #include "PagePainter.h"
 
 #include "EngineError.h"
-#include "PdfParts.h"
+#include "PdfFile.h"
 #include "ReportDocument.h"
 #include "WrittenFile.h"
 
@@ -16,15 +16,9 @@
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QSaveFile>
-#include <QTemporaryDir>
-#include <QThread>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <exception>
 #include <map>
 #include <memory>
-#include <thread>
 
 namespace PagePainter {
 
@@ -106,25 +100,6 @@ double alignedLeft(const QRectF& rect, Qt::Alignment align, double width) {
     return rect.left();
 }
 
-// The lines a text breaks into at its blanks so that each is at most `width` wide; a word wider
-// than that stands on a line of its own (and is cut with "…" when drawn).
-QStringList wrapLines(const QString& text, const QFontMetricsF& metrics, double width) {
-    QStringList lines;
-    QString line;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
-            line = longer;
-        } else {
-            lines << line;
-            line = word;
-        }
-    }
-    if (!line.isEmpty())
-        lines << line;
-    return lines;
-}
-
 QFont scaled(const FontSpec& spec, double scale) {
     FontSpec smaller = spec;
     smaller.size = spec.size * scale;
@@ -149,7 +124,8 @@ void drawFitted(QPainter& painter, const PageItem& item, const QRectF& rect) {
         for (int step = 0; step <= steps; ++step) {
             font = scaled(item.font, scaleAt(step));
             const QFontMetricsF metrics(font, painter.device());
-            lines = wrapLines(item.text, metrics, rect.width());
+            lines = TextFitting::wrapLines(
+                item.text, [&metrics](const QString& line) { return metrics.horizontalAdvance(line); }, rect.width());
             if (lines.size() * metrics.lineSpacing() <= rect.height())
                 break;
         }
@@ -256,9 +232,6 @@ bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const ReportDoc
 }
 
 namespace {
-// Pages a part of a long PDF holds at least; a shorter report is drawn by one writer alone.
-constexpr int pagesPerPart = 48;
-
 // The pages [first, end) of the document as a PDF on `device`, which becomes the file `shown`. Returns
 // false when `painted` stopped it.
 bool writePages(QIODevice& device, const QString& shown, const ReportDocument& document, int first, int end,
@@ -281,62 +254,39 @@ QString unwritable(const QString& shown, const QString& reason) {
     return QStringLiteral("Berkas PDF %1 tidak dapat ditulis: %2. Pilih folder atau nama lain.").arg(shown, reason);
 }
 
-// A long report is drawn by several threads at once, each a run of pages into a PDF of its own,
-// and the parts are then joined page by page. Most of a PDF's time goes into laying out and
-// compressing each page's contents, which one thread would do for every page in turn. `progress`
-// is told on this thread how many pages are done. Returns false when it asked to stop.
-bool writeInParts(QIODevice& output, const ReportDocument& document, int parts, const QString& shown,
-                  const ReportProgress& progress) {
-    const QTemporaryDir folder;
-    if (!folder.isValid())
-        throw EngineError(unwritable(shown, QStringLiteral("folder sementara tidak tersedia")));
-    const int pages = document.pageCount();
-    std::vector<QString> paths;
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
-    std::atomic<int> painted = 0;
-    std::atomic<int> running = parts;
-    std::atomic<bool> stop = false;
-    {
-        std::vector<std::jthread> workers;
-        for (int part = 0; part < parts; ++part) {
-            const int first = int(qint64(pages) * part / parts);
-            const int end = int(qint64(pages) * (part + 1) / parts);
-            paths.push_back(folder.filePath(QStringLiteral("bagian-%1.pdf").arg(part)));
-            workers.emplace_back([&, part, first, end, path = paths.back()] {
-                try {
-                    // Each thread reads its records through a connection of its own.
-                    const std::unique_ptr<ReportRows::Reader> reader = document.rows().newReader();
-                    QFile file(path);
-                    if (!file.open(QIODevice::WriteOnly))
-                        throw EngineError(unwritable(shown, file.errorString()));
-                    writePages(file, shown, document, first, end, *reader, [&](int) {
-                        ++painted;
-                        return !stop;
-                    });
-                    if (!file.flush())
-                        throw EngineError(unwritable(shown, file.errorString()));
-                } catch (...) {
-                    failures[size_t(part)] = std::current_exception();
-                    stop = true;
-                }
-                --running;
-            });
-        }
-        while (running > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (progress && !stop && !progress(painted, pages))
-                stop = true;
-        }
+} // namespace
+
+namespace {
+// Every font the layout's texts are drawn in.
+std::vector<FontSpec> fontsOf(const ReportLayout& layout) {
+    std::vector<FontSpec> fonts{layout.font};
+    const auto add = [&fonts](const LayoutBand& band) {
+        for (const LayoutElement& e : band.elements)
+            fonts.push_back(e.font);
+    };
+    for (const LayoutBand& band : layout.bands)
+        add(band);
+    for (const SummarySection& section : layout.summaries) {
+        for (const LayoutBand& band : section.bands)
+            add(band);
     }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-    if (stop)
-        return false;
+    return fonts;
+}
+
+// The document through the project's own PDF writer, page by page.
+bool writeStraight(QIODevice& output, const ReportDocument& document, const QString& shown,
+                   const ReportProgress& progress) {
     try {
-        PdfParts::join(paths, output);
-    } catch (const std::exception& error) {
+        PdfFile pdf(output, document.pageSize(),
+                    {.title = document.title(), .creator = QStringLiteral("DIKLAT"), .created = document.printedAt()});
+        const int pages = document.pageCount();
+        for (int i = 0; i < pages; ++i) {
+            pdf.addPage(document.page(i));
+            if (progress && !progress(i + 1, pages))
+                return false;
+        }
+        pdf.finish();
+    } catch (const std::runtime_error& error) {
         throw EngineError(unwritable(shown, QString::fromLocal8Bit(error.what())));
     }
     return true;
@@ -349,12 +299,11 @@ bool writePdf(const ReportDocument& document, const QString& path, const ReportP
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw EngineError(unwritable(shown, file.errorString()));
-    // Each part's writer holds a few megabytes while it works; more than eight parts gain little.
-    const int parts = std::min({QThread::idealThreadCount(), 8, document.pageCount() / pagesPerPart});
     bool finished = false;
-    if (parts > 1) {
-        finished = writeInParts(file, document, parts, shown, progress);
+    if (PdfFile::embeds(fontsOf(document.layout()))) {
+        finished = writeStraight(file, document, shown, progress);
     } else {
+        // A font with PostScript outlines (an edited layout's): Qt's PDF writer, which embeds any font.
         const int pages = document.pageCount();
         finished = writePages(file, shown, document, 0, pages, document.rows().reader(),
                               [&](int page) { return !progress || progress(page + 1, pages); });

@@ -107,14 +107,6 @@ const std::vector<int>& ReportRows::fields() const {
     return selection_->fields;
 }
 
-std::unique_ptr<ReportRows::Reader> ReportRows::newReader() const {
-    try {
-        return std::make_unique<Reader>(selection_, Connection::open(selection_->source));
-    } catch (const DataError& error) {
-        throw unreadable(error);
-    }
-}
-
 ReportRows::Reader::Reader(std::shared_ptr<const Selection> selection, std::unique_ptr<Connection> connection)
     : selection_(std::move(selection)), connection_(std::move(connection)) {}
 

@@ -26,7 +26,7 @@ public:
     struct Selection;
 
     // Reads the printed fields of the selected records a chunk at a time and keeps the last chunk.
-    // One reader serves one thread at a time; reader() makes another, with a connection of its own.
+    // One reader serves one thread at a time.
     class Reader {
     public:
         Reader(std::shared_ptr<const Selection> selection, std::unique_ptr<Connection> connection);
@@ -67,8 +67,6 @@ public:
     // Through the rows' own reader: for the thread that runs the report.
     QStringView value(int row, int field) const { return reader_->value(row, field); }
     const Reader& reader() const { return *reader_; }
-    // A reader for another thread, connected anew. Throws EngineError.
-    std::unique_ptr<Reader> newReader() const;
 
     // The figures of the layout's summary sections, in their order.
     const std::vector<SummaryFigures>& summaries() const { return summaries_; }
@@ -108,7 +106,7 @@ public:
     const QDateTime& printedAt() const { return printedAt_; }
     const ReportRows& rows() const { return rows_; }
     Page page(int index) const { return page(index, rows_.reader()); }
-    // The same page with its records read through `reader`, for painting pages in several threads.
+    // The same page with its records read through `reader`.
     Page page(int index, const ReportRows::Reader& reader) const;
 
     // A stored value as an element of this format prints it.

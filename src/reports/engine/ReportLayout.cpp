@@ -595,3 +595,21 @@ ReportLayout ReportLayout::load(const QString& path) {
                               .arg(shown));
     return parse(QString::fromUtf8(bytes), shown);
 }
+
+QStringList TextFitting::wrapLines(const QString& text, const std::function<double(const QString&)>& widthOf,
+                                   double width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (line.isEmpty() || widthOf(longer) <= width) {
+            line = longer;
+        } else {
+            lines << line;
+            line = word;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}

@@ -10,7 +10,9 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,7 +44,11 @@ enum class TextFit { Elide, Shrink, Wrap };
 
 namespace TextFitting {
 inline constexpr double smallest = 0.6;
-}
+
+// The lines a text breaks into at its blanks so that each is at most `width` wide by `widthOf`; a
+// word wider than that stands on a line of its own (and is cut with "…" when drawn).
+QStringList wrapLines(const QString& text, const std::function<double(const QString&)>& widthOf, double width);
+} // namespace TextFitting
 
 struct LayoutElement {
     // Group, Count, Percent and Bar stand in the bands of a summary section only.

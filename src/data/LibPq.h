@@ -1,0 +1,44 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+// libpq, loaded the first time a server is connected to, so that the program starts without it
+// when its records are in a file (most offices). Only the PostgreSQL engine uses it.
+#define DIKLAT_LIBPQ_FUNCTIONS(F)                                                                                      \
+    F(PQclear)                                                                                                         \
+    F(PQconnectdbParams)                                                                                               \
+    F(PQconnectionNeedsPassword)                                                                                       \
+    F(PQconnectionUsedPassword)                                                                                        \
+    F(PQconninfoFree)                                                                                                  \
+    F(PQconninfoParse)                                                                                                 \
+    F(PQconsumeInput)                                                                                                  \
+    F(PQerrorMessage)                                                                                                  \
+    F(PQfinish)                                                                                                        \
+    F(PQfreemem)                                                                                                       \
+    F(PQgetResult)                                                                                                     \
+    F(PQgetisnull)                                                                                                     \
+    F(PQgetlength)                                                                                                     \
+    F(PQgetvalue)                                                                                                      \
+    F(PQisBusy)                                                                                                        \
+    F(PQntuples)                                                                                                       \
+    F(PQputCopyData)                                                                                                   \
+    F(PQputCopyEnd)                                                                                                    \
+    F(PQresultErrorField)                                                                                              \
+    F(PQresultErrorMessage)                                                                                            \
+    F(PQresultStatus)                                                                                                  \
+    F(PQsendQueryParams)                                                                                               \
+    F(PQsetNoticeProcessor)                                                                                            \
+    F(PQsocket)                                                                                                        \
+    F(PQstatus)                                                                                                        \
+    F(PQtransactionStatus)
+
+struct LibPq {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a declaration, not an expression
+#define DIKLAT_LIBPQ_MEMBER(name) decltype(&::name) name = nullptr;
+    DIKLAT_LIBPQ_FUNCTIONS(DIKLAT_LIBPQ_MEMBER)
+#undef DIKLAT_LIBPQ_MEMBER
+};
+
+// The library's functions, loaded on the first call. Throws DataError, naming the library and the
+// package that brings it, when it is missing or lacks one of them.
+const LibPq& libpq();
