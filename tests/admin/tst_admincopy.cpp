@@ -153,7 +153,7 @@ void TestAdminCopy::initMakesTheFourTablesOnAServer() {
         QStringList names;
         for (const QStringList& column : columns)
             names << column.first();
-        QCOMPARE(names, table->fieldNames() << QStringLiteral("record_id"));
+        QCOMPARE(names, table->fieldNames() << QStringLiteral("record_id") << QStringLiteral("save_key"));
     }
     RecordSource participants(server.source(), Schema::tdnp());
     QCOMPARE(participants.recordCount(), 12);
