@@ -14,7 +14,13 @@
 #include <QIcon>
 #include <QTimer>
 
-Application::Application(WindowContext context) : context_(context) {}
+Application::Application(WindowContext context) : context_(context) {
+    AnswerWait::install(&serverWait_);
+}
+
+Application::~Application() {
+    AnswerWait::install(nullptr);
+}
 
 QIcon Application::icon() {
     // The pictures are compiled into this library; naming them here keeps the linker from dropping them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ResponsiveWait.h"
 #include "WindowContext.h"
 
 #include <QIcon>
@@ -12,11 +13,13 @@ class WindowRegistry;
 
 // Start-up and the end of the program. At start only the first window is shown; then, between the
 // clerk's events, the day's copy of DIKLAT.mdb is made (DailyBackup). No record is read until a
-// window that owns a record source opens.
+// window that owns a record source opens. While it runs, the window thread waits for a server
+// without freezing (ResponsiveWait).
 class Application : public QObject {
     Q_OBJECT
 public:
     explicit Application(WindowContext context);
+    ~Application() override;
 
     // Registers every window and shows the first one: the login window when credentials are
     // configured, else the main menu.
@@ -35,6 +38,7 @@ private:
     void startDailyBackup();
 
     WindowContext context_;
+    ResponsiveWait serverWait_;
     DailyBackup* dailyBackup_ = nullptr;
     bool quitting_ = false;
 };

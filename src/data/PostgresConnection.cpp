@@ -655,9 +655,9 @@ void PostgresConnection::givenUp(const QString& action) {
     // The session may still be busy with what it was sent: it is not used again.
     answerLost_ = true;
     drop();
-    throw DataError(
-        DataError::Kind::Abandoned,
-        QStringLiteral("Menunggu jawaban %1 dihentikan, sehingga gagal %2.").arg(source().described(), action));
+    throw DataError(DataError::Kind::Abandoned,
+                    QStringLiteral("Penantian jawaban %1 dihentikan (Batal), sehingga gagal %2.")
+                        .arg(source().described(), action));
 }
 
 void PostgresConnection::waitForResult(const QString& action) {
@@ -1129,7 +1129,18 @@ PostgresConnection::Result PostgresConnection::write(const SqlStatement& stateme
     // must go with each write joins it here. It goes in two flights, so that until the second one
     // (COMMIT) has gone out nothing can be stored: a session whose client is gone rolls back.
     const Errand errand(waitingFor(action));
-    std::vector<Result> done = runTogether({{"BEGIN"}, {statement.sql, statement.parameters, true}}, action);
+    std::vector<Result> done;
+    try {
+        done = runTogether({{"BEGIN"}, {statement.sql, statement.parameters, true}}, action);
+    } catch (const DataError& error) {
+        if (!answerLost_)
+            throw;
+        // Its session rolls the write back once it finds the connection gone: that much is known.
+        throw DataError(error.kind(),
+                        error.text() + QStringLiteral(" Tidak ada yang tersimpan: penyimpanan itu belum sampai "
+                                                      "diselesaikan, jadi server membatalkannya."),
+                        error.detail());
+    }
     inTransaction_ = libpq().PQresultStatus(done.front().get()) == PGRES_COMMAND_OK;
     {
         Transaction transaction(*this, action, Transaction::Begun{});
