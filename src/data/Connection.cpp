@@ -18,6 +18,10 @@ std::unique_ptr<Connection> Connection::open(const DataSource& source) {
     return connection;
 }
 
+std::unique_ptr<Connection> Connection::openUnchecked(const DataSource& source) {
+    return Engines::of(source.engine).open(source);
+}
+
 void Connection::create(const DataSource& source, const std::function<void(Connection&)>& fill) {
     Engines::of(source.engine).create(source, fill);
 }

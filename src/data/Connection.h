@@ -160,6 +160,10 @@ class Connection {
 public:
     // Connects to an existing database. The program never creates one; the admin tool does.
     static std::unique_ptr<Connection> open(const DataSource& source);
+    // Connects without looking at the schema first: the caller checks it (refuseNewerSchema(),
+    // requireTable()) before it trusts what it reads. For a read whose first round trip to a server
+    // brings the schema with the first records (readSnapshot), beside a connection that upgrades.
+    static std::unique_ptr<Connection> openUnchecked(const DataSource& source);
     // Makes a new database with the four tables at the program's schema version, filled by `fill`
     // when one is given: a new SQLite file (refusing an existing one), or the tables on a server
     // (refusing when one is there already). A new file appears only when all of it was written: on

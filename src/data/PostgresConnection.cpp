@@ -260,6 +260,7 @@ struct PostgresSession {
     int version = 0;
     std::map<QByteArray, QStringList> columns; // by table name; no entry for a table not there
     std::map<QByteArray, QByteArray> prepared; // statement names by their SQL
+    int namesGiven = 0;
 };
 
 namespace {
@@ -740,7 +741,7 @@ std::vector<PostgresConnection::Result> PostgresConnection::runTogether(const st
             if (known != session_->prepared.end()) {
                 name = known->second;
             } else if (session_->prepared.size() < keptStatements) {
-                name = "diklat_" + QByteArray::number(qulonglong(session_->prepared.size() + 1));
+                name = "diklat_" + QByteArray::number(++session_->namesGiven);
                 if (!libpq().PQsendPrepare(connection, name.constData(), statement.sql.constData(), count, nullptr))
                     lost(action);
                 sent.push_back({&statement, name});
@@ -922,46 +923,49 @@ const SqlDialect& PostgresConnection::dialect() const {
     return postgresDialect;
 }
 
-void PostgresConnection::learnSchema() {
-    if (session_ && session_->learnt)
-        return;
-    // Once a session, in one flight: the columns of the four tables and the schema version. A
-    // database from before versions were kept has no version table; that statement alone fails.
+std::vector<PostgresConnection::Statement> PostgresConnection::learningStatements() const {
+    // The columns of the four tables, and the schema version; neither fails on a database from before
+    // versions were kept, which has no version table (query_to_xml reads it only where it is).
     QByteArray tables;
     std::vector<SqlParameter> names;
     for (const TableSchema* table : Schema::tables()) {
         names.push_back(SqlParameter::ofText(SqlBuilder::quoted(table->name)));
         tables += (tables.isEmpty() ? "to_regclass($" : ", to_regclass($") + QByteArray::number(names.size()) + ")";
     }
-    const QString action = QStringLiteral("memeriksa tabel");
-    std::vector<Result> found =
-        runTogether({{"SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid WHERE "
-                      "a.attrelid = ANY(ARRAY[" +
-                          tables + "]) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum",
-                      names},
-                     {"SELECT max(version) FROM " + QByteArray(versionTable)}},
-                    action);
-    if (libpq().PQresultStatus(found[0].get()) != PGRES_TUPLES_OK)
-        failCommand(found[0].get(), action);
+    const QByteArray version = QByteArray(versionTable);
+    return {{"SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid WHERE "
+             "a.attrelid = ANY(ARRAY[" +
+                 tables + "]) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum",
+             names, true},
+            {"SELECT CASE WHEN to_regclass('" + version +
+                 "') IS NOT NULL THEN (xpath('/row/v/text()', query_to_xml("
+                 "'SELECT max(version) AS v FROM " +
+                 version + "', false, true, '')))[1]::text END",
+             {},
+             true}};
+}
+
+void PostgresConnection::learnFrom(const Result& columns, const Result& version) {
     session_->columns.clear();
-    for (int row = 0; row < found[0].rows(); ++row)
-        session_->columns[found[0].value(row, 0)] << QString::fromUtf8(found[0].value(row, 1));
-    const ExecStatusType status = libpq().PQresultStatus(found[1].get());
-    const QByteArray state = status == PGRES_TUPLES_OK
-                                 ? QByteArray()
-                                 : QByteArray(libpq().PQresultErrorField(found[1].get(), PG_DIAG_SQLSTATE));
-    if (status == PGRES_TUPLES_OK)
-        session_->version = found[1].isNull(0, 0) ? 0 : QByteArray(found[1].value(0, 0)).toInt();
-    else if (state == "42P01")
-        session_->version = 0;
-    else
-        failCommand(found[1].get(), action);
+    for (int row = 0; row < columns.rows(); ++row)
+        session_->columns[columns.value(row, 0)] << QString::fromUtf8(columns.value(row, 1));
+    session_->version = version.isNull(0, 0) ? 0 : QByteArray(version.value(0, 0)).toInt();
     session_->learnt = true;
 }
 
+void PostgresConnection::learnSchema() {
+    if (session_ && session_->learnt)
+        return;
+    // Once a session, in one flight.
+    const QString action = QStringLiteral("memeriksa tabel");
+    const std::vector<Result> found = runTogether(learningStatements(), action);
+    ensure(found, action);
+    learnFrom(found[0], found[1]);
+}
+
 QStringList PostgresConnection::columnsOf(const TableSchema& table) {
-    // Within a transaction (a migration) the columns are read afresh: they may just have changed.
-    if (!inTransaction_) {
+    // While the layout is being changed (a migration) the columns are read afresh.
+    if (!changingSchema_) {
         ensureConnected();
         learnSchema();
         const auto found = session_->columns.find(table.name);
@@ -993,7 +997,7 @@ bool PostgresConnection::hasIndex(const char* name) {
 }
 
 int PostgresConnection::storedSchemaVersion() {
-    if (!inTransaction_) {
+    if (!changingSchema_) {
         ensureConnected();
         learnSchema();
         return session_->version;
@@ -1027,7 +1031,14 @@ void PostgresConnection::inWriteTransaction(const std::function<void()>& work) {
     // One upgrade at a time on the server: another program (or this one's other connection) that
     // began one meanwhile has finished it when this one goes on, and this one finds it done.
     run("SELECT pg_advisory_xact_lock(" + QByteArray::number(schemaLock) + ")", {}, action);
-    work();
+    changingSchema_ = true;
+    try {
+        work();
+    } catch (...) {
+        changingSchema_ = false;
+        throw;
+    }
+    changingSchema_ = false;
     transaction.commit();
     // What the session knew of the tables is learnt again.
     if (session_)
@@ -1051,7 +1062,7 @@ ReadExtent PostgresConnection::extent(const TableRead& read) {
     return extent;
 }
 
-void PostgresConnection::readThroughCursor(const std::vector<Statement>& opening, const TableRead& read,
+void PostgresConnection::readThroughCursor(const std::vector<Statement>& opening, size_t beginAt, const TableRead& read,
                                            const std::function<void(const std::vector<Result>& opened)>& opened,
                                            const RowHandler& handle) {
     const QString action = QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name));
@@ -1063,7 +1074,7 @@ void PostgresConnection::readThroughCursor(const std::vector<Statement>& opening
     first.push_back({"DECLARE diklat_read NO SCROLL CURSOR FOR " + select.sql, select.parameters});
     first.push_back({"FETCH FORWARD " + QByteArray::number(firstFetchSize) + " FROM diklat_read"});
     std::vector<Result> results = runTogether(first, action);
-    const bool begun = libpq().PQresultStatus(results.front().get()) == PGRES_COMMAND_OK;
+    const bool begun = libpq().PQresultStatus(results[beginAt].get()) == PGRES_COMMAND_OK;
     inTransaction_ = begun;
     Transaction transaction(*this, action, Transaction::Begun{});
     ensure(results, action);
@@ -1098,18 +1109,28 @@ void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
         return;
     }
     readThroughCursor(
-        {{"BEGIN"}}, read, [](const std::vector<Result>&) {}, handle);
+        {{"BEGIN"}}, 0, read, [](const std::vector<Result>&) {}, handle);
 }
 
 void PostgresConnection::readSnapshot(const TableRead& read, const std::function<void(RecordId last)>& began,
                                       const RowHandler& handle) {
-    // One moment of the table for the whole read, and the table's last identity of that moment.
+    // One moment of the table for the whole read, and the table's last identity of that moment; a
+    // session new to this program learns the schema in the same flight.
+    ensureConnected();
+    const bool learning = !session_->learnt;
+    std::vector<Statement> opening{{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"}};
+    if (learning) {
+        for (Statement& statement : learningStatements())
+            opening.push_back(std::move(statement));
+    }
+    opening.push_back({"SELECT max(" + QByteArray(identityColumn) + ") FROM " + SqlBuilder::quoted(read.table.name)});
     readThroughCursor(
-        {{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"},
-         {"SELECT max(" + QByteArray(identityColumn) + ") FROM " + SqlBuilder::quoted(read.table.name)}},
-        read,
-        [&began](const std::vector<Result>& opened) {
-            began(opened[1].isNull(0, 0) ? 0 : recordId(opened[1].value(0, 0)));
+        opening, 0, read,
+        [this, &began, learning](const std::vector<Result>& opened) {
+            if (learning)
+                learnFrom(opened[1], opened[2]);
+            const Result& last = opened[learning ? 3 : 1];
+            began(last.isNull(0, 0) ? 0 : recordId(last.value(0, 0)));
         },
         handle);
 }

@@ -115,13 +115,16 @@ private:
 
     // Runs one write of a record, in its own transaction.
     Result write(const SqlStatement& statement, const QString& action);
-    // A read through a cursor, after `opening` (which begins its transaction), in one flight with
-    // the first records; `opened` gets the results of `opening`.
-    void readThroughCursor(const std::vector<Statement>& opening, const TableRead& read,
+    // A read through a cursor, after `opening` (whose statement at `beginAt` begins its
+    // transaction), in one flight with the first records; `opened` gets the results of `opening`.
+    void readThroughCursor(const std::vector<Statement>& opening, size_t beginAt, const TableRead& read,
                            const std::function<void(const std::vector<Result>& opened)>& opened,
                            const RowHandler& handle);
-    // The schema version and the tables' columns as this session found them, learnt once.
+    // The schema version and the tables' columns as this session found them, learnt once, alone or
+    // in the flight of a read.
     void learnSchema();
+    std::vector<Statement> learningStatements() const;
+    void learnFrom(const Result& columns, const Result& version);
     bool keepsSaveKeys(const TableSchema& table);
     void refuseNul(const TableSchema& table, const StoredValues& values) const;
 
@@ -144,6 +147,7 @@ private:
     // handed to a connection made with the same.
     QByteArray settingsKey_;
     bool inTransaction_ = false;
+    bool changingSchema_ = false;
     bool waiting_ = false;
     // The last failure came without the server's answer: it may have done what it was asked.
     bool answerLost_ = false;

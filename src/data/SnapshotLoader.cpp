@@ -1,5 +1,7 @@
 #include "SnapshotLoader.h"
 
+#include "Migrations.h"
+
 #include <algorithm>
 
 namespace {
@@ -85,25 +87,40 @@ void SnapshotLoader::read(const std::shared_ptr<State>& state, const DataSource&
         state->wakeUp.signal();
     };
     try {
-        const std::unique_ptr<Connection> connection = Connection::open(source);
-        connection->requireTable(table);
+        // The schema is checked with the first records, which on a server come in the same round
+        // trip; the window's own connection, made meanwhile, brings an older layout up to date.
+        std::unique_ptr<Connection> connection = Connection::openUnchecked(source);
+        bool checked = false;
+        const auto began = [&](RecordId readUpTo) {
+            connection->refuseNewerSchema();
+            connection->requireTable(table);
+            checked = true;
+            last = readUpTo;
+        };
         long records = 0;
-        connection->readSnapshot(
-            {table, allFields(table)}, [&last](RecordId readUpTo) { last = readUpTo; },
-            [&](RecordId id, const StoredRow& row) {
-                if (records < state->headRecords) {
-                    head.append(id, row);
-                } else if (!headGiven) {
-                    giveHead();
-                }
-                whole.append(id, row);
-                // A look at the flag now and then is enough to stop a read nobody waits for.
-                if (++records % 4096 == 0) {
-                    const std::lock_guard lock(state->mutex);
-                    if (state->stop)
-                        throw Stopped{};
-                }
-            });
+        const auto take = [&](RecordId id, const StoredRow& row) {
+            if (records < state->headRecords) {
+                head.append(id, row);
+            } else if (!headGiven) {
+                giveHead();
+            }
+            whole.append(id, row);
+            // A look at the flag now and then is enough to stop a read nobody waits for.
+            if (++records % 4096 == 0) {
+                const std::lock_guard lock(state->mutex);
+                if (state->stop)
+                    throw Stopped{};
+            }
+        };
+        try {
+            connection->readSnapshot({table, allFields(table)}, began, take);
+        } catch (const DataError&) {
+            // An older layout whose upgrade was under way: read once it is done (open waits for it).
+            if (checked || records > 0 || connection->schemaVersion() >= Migrations::current())
+                throw;
+            connection = Connection::open(source);
+            connection->readSnapshot({table, allFields(table)}, began, take);
+        }
     } catch (const Stopped&) {
         return;
     } catch (...) {
