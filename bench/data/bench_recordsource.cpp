@@ -63,7 +63,8 @@ public:
 // frmdnp and frmbarudnp over one data folder, as the program makes them.
 class Desk {
 public:
-    explicit Desk(const QString& folder)
+    // With `afterTheRead`, the whole table is there before the first SIMPAN.
+    explicit Desk(const QString& folder, bool afterTheRead = true)
         : settings_(folder + QStringLiteral("/diklat.ini")),
           data_(settings_), context_{settings_, data_, messages_, windows_} {
         settings_.setValue(Settings::Key::DataFolder, folder);
@@ -76,6 +77,8 @@ public:
                      [context, reports] { return new NewParticipantDialog(context, reports); });
         windows_.open(participants.name);
         dialog_ = windows_.open(QStringLiteral("frmbarudnp"));
+        if (afterTheRead)
+            data_.shared(SharedSource::Participants).waitUntilLoaded();
     }
     ~Desk() {
         // The participants saved by the benchmark go again, so the file stays reusable.
@@ -242,7 +245,7 @@ int main(int argc, char* argv[]) {
     // SIMPAN at once after frmdnp and frmbarudnp open, the rest of the table still being read.
     BenchFigures saveAtOnce;
     for (int i = 1; i <= rounds; ++i) {
-        Desk opened(QFileInfo(path).absolutePath());
+        Desk opened(QFileInfo(path).absolutePath(), false);
         saveAtOnce.add(opened.save(1000 + i));
     }
     std::printf("SIMPAN at once after opening, proof included (%d rounds):\n", rounds);

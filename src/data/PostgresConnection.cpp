@@ -779,7 +779,12 @@ std::vector<PostgresConnection::Result> PostgresConnection::runTogether(const st
             continue;
         }
         // A statement whose preparation failed (waiting for a lock, say) fails for that reason.
-        results.push_back(failedPreparation.get() ? std::move(failedPreparation) : std::move(last));
+        if (failedPreparation.get()) {
+            results.push_back(std::move(failedPreparation));
+            failedPreparation = Result();
+        } else {
+            results.push_back(std::move(last));
+        }
     }
     // The end of the flight: the server is ready for the next.
     waitForResult(action);

@@ -60,8 +60,10 @@ public:
                                 .arg(QLatin1String(table_.table_.name)));
         }
         table_.busy_ = true;
-        if (table_.remote_)
-            errand_.emplace(QStringLiteral("%1 (tabel %2).").arg(what, QLatin1String(table_.table_.name)));
+        if (table_.remote_) {
+            errand_.emplace(QStringLiteral("Menunggu jawaban %1 untuk %2 tabel %3.")
+                                .arg(table_.server_, what, QLatin1String(table_.table_.name)));
+        }
     }
     ~Errand() {
         table_.busy_ = false;
@@ -70,9 +72,10 @@ public:
             // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
             QMetaObject::invokeMethod(&table_, &RecordTable::adoptWholeSnapshot, Qt::QueuedConnection);
         }
-        for (auto& [key, outcome] : std::exchange(table_.settlementsWaiting_, {})) {
+        for (auto& settlement : std::exchange(table_.settlementsWaiting_, {})) {
             QMetaObject::invokeMethod(
-                &table_, [table = &table_, key, outcome] { table->settle(key, outcome); }, Qt::QueuedConnection);
+                &table_, [table = &table_, settlement] { table->settle(settlement.first, settlement.second); },
+                Qt::QueuedConnection);
         }
     }
     Errand(const Errand&) = delete;
@@ -84,9 +87,9 @@ private:
 };
 
 RecordTable::RecordTable(const DataSource& source, const TableSchema& table, QObject* parent)
-    : QObject(parent), table_(table), remote_(!source.traits().holdsAFile),
+    : QObject(parent), table_(table), remote_(!source.traits().holdsAFile), server_(source.described()),
       columns_(static_cast<size_t>(table.fieldCount())) {
-    const Errand errand(*this, QStringLiteral("Membuka tabel"));
+    const Errand errand(*this, QStringLiteral("membuka"));
     if (remote_) {
         // The read's connection and this one log in at the same time.
         startReading(source);
@@ -102,9 +105,10 @@ RecordTable::RecordTable(const DataSource& source, const TableSchema& table, QOb
 }
 
 RecordTable::RecordTable(std::unique_ptr<Connection> connection, const TableSchema& table, QObject* parent)
-    : QObject(parent), table_(table), remote_(!connection->traits().holdsAFile), connection_(std::move(connection)),
+    : QObject(parent), table_(table), remote_(!connection->traits().holdsAFile),
+      server_(connection->source().described()), connection_(std::move(connection)),
       columns_(static_cast<size_t>(table.fieldCount())) {
-    const Errand errand(*this, QStringLiteral("Membuka tabel"));
+    const Errand errand(*this, QStringLiteral("membuka"));
     connection_->requireTable(table_);
     startReading(connection_->source());
     openHead();
@@ -328,7 +332,7 @@ int RecordTable::find(int field, const QString& value, int from) {
 int RecordTable::findAhead(int field, const QByteArray& value, int from) {
     if (from >= loadedCount())
         return loadedCount();
-    const Errand errand(*this, QStringLiteral("Mencari data"));
+    const Errand errand(*this, QStringLiteral("mencari data pada"));
     // Forward from the last first record, or from the record known ahead at `from`.
     const RecordId after = from < firstRows_ ? firstLast_ : idAt(from) - 1;
     std::optional<std::pair<RecordId, StoredValues>> found;
@@ -458,7 +462,7 @@ RecordId RecordTable::append(const RecordValues& values) {
     const auto earlier = sameSave();
     const SaveKey key =
         earlier != unsettled_.end() ? earlier->key : QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-    const Errand errand(*this, QStringLiteral("Menyimpan data baru"));
+    const Errand errand(*this, QStringLiteral("menyimpan data baru pada"));
     prepareSnapshot(typed, true);
     StoredRecord stored;
     try {
@@ -539,7 +543,7 @@ void RecordTable::settle(const SaveKey& key, const SaveOutcome& outcome) {
 }
 
 void RecordTable::change(RecordId id, const RecordValues& values) {
-    const Errand errand(*this, QStringLiteral("Mengubah data"));
+    const Errand errand(*this, QStringLiteral("mengubah data pada"));
     int row = requireRow(id, QStringLiteral("diubah"));
     const StoredValues& typed = values.stored();
     prepareSnapshot(typed, false);
@@ -560,7 +564,7 @@ void RecordTable::change(RecordId id, const RecordValues& values) {
 }
 
 void RecordTable::remove(RecordId id) {
-    const Errand errand(*this, QStringLiteral("Menghapus data"));
+    const Errand errand(*this, QStringLiteral("menghapus data pada"));
     const int row = requireRow(id, QStringLiteral("dihapus"));
     try {
         connection_->remove(table_, id, storedValues(row));

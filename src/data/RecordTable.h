@@ -161,6 +161,7 @@ private:
 
     const TableSchema& table_;
     bool remote_ = false;
+    QString server_; // how messages name the database
     std::unique_ptr<Connection> connection_;
     std::vector<ColumnStore> columns_;
     std::vector<RecordId> ids_;

@@ -86,9 +86,10 @@ void SaveCheck::run(const std::shared_ptr<State>& state) {
         state->running = false;
         if (state->stop)
             return;
-        for (const auto& [key, outcome] : answers) {
-            std::erase_if(state->watched, [&key](const State::Watched& save) { return save.key == key; });
-            state->settled(key, outcome);
+        for (const auto& answer : answers) {
+            std::erase_if(state->watched,
+                          [&answer](const State::Watched& save) { return save.key == answer.first; });
+            state->settled(answer.first, answer.second);
         }
     }
 }

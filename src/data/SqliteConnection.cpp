@@ -399,7 +399,8 @@ void SqliteConnection::readSnapshot(const TableRead& read, const std::function<v
     if (read.upTo)
         last = std::min(last, *read.upTo);
     began(last);
-    constexpr qint64 partRecords = 10000;
+    // A part of a few milliseconds on an office PC.
+    constexpr qint64 partRecords = 2000;
     TableRead part = read;
     part.upTo = last;
     part.limit = partRecords;

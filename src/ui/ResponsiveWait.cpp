@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -86,6 +87,11 @@ void ResponsiveWait::showDialog(Errand& errand) {
         QStringLiteral("%1\nTekan Batal untuk berhenti menunggu; yang sudah diketik tetap ada.").arg(errand.what),
         QStringLiteral("Batal"), 0, 0, window);
     QProgressDialog& dialog = *errand.dialog;
+    // A long server address wraps rather than widening the dialog past a small screen.
+    auto* label = new QLabel(dialog.labelText());
+    label->setWordWrap(true);
+    label->setMaximumWidth(480);
+    dialog.setLabel(label);
     dialog.setObjectName(QStringLiteral("frmtunggu"));
     dialog.setWindowTitle(QStringLiteral("Mohon tunggu"));
     // Over the waiting window only: every other window keeps working.
