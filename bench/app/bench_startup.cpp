@@ -1,7 +1,10 @@
 // Start-up with the daily copy on 1,000,000 participants: the main menu from start() until it is on
 // the screen, with and without the day's copy, side by side in each round; how long the copy keeps
 // the main menu from answering at most (the longest pause between two turns of the event loop while
-// it runs) and in all, against the same copy made in one step. Min / median / max of the rounds.
+// it runs; every step runs on a thread of its own, so this is what the copy takes from the window's
+// thread) and in all, against the same copy made in one step. Min / median / max of the rounds. To
+// see it on a busy disk, run it beside a writer (for example `dd if=/dev/zero of=X bs=1M count=4000
+// oflag=dsync` on the same disk).
 // Run by hand: QT_QPA_PLATFORM=offscreen build/bench/app/bench_startup [ROWS] [ROUNDS]
 #include "Application.h"
 #include "BackupFolder.h"
@@ -12,7 +15,7 @@
 #include "DiklatWindow.h"
 #include "MessageService.h"
 #include "Settings.h"
-#include "SqliteDatabase.h"
+#include "SqliteFile.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
@@ -53,13 +56,7 @@ Round startOnce(const QString& folder, int kept) {
     timer.start();
     Application app({settings, data, messages, windows});
     app.start();
-    QWidget* menu = windows.find(QStringLiteral("frmutama"));
-    while (!menu->windowHandle() || !menu->windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    menu->repaint();
-    round.menuMs = timer.nsecsElapsed() / 1e6;
-
-    // Turns of the event loop while the copy runs: the longest gap is how long a click would wait.
+    // Connected before the first turn of the event loop: a small file's copy ends during the first paint.
     bool done = kept == 0;
     if (DailyBackup* backup = app.dailyBackup())
         QObject::connect(backup, &DailyBackup::finished, [&done](const QString& failure) {
@@ -67,6 +64,13 @@ Round startOnce(const QString& folder, int kept) {
                 std::printf("copy failed: %s\n", qPrintable(failure));
             done = true;
         });
+    QWidget* menu = windows.find(QStringLiteral("frmutama"));
+    while (!menu->windowHandle() || !menu->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    menu->repaint();
+    round.menuMs = timer.nsecsElapsed() / 1e6;
+
+    // Turns of the event loop while the copy runs: the longest gap is how long a click would wait.
     QElapsedTimer gap;
     gap.start();
     while (!done) {
@@ -119,7 +123,7 @@ int main(int argc, char* argv[]) {
     }
     without.print("main menu on screen, no daily copy", "ms", "-", true);
     with.print("main menu on screen, with the daily copy", "ms", "<= +10 ms", with.median() <= without.median() + 10);
-    pause.print("longest wait of the event loop on the copy", "ms", "< 50", pause.median() < 50);
+    pause.print("longest wait of the event loop on the copy", "ms", "<= 10", pause.max() <= 10);
     copy.print("start() until the copy is made, in steps", "ms", "-", true);
     whole.print("the same copy in one step (menu blocked)", "ms", "-", true);
     QDir(BackupFolder::of(folder)).removeRecursively();

@@ -5,9 +5,10 @@
 #include "DataError.h"
 #include "DataFolderLock.h"
 #include "FileProblem.h"
+#include "Platform.h"
 #include "Schema.h"
 #include "Settings.h"
-#include "SqliteDatabase.h"
+#include "SqliteFile.h"
 #include "TrainingDatabase.h"
 
 #include <QDateTime>
@@ -15,22 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 const QString nothingChanged = QStringLiteral(" Tidak ada yang diubah.");
 
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-
-// How many records each table of a training database holds, as "Tdnp 12, Tspp 3, ...".
-QString recordCounts(Connection& db) {
-    QStringList counts;
-    for (const TableSchema* table : Schema::tables())
-        counts << QStringLiteral("%1 %2").arg(QLatin1String(table->name)).arg(db.count(*table));
-    return counts.join(QStringLiteral(", "));
 }
 
 QString backupTarget(const QStringList& args, const Settings& settings) {
@@ -41,10 +33,15 @@ QString backupTarget(const QStringList& args, const Settings& settings) {
     return folder + BackupFolder::manualName(QDateTime::currentDateTime());
 }
 
-// A file that is to become DIKLAT.mdb: an SQLite file that passes PRAGMA integrity_check and holds
-// the four tables with their fields. Returns its record counts.
-QString checkRestorable(const QString& path, int busyTimeoutMs) {
+// A copy that is to become DIKLAT.mdb: a regular SQLite file that passes PRAGMA integrity_check.
+// Whether its four tables can be read is found by the rebuild.
+void checkRestorable(const QString& path) {
     const QString file = shown(path);
+    try {
+        SqliteFile::requireRegular(path, QStringLiteral("berkas cadangan"));
+    } catch (const DataError& error) {
+        throw AdminError(error.text() + nothingChanged);
+    }
     switch (TrainingDatabase::detectFormat(path)) {
     case TrainingDatabase::FileFormat::Missing:
         throw AdminError(QStringLiteral("berkas cadangan %1 tidak ditemukan.").arg(file) + nothingChanged);
@@ -65,8 +62,7 @@ QString checkRestorable(const QString& path, int busyTimeoutMs) {
         break;
     }
     try {
-        SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly, busyTimeoutMs);
-        if (const QStringList problems = db.integrityProblems(); !problems.isEmpty()) {
+        if (const QStringList problems = SqliteFile::integrityProblems(path); !problems.isEmpty()) {
             throw AdminError(QStringLiteral("berkas cadangan %1 rusak; PRAGMA integrity_check menemukan:\n  %2\n")
                                  .arg(file, problems.join(QStringLiteral("\n  "))) +
                              QStringLiteral("Pilih cadangan lain.") + nothingChanged);
@@ -80,57 +76,59 @@ QString checkRestorable(const QString& path, int busyTimeoutMs) {
                              .arg(file) +
                          nothingChanged);
     }
-    // An older backup is restored as it is; the program upgrades it at its next open, after a copy.
-    DataSource candidate = DataSource::sqliteFile(path);
-    candidate.keepsSchema = true;
-    const std::unique_ptr<Connection> db = Connection::open(candidate);
-    try {
-        db->requireTables();
-    } catch (const DataError& error) {
-        if (error.kind() != DataError::Kind::BadSchema)
-            throw;
-        throw AdminError(QStringLiteral("%1 bukan cadangan basis data DIKLAT: %2").arg(file, error.text()) +
-                         nothingChanged);
-    }
-    return recordCounts(*db);
 }
 
-// A journal or write-ahead log left beside DIKLAT.mdb by a program that was ended midway belongs to
-// that file: SQLite applies it when the file is next opened. It must be applied (or found empty)
-// before another file takes the name, or SQLite would apply it to that one.
-void settleCurrent(const QString& database) {
-    if (TrainingDatabase::detectFormat(database) == TrainingDatabase::FileFormat::Sqlite) {
-        SqliteDatabase db(database, SqliteDatabase::Mode::ReadWrite);
-        db.exec("SELECT count(*) FROM sqlite_master");
+// The data folder for the restore alone. Held by the program (shared) or by another restore or an
+// import (alone), each is told as it is.
+std::unique_ptr<DataFolderLock> holdAlone(const QString& folder, const QString& database) {
+    auto alone = std::make_unique<DataFolderLock>(folder, DataFolderLock::Kind::Exclusive);
+    if (!alone->busy())
+        return alone;
+    const DataFolderLock shared(folder, DataFolderLock::Kind::Shared);
+    if (shared.held()) {
+        throw AdminError(QStringLiteral("%1 sedang dibuka oleh program DIKLAT. Tutup program DIKLAT di setiap komputer "
+                                        "yang memakai folder data %2, lalu jalankan perintah ini lagi.")
+                             .arg(shown(database), QDir::toNativeSeparators(folder)) +
+                         nothingChanged);
     }
-    for (const char* suffix : {"-journal", "-wal"}) {
-        const QFileInfo left(database + QLatin1String(suffix));
-        if (left.exists() && left.size() > 0) {
-            throw AdminError(QStringLiteral("%1 masih memiliki berkas %2 dari program yang terhenti, dan berkas itu "
-                                            "tidak dapat diselesaikan. Buka program DIKLAT sekali, tutup lagi, lalu "
-                                            "jalankan perintah ini lagi.")
-                                 .arg(shown(database), left.fileName()) +
-                             nothingChanged);
-        }
-    }
+    throw AdminError(QStringLiteral("pemulihan lain (diklat-admin restore) atau impor (diklat-admin import-mdb) sedang "
+                                    "berjalan di folder data %1. Tunggu sampai selesai, lalu periksa hasilnya sebelum "
+                                    "menjalankan perintah ini lagi.")
+                         .arg(QDir::toNativeSeparators(folder)) +
+                     nothingChanged);
 }
 
 // The current file stays where it is until the restored one replaces it, so DIKLAT.mdb is never
-// missing: a second name for it (a hard link), or a copy where the file system has no links.
-void keepAside(const QString& database, const QString& aside) {
-    if (::link(QFile::encodeName(database).constData(), QFile::encodeName(aside).constData()) == 0)
-        return;
-    const int error = errno;
-    if (error == EPERM || error == ENOTSUP || error == EMLINK) {
-        if (TrainingDatabase::detectFormat(database) == TrainingDatabase::FileFormat::Sqlite) {
-            SqliteBackup::copy(database, aside);
-            return;
+// missing: a second name for it (a hard link), or a copy where the file system has no links. The
+// name is one no other file has, also when two restores run in the same second.
+QString keepAside(const QString& database, const QString& stamp) {
+    const QString folder = QFileInfo(database).absolutePath();
+    for (int n = 1; n < 100; ++n) {
+        QString aside =
+            QDir(folder).filePath(n == 1 ? QStringLiteral("DIKLAT-sebelum-pulih-%1.mdb").arg(stamp)
+                                         : QStringLiteral("DIKLAT-sebelum-pulih-%1-%2.mdb").arg(stamp).arg(n));
+        const int error = Platform::link(database, aside);
+        if (error == 0)
+            return aside;
+        if (error == EEXIST)
+            continue;
+        if (error == EPERM || error == ENOTSUP || error == EMLINK) {
+            if (QFileInfo::exists(aside))
+                continue;
+            if (TrainingDatabase::detectFormat(database) == TrainingDatabase::FileFormat::Sqlite) {
+                SqliteFile::backUp(database, aside);
+                return aside;
+            }
+            if (QFile::copy(database, aside))
+                return aside;
         }
-        if (QFile::copy(database, aside))
-            return;
+        throw AdminError(QStringLiteral("berkas sekarang %1 tidak dapat disimpan sebagai %2 %3")
+                             .arg(shown(database), shown(aside), FileProblem::explained(error)) +
+                         nothingChanged);
     }
-    throw AdminError(QStringLiteral("berkas sekarang %1 tidak dapat disimpan sebagai %2 %3")
-                         .arg(shown(database), shown(aside), FileProblem::explained(error)) +
+    throw AdminError(QStringLiteral("berkas sekarang %1 tidak dapat disimpan: terlalu banyak berkas "
+                                    "DIKLAT-sebelum-pulih-%2*.mdb.")
+                         .arg(shown(database), stamp) +
                      nothingChanged);
 }
 } // namespace
@@ -148,22 +146,28 @@ int runBackup(const QStringList& args, Settings& settings, AdminIo& io) {
             io.out << "Cadangan dibuat: " << shown(target) << '\n';
         return code;
     }
+    // A look at the tables, which waits for a busy writer as long as the copy itself does.
+    DataSource reading = source;
+    reading.lockTimeoutMs = SqliteBackup::patienceMs;
     // The copy is of the file as it is, whatever its schema version.
-    source.keepsSchema = true;
-    const std::unique_ptr<Connection> db = Connection::open(source);
-    db->requireTables();
-    SqliteBackup::copy(source.location, target, source.lockTimeoutMs);
-    DataSource made = DataSource::sqliteFile(target);
-    made.keepsSchema = true;
-    const std::unique_ptr<Connection> copy = Connection::open(made);
-    io.out << "Cadangan dibuat: " << shown(target) << " (" << recordCounts(*copy) << " data)\n"
+    reading.keepsSchema = true;
+    Connection::open(reading)->requireTables();
+    // What backups that were killed left beside their targets, unless a backup still running holds it.
+    for (const QString& left :
+         SqliteFile::removeLeftovers(QFileInfo(target).absolutePath(), SqliteBackup::partPattern()))
+        io.out << "Sisa salinan yang terhenti dihapus: " << shown(left) << '\n';
+    SqliteFile::backUp(source.location, target);
+    io.out << "Cadangan dibuat: " << shown(target) << " (" << SqliteFile::countRecords(target).described() << " data)\n"
            << "Pulihkan dengan: diklat-admin restore \"" << shown(target) << "\"\n";
     return 0;
 }
 
 int runRestore(const QStringList& args, Settings& settings, AdminIo& io) {
-    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
-        throw AdminError(QStringLiteral("pemakaian: diklat-admin restore BERKAS"));
+    const QString usage = QStringLiteral("pemakaian: diklat-admin restore BERKAS [--allow-empty]");
+    QStringList files = args;
+    const bool allowEmpty = files.removeAll(QStringLiteral("--allow-empty")) > 0;
+    if (files.size() != 1 || files.first().startsWith(QLatin1Char('-')))
+        throw AdminError(usage);
     const DataSource source = DataSource::fromSettings(settings);
     if (!source.traits().holdsAFile) {
         throw AdminError(QStringLiteral("data disimpan di %1; restore hanya mengganti berkas DIKLAT.mdb. Untuk "
@@ -173,10 +177,10 @@ int runRestore(const QStringList& args, Settings& settings, AdminIo& io) {
                          nothingChanged);
     }
     const QString database = QFileInfo(source.location).absoluteFilePath();
-    const QString file = QFileInfo(args.first()).absoluteFilePath();
+    const QString file = QFileInfo(files.first()).absoluteFilePath();
     if (QFileInfo(file).canonicalFilePath() == QFileInfo(database).canonicalFilePath() && QFileInfo::exists(file))
         throw AdminError(QStringLiteral("%1 adalah basis data itu sendiri.").arg(shown(file)) + nothingChanged);
-    const QString counts = checkRestorable(file, settings.busyTimeoutMs());
+    checkRestorable(file);
 
     const QString folder = QFileInfo(database).absolutePath();
     if (const int error = FileProblem::folderError(folder); error != 0) {
@@ -184,47 +188,63 @@ int runRestore(const QStringList& args, Settings& settings, AdminIo& io) {
                              .arg(QDir::toNativeSeparators(folder), FileProblem::explained(error)) +
                          nothingChanged);
     }
-    const DataFolderLock alone(folder, DataFolderLock::Kind::Exclusive);
-    if (alone.busy()) {
-        throw AdminError(QStringLiteral("%1 sedang dibuka oleh program DIKLAT (atau diklat-admin import-mdb sedang "
-                                        "berjalan di folder itu). Tutup program DIKLAT di setiap komputer yang "
-                                        "memakai folder data %2, lalu jalankan perintah ini lagi.")
-                             .arg(shown(database), QDir::toNativeSeparators(folder)) +
+    const std::unique_ptr<DataFolderLock> alone = holdAlone(folder, database);
+
+    // What a restore (or a backup into the data folder) that was ended midway left; never the copy
+    // to be restored, whatever its name.
+    for (const QString& pattern : {NewSqliteFile::temporaryPattern(database), SqliteBackup::partPattern()})
+        SqliteFile::removeLeftovers(folder, pattern, file);
+
+    // A new file made as init makes one, holding the copy's records by value: whatever else the copy
+    // held (triggers, views, indexes, other tables, another journal mode) stays behind.
+    TableCounts counts;
+    NewSqliteFile restored = [&] {
+        try {
+            return SqliteFile::rebuild(file, database, counts);
+        } catch (const DataError& error) {
+            if (error.kind() == DataError::Kind::DiskFull || error.kind() == DataError::Kind::ReadOnly ||
+                error.kind() == DataError::Kind::OutOfMemory || error.kind() == DataError::Kind::Locked)
+                throw AdminError(error.text() + nothingChanged);
+            if (error.kind() == DataError::Kind::BadSchema) {
+                throw AdminError(
+                    QStringLiteral("%1 bukan cadangan basis data DIKLAT: %2").arg(shown(file), error.text()) +
+                    nothingChanged);
+            }
+            throw AdminError(
+                QStringLiteral("berkas cadangan %1 tidak dapat dipulihkan: %2").arg(shown(file), error.text()) +
+                nothingChanged);
+        }
+    }();
+    if (!allowEmpty && counts.of(QLatin1String(Schema::tdnp().name)) == 0 &&
+        counts.of(QLatin1String(Schema::tspp().name)) == 0) {
+        throw AdminError(QStringLiteral("berkas cadangan %1 tidak berisi satu pun peserta (Tdnp) maupun hasil "
+                                        "pelatihan (Tspp) (%2 data); memulihkannya akan mengosongkan data. Bila itu "
+                                        "memang yang dimaksud, jalankan lagi dengan --allow-empty.")
+                             .arg(shown(file), counts.described()) +
                          nothingChanged);
     }
 
-    // What a restore that was ended midway left; with the folder held, no other restore is running.
-    QDir here(folder);
-    for (const QString& left : here.entryList({QStringLiteral("DIKLAT-dipulihkan-*.mdb*")}, QDir::Files | QDir::Hidden))
-        here.remove(left);
-
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    const QString incoming = QDir(folder).filePath(QStringLiteral("DIKLAT-dipulihkan-%1.mdb").arg(stamp));
-    SqliteBackup::copy(file, incoming, settings.busyTimeoutMs());
     QString aside;
+    if (QFileInfo::exists(database)) {
+        // A journal a program ended midway left beside DIKLAT.mdb belongs to that file: SQLite would
+        // apply it to whichever file next has the name, so it is applied (or found empty) first.
+        try {
+            SqliteFile::settle(database);
+        } catch (const DataError& error) {
+            throw AdminError(error.text() + nothingChanged);
+        }
+        aside = keepAside(database, stamp);
+    }
     try {
-        if (QFileInfo::exists(database)) {
-            settleCurrent(database);
-            aside = QDir(folder).filePath(QStringLiteral("DIKLAT-sebelum-pulih-%1.mdb").arg(stamp));
-            keepAside(database, aside);
-        }
-        if (::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(database).constData()) != 0) {
-            const int error = errno;
-            if (!aside.isEmpty())
-                QFile::remove(aside);
-            throw AdminError(
-                QStringLiteral("%1 tidak dapat diganti %2").arg(shown(database), FileProblem::explained(error)) +
-                nothingChanged);
-        }
-    } catch (...) {
-        QFile::remove(incoming);
-        throw;
+        restored.commit(NewSqliteFile::Replace::Existing);
+    } catch (const DataError& error) {
+        if (!aside.isEmpty())
+            QFile::remove(aside);
+        throw AdminError(QStringLiteral("%1 tidak dapat diganti: %2").arg(shown(database), error.text()) +
+                         nothingChanged);
     }
-    if (const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    io.out << "DIKLAT.mdb dipulihkan dari " << shown(file) << " (" << counts << " data).\n";
+    io.out << "DIKLAT.mdb dipulihkan dari " << shown(file) << " (" << counts.described() << " data).\n";
     if (aside.isEmpty())
         io.out << "Sebelumnya tidak ada " << shown(database) << ".\n";
     else

@@ -3,33 +3,11 @@
 
 #include "Connection.h"
 #include "DataError.h"
+#include "Platform.h"
 #include "Settings.h"
+#include "SqliteFile.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-namespace {
-// A target file the copy made goes again when the copy fails, so a second try finds no half copy.
-class MadeTarget {
-public:
-    explicit MadeTarget(const DataSource& target) {
-        if (target.traits().holdsAFile && !QFileInfo::exists(target.location)) {
-            Connection::create(target);
-            path_ = target.location;
-        }
-    }
-    ~MadeTarget() {
-        if (!path_.isEmpty())
-            QFile::remove(path_);
-    }
-    MadeTarget(const MadeTarget&) = delete;
-    MadeTarget& operator=(const MadeTarget&) = delete;
-    void keep() { path_.clear(); }
-
-private:
-    QString path_;
-};
-} // namespace
 
 int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
     if (args.size() != 2 || args[0].startsWith(QLatin1Char('-')) || args[1].startsWith(QLatin1Char('-')))
@@ -43,22 +21,21 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
     if (from.engine == to.engine && from.location == to.location)
         throw AdminError(QStringLiteral("sumber dan tujuan sama; tidak ada yang disalin"));
 
+    // A FIFO or a device in place of a file would keep the copy waiting for ever.
+    if (from.traits().holdsAFile)
+        SqliteFile::requireRegular(from.location, QStringLiteral("Berkas sumber"));
     const std::unique_ptr<Connection> source = Connection::open(from);
     source->requireTables();
     qint64 total = 0;
     for (const TableSchema* table : Schema::tables())
         total += source->count(*table);
 
-    MadeTarget made(to);
-    const std::unique_ptr<Connection> target = Connection::open(to);
-    target->prepareEmptyTarget();
-
     ProgressBar bar(io.out);
     const bool showProgress = ProgressBar::writesToTerminal(io.out);
     std::vector<std::pair<QString, qint64>> copied;
     qint64 done = 0;
-    try {
-        const std::unique_ptr<TableLoad> load = target->load();
+    auto copyInto = [&](Connection& target) {
+        const std::unique_ptr<TableLoad> load = target.load();
         for (const TableSchema* table : Schema::tables()) {
             const QString name = QLatin1String(table->name);
             qint64 records = 0;
@@ -76,6 +53,20 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
             copied.emplace_back(name, records);
         }
         load->commit();
+    };
+    try {
+        const bool newFile = to.traits().holdsAFile && Platform::kindOf(to.location) == Platform::Kind::Missing &&
+                             !QFileInfo(to.location).isSymLink();
+        if (newFile) {
+            // A new file takes its name only when every record is in it; what a killed copy left goes.
+            SqliteFile::create(to, copyInto);
+        } else {
+            if (to.traits().holdsAFile)
+                SqliteFile::requireRegular(to.location, QStringLiteral("Berkas tujuan"));
+            const std::unique_ptr<Connection> target = Connection::open(to);
+            target->prepareEmptyTarget();
+            copyInto(*target);
+        }
     } catch (...) {
         bar.finish();
         throw;
@@ -83,7 +74,6 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
     if (showProgress)
         bar.show(QString(), total, total);
     bar.finish();
-    made.keep();
 
     io.out << "Salinan selesai: " << from.described() << " -> " << to.described() << '\n';
     for (const auto& [table, records] : copied)

@@ -4,6 +4,7 @@
 
 #include "DataSource.h"
 #include "Settings.h"
+#include "SqliteFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,8 @@ int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io) {
     if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
         throw AdminError(QStringLiteral("beri satu berkas Access program lama: diklat-admin import-mdb SUMBER"));
     const QString& source = args.first();
+    // A FIFO or a device in place of the Access file would keep the import waiting for ever.
+    SqliteFile::requireRegular(source, QStringLiteral("Berkas Access"));
     const DataSource data = DataSource::fromSettings(settings);
     const bool file = data.traits().holdsAFile;
     const QString target = file ? QDir::toNativeSeparators(data.location) : data.described();

@@ -47,9 +47,10 @@ const std::vector<AdminCommand>& adminCommands() {
          QStringLiteral("buat salinan DIKLAT.mdb yang utuh, juga selagi program dipakai (bawaan: "
                         "backup/DIKLAT-cadangan-TANGGAL-JAM.mdb di folder data)"),
          runBackup},
-        {QStringLiteral("restore"), QStringLiteral("BERKAS"),
+        {QStringLiteral("restore"), QStringLiteral("BERKAS [--allow-empty]"),
          QStringLiteral("pulihkan DIKLAT.mdb dari salinan yang utuh (program harus ditutup; berkas sekarang "
-                        "disimpan sebagai DIKLAT-sebelum-pulih-TANGGAL-JAM.mdb)"),
+                        "disimpan sebagai DIKLAT-sebelum-pulih-TANGGAL-JAM.mdb; --allow-empty: juga salinan "
+                        "tanpa peserta dan hasil)"),
          runRestore},
         {QStringLiteral("upgrade"), QString(),
          QStringLiteral("perbarui susunan basis data ke versi program ini (berkas SQLite disalin dulu ke "

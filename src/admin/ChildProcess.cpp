@@ -1,11 +1,12 @@
 #include "ChildProcess.h"
 
+#include "Platform.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace ChildProcess {
@@ -46,7 +47,7 @@ constexpr int turnMs = 20;
 
 Channel Channel::ofChild(qint64 parent) {
     // An orphan would go on reading and writing the temporary file after the admin tool was stopped.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    Platform::endWithParent();
     if (::getppid() != pid_t(parent))
         ::_exit(1);
     const int messages = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);

@@ -6,9 +6,9 @@
 #include "DataFolderLock.h"
 #include "DataSource.h"
 #include "FieldText.h"
-#include "FileMoves.h"
 #include "JetFile.h"
 #include "Migrations.h"
+#include "Platform.h"
 #include "Schema.h"
 #include "TrainingDatabase.h"
 
@@ -527,14 +527,14 @@ Report run(const QString& source, const QString& target, const Options& options)
     refuseAnyButJet(target);
     if (TrainingDatabase::detectFormat(target) == TrainingDatabase::FileFormat::Jet) {
         report.backup = backupPath(target, QDateTime::currentDateTime());
-        if (!FileMoves::renameWithoutReplacing(target, report.backup)) {
+        if (Platform::renameWithoutReplacing(target, report.backup) != 0) {
             throw AdminError(
                 QStringLiteral("berkas %1 tidak dapat dipindahkan ke %2.").arg(shown(target), shown(report.backup)) +
                 nothingChanged);
         }
     }
-    if (!FileMoves::renameWithoutReplacing(temporary.path(), target)) {
-        if (!report.backup.isEmpty() && !FileMoves::renameWithoutReplacing(report.backup, target)) {
+    if (Platform::renameWithoutReplacing(temporary.path(), target) != 0) {
+        if (!report.backup.isEmpty() && Platform::renameWithoutReplacing(report.backup, target) != 0) {
             throw AdminError(
                 QStringLiteral("berkas baru tidak dapat dipindahkan ke %1, dan berkas lama tetap tersimpan "
                                "sebagai %2.")
@@ -559,7 +559,7 @@ int readInChild(const QStringList& args) {
     ChildProcess::Channel channel = ChildProcess::Channel::ofChild(args[0].toLongLong());
     const QString& source = args[1];
     if (toFile) {
-        const QString path = args[3];
+        const QString& path = args[3];
         return build(
             source,
             [&path](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {

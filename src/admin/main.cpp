@@ -1,4 +1,5 @@
 #include "AdminTool.h"
+#include "Platform.h"
 #include "Settings.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,8 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    // A file size limit (ulimit -f) then fails a write as a full disk does, told and cleaned up.
+    Platform::treatFileSizeLimitAsFullDisk();
     // Only the report command draws (and needs fonts, so a GUI application); it never shows a window,
     // so it runs on the offscreen platform unless the caller chose another one. Every other command
     // stays a console program that needs no display at all.

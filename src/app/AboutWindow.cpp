@@ -4,9 +4,12 @@
 #include "Twips.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -19,22 +22,40 @@ struct Row {
     int captionTop;
     Settings::Key value;
     int valueLeft;
-    int valueTop;
-    int colonTop;
 };
 
 constexpr std::array rows{
-    Row{"Nama    :", 720, 1320, Settings::Key::AuthorName, 2520, 1440, 1320},
-    Row{"Nim       :", 720, 1680, Settings::Key::AuthorNim, 2520, 1800, 1680},
-    Row{"Kelas    :", 720, 2160, Settings::Key::AuthorClass, 2520, 2160, 2040},
-    Row{"Jurusan  :", 720, 2640, Settings::Key::AuthorMajor, 2520, 2640, 2520},
-    Row{"Ttl         :", 720, 3120, Settings::Key::AuthorBirth, 2520, 3120, 3000},
-    Row{"Alamat   :", 720, 3600, Settings::Key::AuthorAddress, 2520, 3600, 3480},
+    Row{"Nama    :", 720, 1320, Settings::Key::AuthorName, 2520},
+    Row{"Nim       :", 720, 1680, Settings::Key::AuthorNim, 2520},
+    Row{"Kelas    :", 720, 2160, Settings::Key::AuthorClass, 2520},
+    Row{"Jurusan  :", 720, 2640, Settings::Key::AuthorMajor, 2520},
+    Row{"Ttl         :", 720, 3120, Settings::Key::AuthorBirth, 2520},
+    Row{"Alamat   :", 720, 3600, Settings::Key::AuthorAddress, 2520},
 };
 constexpr int colonLeft = 1800;
+// Room between a caption's word and the colons, and between the colons and the values.
+constexpr int gapTwips = 90;
 // Every second Timer2 tick falls due together with a Timer1 tick. A Timer2 tick due this close
 // after Timer1's counts as the same moment.
 constexpr int sameMomentMs = 10;
+
+// A row's caption. Its colon, after a run of blanks that lines up only in the font the window was
+// drawn with, is shown by the row's colon label, in one column with the other rows' colons; the
+// caption shows its word. Its text stays the whole caption.
+class RowCaption : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QString word() const { return text().section(QLatin1Char(':'), 0, 0).trimmed(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        painter.drawText(contentsRect(), int(alignment()), word());
+    }
+};
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -105,14 +126,34 @@ void AboutWindow::buildRows(const WindowContext& context) {
     QFont colonFont(QStringLiteral("MS Sans Serif"));
     colonFont.setPointSizeF(13.5);
     colonFont.setBold(true);
+    // The colons stand in one column right of the widest caption word, the values in one column right
+    // of them, each on its row's line (whatever font stands in for MS Sans Serif).
+    const QFontMetrics rowMetrics(rowFont);
+    const QFontMetrics colonMetrics(colonFont);
+    int widestWord = 0;
+    for (const Row& row : rows) {
+        const QString word = QString::fromLatin1(row.caption).section(QLatin1Char(':'), 0, 0).trimmed();
+        widestWord = std::max(widestWord, Twips::toPixelsX(row.captionLeft) + rowMetrics.horizontalAdvance(word));
+    }
+    const int gap = Twips::toPixelsX(gapTwips);
+    const int colonX = std::max(Twips::toPixelsX(colonLeft), widestWord + gap);
+    const int valueX = std::max(Twips::toPixelsX(rows.front().valueLeft),
+                                colonX + colonMetrics.horizontalAdvance(QLatin1Char(':')) + gap);
     int number = 1;
     for (const Row& row : rows) {
         const QString suffix = QString::number(number++);
-        addLabel(this, QStringLiteral("caption") + suffix, QString::fromLatin1(row.caption), rowFont, row.captionLeft,
-                 row.captionTop);
-        addLabel(this, QStringLiteral("colon") + suffix, QStringLiteral(":"), colonFont, colonLeft, row.colonTop);
-        addLabel(this, QStringLiteral("value") + suffix, context.settings.text(row.value), rowFont, row.valueLeft,
-                 row.valueTop);
+        const QPoint captionAt = Twips::point(row.captionLeft, row.captionTop);
+        auto* caption = new RowCaption(QString::fromLatin1(row.caption), this);
+        caption->setObjectName(QStringLiteral("caption") + suffix);
+        caption->setFont(rowFont);
+        setTextColour(caption, darkBlue);
+        caption->adjustSize();
+        caption->move(captionAt);
+        const int baseline = captionAt.y() + rowMetrics.ascent();
+        addLabel(this, QStringLiteral("colon") + suffix, QStringLiteral(":"), colonFont, 0, 0)
+            ->move(colonX, baseline - colonMetrics.ascent());
+        addLabel(this, QStringLiteral("value") + suffix, context.settings.text(row.value), rowFont, 0, 0)
+            ->move(valueX, baseline - rowMetrics.ascent());
     }
 }
 

@@ -1,10 +1,12 @@
 #include "Application.h"
 
+#include "ClerkGuide.h"
 #include "Credentials.h"
 #include "DailyBackup.h"
 #include "DataError.h"
 #include "DataSource.h"
 #include "MessageService.h"
+#include "ScreenFit.h"
 #include "Settings.h"
 #include "WindowCatalog.h"
 #include "WindowRegistry.h"
@@ -35,7 +37,13 @@ QIcon Application::icon() {
 void Application::start() {
     // Every window shows the program's icon, in its title bar and when switching windows.
     QApplication::setWindowIcon(icon());
+    // No window or dialog leaves a small screen, Qt's own included.
+    ScreenFit::install(this);
     registerWindows(context_, *this);
+    if (!guideKey_) {
+        guideKey_ = new GuideKey(
+            [this] { context_.windows.openOrReport(QStringLiteral("frmpanduan"), context_.messages); }, this);
+    }
     // With login credentials configured the main menu opens only through the login window's OK.
     const bool login = Credentials::configured(context_.settings);
     context_.windows.open(login ? QStringLiteral("frmpassword") : QStringLiteral("frmutama"));

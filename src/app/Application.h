@@ -7,14 +7,15 @@
 #include <QObject>
 
 class DailyBackup;
+class GuideKey;
 class MessageService;
 class Settings;
 class WindowRegistry;
 
-// Start-up and the end of the program. At start only the first window is shown; then, between the
-// clerk's events, the day's copy of DIKLAT.mdb is made (DailyBackup). No record is read until a
-// window that owns a record source opens. While it runs, the window thread waits for a server
-// without freezing (ResponsiveWait).
+// Start-up and the end of the program. At start only the first window is shown; then, on a thread
+// of its own, the day's copy of DIKLAT.mdb is made (DailyBackup). No record is read until a window
+// that owns a record source opens. While it runs, the window thread waits for a server without
+// freezing (ResponsiveWait).
 class Application : public QObject {
     Q_OBJECT
 public:
@@ -40,5 +41,7 @@ private:
     WindowContext context_;
     ResponsiveWait serverWait_;
     DailyBackup* dailyBackup_ = nullptr;
+    // F1 in any window opens the clerk's guide, frmpanduan.
+    GuideKey* guideKey_ = nullptr;
     bool quitting_ = false;
 };

@@ -5,6 +5,7 @@
 #include "BandedReportComponent.h"
 #include "BrowseWindow.h"
 #include "BrowseWindowKind.h"
+#include "ClerkGuide.h"
 #include "DataSession.h"
 #include "LoginWindow.h"
 #include "MainMenu.h"
@@ -25,18 +26,24 @@ ReportComponentFactory reportComponents(WindowContext context) {
     return bandedReportComponents(context.settings, context.messages);
 }
 
-// "Ringkasan..." in frmgaya's grid menu: the summary report, with a component of that window's own.
-GridCommand summaryCommand(WindowContext context, const ReportComponentFactory& reports) {
+// The summary report to the preview, with a component of the window's own that runs it; a failure
+// is told and the window stays.
+std::function<void()> summaryReport(WindowContext context, const ReportComponentFactory& reports) {
     std::shared_ptr<ReportComponent> component = reports(QString::fromLatin1(ReportJobs::summaryFile));
+    return [component, &messages = context.messages] {
+        try {
+            ReportJobs::runSummaryReport(*component);
+        } catch (const ReportError& error) {
+            messages.reportError(error.text());
+        }
+    };
+}
+
+// "Ringkasan..." in frmgaya's grid menu.
+GridCommand summaryCommand(WindowContext context, const ReportComponentFactory& reports) {
     return {.name = QStringLiteral("mnuringkasan"),
             .caption = QStringLiteral("Ringkasan..."),
-            .run = [component, &messages = context.messages] {
-                try {
-                    ReportJobs::runSummaryReport(*component);
-                } catch (const ReportError& error) {
-                    messages.reportError(error.text());
-                }
-            }};
+            .run = summaryReport(context, reports)};
 }
 } // namespace
 
@@ -44,8 +51,8 @@ void registerWindows(WindowContext context, Application& application) {
     WindowRegistry& windows = context.windows;
     const ReportComponentFactory reports = reportComponents(context);
 
-    windows.add(QStringLiteral("frmutama"), [context, &application] {
-        auto* menu = new MainMenu(context);
+    windows.add(QStringLiteral("frmutama"), [context, &application, reports] {
+        auto* menu = new MainMenu(context, summaryReport(context, reports));
         QObject::connect(menu, &MainMenu::exitRequested, &application, &Application::quit);
         return menu;
     });
@@ -84,4 +91,7 @@ void registerWindows(WindowContext context, Application& application) {
         return login;
     });
     windows.add(QStringLiteral("frmabot"), [context] { return new AboutWindow(context); });
+
+    // The clerk's guide, which F1 opens in every window (see Application::start).
+    windows.add(QStringLiteral("frmpanduan"), [] { return new GuideWindow; });
 }

@@ -2,12 +2,15 @@
 #include "DataSession.h"
 #include "Localisation.h"
 #include "MessageService.h"
+#include "Platform.h"
 #include "Settings.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // A file size limit (ulimit -f) then fails a save or an export as a full disk does, with a message.
+    Platform::treatFileSizeLimitAsFullDisk();
     QApplication qapp(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("DIKLAT"));
     QApplication::setApplicationName(QStringLiteral("diklat"));

@@ -15,6 +15,9 @@ BoundGrid::BoundGrid(RecordSource& source, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     setAlternatingRowColors(false);
+    // Tab and Shift+Tab go on to the window's other controls, as from any box; the arrow keys, Home,
+    // End and the page keys move within the grid.
+    setTabKeyNavigation(false);
 
     // Every size is fixed and known without reading a cell, so a million rows open and scroll at once.
     const int rowHeight = fontMetrics().height() + 6;

@@ -13,6 +13,7 @@
 #include "PictureButton.h"
 #include "RecordSource.h"
 #include "RecordSourceTable.h"
+#include "ScrollingPart.h"
 #include "Settings.h"
 #include "SpreadsheetExport.h"
 #include "SpreadsheetSaving.h"
@@ -20,11 +21,11 @@
 #include "WindowRegistry.h"
 
 #include <QCloseEvent>
+#include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -112,7 +113,7 @@ QWidget* BrowseWindow::buildParticipantTabs() {
 
     auto* page = new QWidget(tabs_);
     page->setObjectName(QStringLiteral("tabNamaPeserta"));
-    auto* form = new QGridLayout(page);
+    auto* form = new QGridLayout;
     form->setContentsMargins(16, 10, 16, 10);
     form->setHorizontalSpacing(12);
     form->setVerticalSpacing(4);
@@ -134,7 +135,10 @@ QWidget* BrowseWindow::buildParticipantTabs() {
         ++line;
     }
     form->setColumnStretch(1, 1);
-    form->setRowStretch(line, 1);
+    // The boxes scroll where the screen is too small for them; the buttons stay in sight below.
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(new ScrollingPart(form, page));
     tabs_->addTab(page, QStringLiteral("Nama Peserta"));
 
     auto* browse = new QWidget(tabs_);
@@ -190,8 +194,9 @@ void BrowseWindow::buildActionButtons(QBoxLayout* layout) {
             [this] { carryOut([this] { search(); }); });
     connect(addAction(row, "cmdhapus", QStringLiteral("HAPUS"), Pictures::remove()), &QAbstractButton::clicked, this,
             [this] { carryOut([this] { deleteCurrent(); }); });
-    connect(addAction(row, "cmdtutup", QStringLiteral("TUTUP"), Pictures::close()), &QAbstractButton::clicked, this,
-            &BrowseWindow::closeWindow);
+    PictureButton* tutup = addAction(row, "cmdtutup", QStringLiteral("TUTUP"), Pictures::close());
+    connect(tutup, &QAbstractButton::clicked, this, &BrowseWindow::closeWindow);
+    closeOnEscape(tutup);
     row->addStretch(1);
     layout->addLayout(row);
 }
@@ -299,24 +304,24 @@ void BrowseWindow::deleteCurrent() {
         context_.messages.inform(noCurrentRecord);
         return;
     }
-    if (context_.messages.ask(kind_.confirmation, kind_.confirmationTitle))
+    if (context_.messages.askBeforeLosing(kind_.confirmation, kind_.confirmationTitle))
         source_->deleteCurrent();
 }
 
 void BrowseWindow::exportTable(bool excel) {
     // The table as this window holds it, which is what its grid shows: stored values, its own changes included.
     const RecordSourceTable table(*source_);
-    const QString tableName = QLatin1String(kind_.table->name);
+    const QString& content = kind_.exportName;
     SpreadsheetSaving::save(
         {.window = this,
          .settings = context_.settings,
          .messages = context_.messages,
          .format = excel ? SpreadsheetSaving::Format::Excel : SpreadsheetSaving::Format::Csv,
-         .dialogTitle = excel ? QStringLiteral("Ekspor %1 ke Excel").arg(tableName)
-                              : QStringLiteral("Ekspor %1 ke CSV").arg(tableName),
-         .proposedName = tableName,
-         .progressLabel = QStringLiteral("Mengekspor %1 data tabel %2 ...")
-                              .arg(QLocale(QLocale::Indonesian).toString(table.rowCount()), tableName)},
+         .dialogTitle = excel ? QStringLiteral("Ekspor %1 ke Excel").arg(content)
+                              : QStringLiteral("Ekspor %1 ke CSV").arg(content),
+         // The day of the export in the name, so that the files of several days stand side by side.
+         .proposedName = QStringLiteral("%1 %2").arg(content, QDate::currentDate().toString(Qt::ISODate)),
+         .progressLabel = QStringLiteral("Mengekspor %1 ...").arg(content)},
         [&table, excel](const QString& path, const auto& progress) {
             if (excel)
                 SpreadsheetExport::writeXlsx(path, {&table}, progress);

@@ -19,6 +19,7 @@ const BrowseWindowKind& participants() {
         .addDialog = QStringLiteral("frmbarudnp"),
         .editDialog = QStringLiteral("frmeditdnp"),
         .gridName = QStringLiteral("Tabel peserta"),
+        .exportName = QStringLiteral("Data Peserta"),
     };
     return member;
 }
@@ -42,6 +43,7 @@ const BrowseWindowKind& results() {
         .addDialog = QStringLiteral("frmaddspp"),
         .editDialog = QStringLiteral("frmeditspp"),
         .gridName = QStringLiteral("Tabel hasil pelatihan"),
+        .exportName = QStringLiteral("Data Hasil Pelatihan"),
     };
     return member;
 }
@@ -64,6 +66,7 @@ const BrowseWindowKind& materials() {
         .addDialog = QStringLiteral("frmadd"),
         .editDialog = QStringLiteral("frmedit"),
         .gridName = QStringLiteral("Tabel materi"),
+        .exportName = QStringLiteral("Data Materi"),
     };
     return member;
 }
@@ -86,6 +89,7 @@ const BrowseWindowKind& units() {
         .addDialog = QStringLiteral("frmaddunit"),
         .editDialog = QStringLiteral("frmeditunit"),
         .gridName = QStringLiteral("Tabel unit"),
+        .exportName = QStringLiteral("Data Unit"),
     };
     return member;
 }

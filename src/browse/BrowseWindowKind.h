@@ -28,7 +28,8 @@ struct BrowseWindowKind {
     QString confirmationTitle;
     QString addDialog;
     QString editDialog;
-    QString gridName; // what a screen reader calls the grid
+    QString gridName;   // what a screen reader calls the grid
+    QString exportName; // what an export of the table holds, for its dialog and file: "Data Peserta"
 };
 
 namespace BrowseWindowKinds {

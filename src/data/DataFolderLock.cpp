@@ -1,26 +1,26 @@
 #include "DataFolderLock.h"
 
+#include "Platform.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <utility>
 
 DataFolderLock::DataFolderLock(const QString& folder, Kind kind, int waitMs) {
-    fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = 0;
+    fd_ = Platform::openFolder(folder, error);
     if (fd_ < 0)
         return;
-    const int operation = (kind == Kind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (::flock(fd_, operation) == 0) {
+        const int result = Platform::tryLock(fd_, kind == Kind::Exclusive);
+        if (result == 0) {
             held_ = true;
             return;
         }
-        if (errno != EWOULDBLOCK)
+        if (result != EWOULDBLOCK)
             return;
         if (waited.elapsed() >= waitMs)
             break;
@@ -35,8 +35,6 @@ DataFolderLock::~DataFolderLock() {
 }
 
 void DataFolderLock::release() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    Platform::close(std::exchange(fd_, -1));
     held_ = false;
 }

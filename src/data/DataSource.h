@@ -35,6 +35,9 @@ struct DataSource {
     // Opens an older database as it is, without upgrading its layout: the source of a copy, a file
     // offered to restore. It is read with the fields it has.
     bool keepsSchema = false;
+    // Another connection to it has just checked its schema version: a second connection of the
+    // same window (its table's read) need not ask again.
+    bool schemaChecked = false;
 
     static DataSource sqliteFile(const QString& path);
     static DataSource server(const QString& uri);

@@ -2,6 +2,7 @@
 
 #include "PostgresConnection.h"
 #include "SqliteConnection.h"
+#include "SqliteFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +18,8 @@ const std::vector<Engine>& all() {
          .open = [](const DataSource& source) -> std::unique_ptr<Connection> {
              return std::make_unique<SqliteConnection>(source);
          },
-         .create = &SqliteConnection::createFile,
+         .create = [](const DataSource& source,
+                      const std::function<void(Connection&)>& fill) { SqliteFile::create(source, fill); },
          .check = [](const DataSource&) {},
          .describe =
              [](const QString& location) {

@@ -1,11 +1,12 @@
 #include "FileProblem.h"
 
+#include "Platform.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace FileProblem {
@@ -100,8 +101,7 @@ int folderError(const QString& folder) {
 }
 
 bool onReadOnlyDisk(const QString& folder) {
-    struct statvfs disk {};
-    return ::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0;
+    return Platform::onReadOnlyDisk(folder);
 }
 
 } // namespace FileProblem

@@ -4,6 +4,7 @@
 #include "FieldText.h"
 #include "FileProblem.h"
 #include "SqlBuilder.h"
+#include "SqliteFile.h"
 #include "TrainingDatabase.h"
 
 #include <QDateTime>
@@ -139,7 +140,8 @@ public:
             {
                 SqliteStatement exists(db_, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
                 exists.bindText(1, QByteArray(index.name));
-                SqliteStatement any(db_, view("SELECT 1 FROM " + SqlBuilder::quoted(index.table->name) + " LIMIT 1"));
+                SqliteStatement any(
+                    db_, ("SELECT 1 FROM " + SqlBuilder::quoted(index.table->name) + " LIMIT 1").toStdString());
                 unused = exists.step() && !any.step();
             }
             if (unused) {
@@ -154,39 +156,28 @@ public:
         insert_ = std::make_unique<SqliteStatement>(db_, view(SqlBuilder(sqliteDialect).insertAll(table)));
     }
     void append(const StoredRow& record) override {
+        // Bound straight from the row's bytes: a load is millions of values.
         for (int i = 0; i < table_->fieldCount(); ++i) {
-            const StoredValue value =
-                record.isNull(i)
-                    ? StoredValue{}
-                    : StoredValue::text(QByteArray(record.text(i).data(), qsizetype(record.text(i).size())));
-            bind(*insert_, i + 1, sqliteDialect.written(table_->fields[i].kind, value));
+            const std::string_view text = record.text(i);
+            if (record.isNull(i))
+                insert_->bindNull(i + 1);
+            else if (table_->fields[i].kind == FieldKind::Boolean)
+                insert_->bindInt(i + 1,
+                                 FieldText::parseStoredBoolean(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+            else
+                insert_->bindText(i + 1, text);
         }
         insert_->step();
         insert_->reset();
     }
     void commit() override {
         insert_.reset();
-        for (const Schema::IndexSchema* index : deferred_) {
+        for (const Schema::IndexSchema* index : deferred_)
             db_.exec(SqlBuilder(sqliteDialect).createIndex(*index).constData());
-        }
         transaction_.commit();
     }
 
 private:
-    static void bind(SqliteStatement& statement, int index, const SqlParameter& parameter) {
-        switch (parameter.kind) {
-        case SqlParameter::Kind::Text:
-            statement.bindText(index, parameter.text);
-            break;
-        case SqlParameter::Kind::Null:
-            statement.bindNull(index);
-            break;
-        case SqlParameter::Kind::Integer:
-            statement.bindInt(index, parameter.integer);
-            break;
-        }
-    }
-
     SqliteDatabase& db_;
     SqliteTransaction transaction_;
     std::vector<const Schema::IndexSchema*> deferred_;
@@ -269,37 +260,6 @@ std::unique_ptr<DataFolderLock> markInUse(const DataSource& source) {
 SqliteConnection::SqliteConnection(const DataSource& source)
     : Connection(source), inUse_(markInUse(source)), db_(openFile(source)) {}
 
-void SqliteConnection::createFile(const DataSource& source, const std::function<void(Connection&)>& fill) {
-    const QString& path = source.location;
-    if (QFileInfo::exists(path)) {
-        throw DataError(DataError::Kind::Other,
-                        QStringLiteral("Berkas %1 sudah ada; berkas itu tidak diubah.").arg(shown(path)));
-    }
-    // Build the file beside its final name and move it into place, so no half-made database is ever left.
-    const QString temporary = path + QStringLiteral(".baru");
-    auto removeTemporary = [&temporary] {
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(temporary + QLatin1String(suffix));
-    };
-    removeTemporary();
-    try {
-        { const SqliteDatabase empty(temporary, SqliteDatabase::Mode::Create); }
-        DataSource made = source;
-        made.location = temporary;
-        SqliteConnection connection(made);
-        connection.createTables();
-        if (fill)
-            fill(connection);
-    } catch (...) {
-        removeTemporary();
-        throw;
-    }
-    if (!QFile::rename(temporary, path)) {
-        removeTemporary();
-        throw DataError(DataError::Kind::Other, QStringLiteral("Berkas %1 tidak dapat dibuat.").arg(shown(path)));
-    }
-}
-
 const SqlDialect& SqliteConnection::dialect() const {
     return sqliteDialect;
 }
@@ -353,7 +313,7 @@ QString SqliteConnection::backUp(int version) {
     const QString folder = BackupFolder::of(QFileInfo(path).absolutePath());
     BackupFolder::make(folder);
     QString copy = folder + BackupFolder::beforeUpgradeName(version, QDateTime::currentDateTime());
-    SqliteBackup::copy(path, copy, source().lockTimeoutMs);
+    SqliteFile::backUp(path, copy);
     return copy;
 }
 

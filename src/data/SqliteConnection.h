@@ -13,8 +13,6 @@ public:
     // Opens an existing DIKLAT.mdb; a missing folder or file, an old Access file or another kind of
     // file is each told apart.
     explicit SqliteConnection(const DataSource& source);
-    // A new file with the four tables, made beside its name and moved into place whole.
-    static void createFile(const DataSource& source, const std::function<void(Connection&)>& fill = {});
 
     using Connection::count;
 

@@ -1,17 +1,14 @@
 #include "SqliteDatabase.h"
 
-#include "FileMoves.h"
 #include "FileProblem.h"
+#include "Platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -122,6 +119,10 @@ void SqliteDatabase::fail(int rc, const QString& action) const {
             DataError::Kind::Other,
             QStringLiteral("Berkas basis data %1 rusak (%2). Pulihkan berkas itu dari cadangan.").arg(file, detail));
     case SQLITE_IOERR:
+        // SQLite keeps no reason for a write refused at the file size limit (ulimit -f): it is a full disk.
+        if (sqlite3_system_errno(db_) == 0 && Platform::fileSizeLimited())
+            fail(SQLITE_FULL, action);
+        [[fallthrough]];
     case SQLITE_CANTOPEN:
         // The system's own reason says more than SQLite's ("disk I/O error", "unable to open").
         if (const int error = sqlite3_system_errno(db_); error != 0) {
@@ -244,181 +245,12 @@ void SqliteTransaction::commit() {
     open_ = false;
 }
 
-QStringList SqliteDatabase::integrityProblems() {
-    SqliteStatement check(*this, "PRAGMA integrity_check(20)");
+QStringList SqliteDatabase::integrityProblems(bool quick) {
+    SqliteStatement check(*this, quick ? "PRAGMA quick_check(20)" : "PRAGMA integrity_check(20)");
     QStringList found;
     while (check.step())
         found << check.qtext(0);
     if (found == QStringList{QStringLiteral("ok")})
         return {};
     return found;
-}
-
-namespace {
-// Makes the new file itself, so a folder that refuses it is told by the system's own reason.
-SqliteDatabase newCopyFile(const QString& path, int busyTimeoutMs) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int error = errno;
-        throw DataError(
-            error == EROFS || error == EACCES || error == EPERM ? DataError::Kind::ReadOnly
-            : error == ENOSPC || error == EDQUOT                ? DataError::Kind::DiskFull
-                                                                : DataError::Kind::Other,
-            QStringLiteral("Salinan basis data tidak dapat dibuat di folder %1 %2")
-                .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), FileProblem::explained(error)));
-    }
-    ::close(fd);
-    try {
-        return SqliteDatabase(path, SqliteDatabase::Mode::ReadWrite, busyTimeoutMs);
-    } catch (...) {
-        QFile::remove(path);
-        throw;
-    }
-}
-
-// The copy only reads, but a journal that a program killed in the middle of a save left beside
-// the file must be undone first, which takes a connection that may write; a file this user may
-// not write is read as it is.
-SqliteDatabase openSource(const QString& path, int busyTimeoutMs) {
-    if (!QFileInfo(path).isWritable())
-        return SqliteDatabase(path, SqliteDatabase::Mode::ReadOnly, busyTimeoutMs);
-    return SqliteDatabase(path, SqliteDatabase::Mode::ReadWrite, busyTimeoutMs);
-}
-
-// The new name is on the disk, not only in its cache.
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-} // namespace
-
-SqliteBackup::SqliteBackup(const QString& source, const QString& target, int busyTimeoutMs)
-    : target_(target), temporary_(target + QLatin1String(partSuffix) + QString::number(::getpid())),
-      busyTimeoutMs_(busyTimeoutMs), source_(openSource(source, busyTimeoutMs)),
-      copy_(newCopyFile(temporary_, busyTimeoutMs)) {
-    if (QFileInfo::exists(target_)) {
-        removeTemporary();
-        throw DataError(DataError::Kind::Other,
-                        QStringLiteral("Berkas %1 sudah ada; berkas itu tidak ditimpa.").arg(fileName(target_)));
-    }
-    // The copy is made durable once, by finish(), instead of by SQLite at its last step: that one
-    // wait for the whole file would hold the caller (the main menu, for the daily copy).
-    copy_.exec("PRAGMA synchronous = OFF");
-    file_ = ::open(QFile::encodeName(temporary_).constData(), O_WRONLY | O_CLOEXEC);
-    backup_ = sqlite3_backup_init(copy_.db_, "main", source_.db_, "main");
-    if (!backup_) {
-        const int rc = sqlite3_errcode(copy_.db_);
-        removeTemporary();
-        copy_.fail(rc, QStringLiteral("memulai salinan"));
-    }
-}
-
-SqliteBackup::~SqliteBackup() {
-    if (backup_)
-        sqlite3_backup_finish(std::exchange(backup_, nullptr));
-    if (!finished_)
-        removeTemporary();
-}
-
-void SqliteBackup::removeTemporary() {
-    if (backup_) {
-        sqlite3_backup_finish(backup_);
-        backup_ = nullptr;
-    }
-    if (copy_.db_) {
-        sqlite3_close_v2(copy_.db_);
-        copy_.db_ = nullptr;
-    }
-    if (file_ >= 0)
-        ::close(std::exchange(file_, -1));
-    for (const char* suffix : {"", "-journal"})
-        QFile::remove(temporary_ + QLatin1String(suffix));
-}
-
-SqliteBackup::Progress SqliteBackup::step(int pages) {
-    const int rc = sqlite3_backup_step(backup_, pages);
-    const int left = sqlite3_backup_remaining(backup_);
-    if (lastRemaining_ >= 0 && left > lastRemaining_)
-        ++restarts_;
-    lastRemaining_ = left;
-    switch (rc) {
-    case SQLITE_OK:
-        // The pages written so far go to the disk meanwhile, so finish() has little left to wait for.
-        if (file_ >= 0)
-            ::sync_file_range(file_, 0, 0, SYNC_FILE_RANGE_WRITE);
-        return Progress::More;
-    case SQLITE_DONE:
-        return Progress::Done;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return Progress::Busy;
-    default:
-        break;
-    }
-    const QString action = QStringLiteral("membuat salinan");
-    switch (rc & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        source_.fail(rc, action);
-    default:
-        copy_.fail(rc, action);
-    }
-}
-
-int SqliteBackup::pageCount() const {
-    return sqlite3_backup_pagecount(backup_);
-}
-
-void SqliteBackup::finish() {
-    const int rc = sqlite3_backup_finish(backup_);
-    backup_ = nullptr;
-    if (rc != SQLITE_OK) {
-        copy_.fail(rc, QStringLiteral("menyelesaikan salinan"));
-    }
-    sqlite3_close_v2(copy_.db_);
-    copy_.db_ = nullptr;
-    if (file_ >= 0 && ::fdatasync(file_) != 0) {
-        const int error = errno;
-        throw DataError(error == ENOSPC || error == EDQUOT ? DataError::Kind::DiskFull : DataError::Kind::Other,
-                        QStringLiteral("Salinan %1 tidak dapat ditulis ke disk %2")
-                            .arg(fileName(target_), FileProblem::explained(error)));
-    }
-    if (!FileMoves::renameWithoutReplacing(temporary_, target_)) {
-        throw DataError(DataError::Kind::Other,
-                        QStringLiteral("Salinan tidak dapat diberi nama %1 (berkas dengan nama itu sudah ada, atau "
-                                       "folder itu menolak).")
-                            .arg(fileName(target_)));
-    }
-    finished_ = true;
-    ::close(std::exchange(file_, -1));
-    syncFolder(QFileInfo(target_).absolutePath());
-}
-
-void SqliteBackup::copy(const QString& source, const QString& target, int busyTimeoutMs) {
-    SqliteBackup backup(source, target, busyTimeoutMs);
-    // 1,024 pages (4 MiB at SQLite's usual page size) a step: the file is held only that long at a time.
-    constexpr int pagesPerStep = 1024;
-    constexpr int restartsBeforeWholeStep = 3;
-    QElapsedTimer busy;
-    for (;;) {
-        const int pages = backup.restarts() < restartsBeforeWholeStep ? pagesPerStep : -1;
-        const Progress progress = backup.step(pages);
-        if (progress == Progress::Done)
-            break;
-        if (progress == Progress::Busy) {
-            if (!busy.isValid())
-                busy.start();
-            else if (busy.hasExpired(busyTimeoutMs))
-                backup.source_.fail(SQLITE_BUSY, QStringLiteral("membuat salinan"));
-            sqlite3_sleep(10);
-            continue;
-        }
-        busy.invalidate();
-        // Room for a writer between two steps.
-        sqlite3_sleep(1);
-    }
-    backup.finish();
 }

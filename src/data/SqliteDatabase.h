@@ -32,8 +32,9 @@ public:
 
     void exec(const char* sql);
     int changes() const;
-    // PRAGMA integrity_check: empty when the file is sound, else SQLite's findings (at most 20).
-    QStringList integrityProblems();
+    // PRAGMA integrity_check (or, `quick`, quick_check: without comparing the indexes with their
+    // tables): empty when the file is sound, else SQLite's findings (at most 20).
+    QStringList integrityProblems(bool quick = false);
 
     // A deterministic SQL function of one argument, for the engine's own conditions.
     using ScalarFunction = void (*)(sqlite3_context* context, int count, sqlite3_value** values);
@@ -96,54 +97,4 @@ public:
 private:
     SqliteDatabase& db_;
     bool open_ = true;
-};
-
-struct sqlite3_backup;
-
-// A consistent copy of a database file into a new file, made with SQLite's online backup while
-// other programs go on reading and writing the original. The copy grows under a temporary name
-// beside the target and takes the target's name only when it is complete, never over another file;
-// a copy that does not finish leaves nothing behind.
-class SqliteBackup {
-public:
-    enum class Progress { More, Busy, Done };
-
-    // Opens `source` (undoing a save a killed program left half done) and makes the temporary file.
-    // Throws DataError.
-    SqliteBackup(const QString& source, const QString& target, int busyTimeoutMs = 5000);
-    ~SqliteBackup();
-    SqliteBackup(const SqliteBackup&) = delete;
-    SqliteBackup& operator=(const SqliteBackup&) = delete;
-
-    // Copies up to `pages` more pages (-1: all that are left). Busy: another program holds the
-    // file for a moment; step again later. A write to the source from another connection makes the
-    // copy start over at its next step, so what is copied is always one moment of the file.
-    // Throws DataError.
-    Progress step(int pages);
-    int pageCount() const;
-    // How often a write to the source made the copy start over.
-    int restarts() const { return restarts_; }
-    // The complete copy takes its name. Throws DataError (also when a file of that name appeared).
-    void finish();
-
-    // The whole copy at once: steps that leave writers room between them, and, should writers keep
-    // starting it over, the rest in one step. Throws DataError.
-    static void copy(const QString& source, const QString& target, int busyTimeoutMs = 5000);
-
-    // The temporary files' names: the target's, then this suffix and a number of the process.
-    static constexpr const char* partSuffix = ".sebagian-";
-
-private:
-    void removeTemporary();
-
-    QString target_;
-    QString temporary_;
-    int busyTimeoutMs_;
-    SqliteDatabase source_;
-    SqliteDatabase copy_;
-    sqlite3_backup* backup_ = nullptr;
-    int file_ = -1; // the temporary file, to sync it
-    int lastRemaining_ = -1;
-    int restarts_ = 0;
-    bool finished_ = false;
 };

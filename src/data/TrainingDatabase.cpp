@@ -1,13 +1,23 @@
 #include "TrainingDatabase.h"
 
+#include "Platform.h"
+
 #include <QFile>
 
 namespace TrainingDatabase {
 
 FileFormat detectFormat(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    switch (Platform::kindOf(path)) {
+    case Platform::Kind::Missing:
         return FileFormat::Missing;
+    case Platform::Kind::File:
+        break;
+    case Platform::Kind::Folder:
+    case Platform::Kind::Other:
+        // A FIFO or a device is never opened: the first read would wait without end.
+        return FileFormat::Other;
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return FileFormat::Other;
     const QByteArray head = file.read(32);

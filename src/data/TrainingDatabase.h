@@ -7,7 +7,7 @@ namespace TrainingDatabase {
 
 enum class FileFormat { Missing, Sqlite, Jet, Other };
 
-// Looks at the file's first bytes only.
+// Looks at the file's first bytes only; anything but a regular file (a FIFO, a device) is Other, unopened.
 FileFormat detectFormat(const QString& path);
 
 } // namespace TrainingDatabase

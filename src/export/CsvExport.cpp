@@ -88,8 +88,10 @@ void appendCell(std::string& out, ExportKind kind, std::string_view stored, std:
     case ExportKind::Integer:
         return appendField(out, stored);
     case ExportKind::Percent: {
-        const double share = QByteArray(stored.data(), qsizetype(stored.size())).toDouble();
-        out += QLocale(QLocale::Indonesian).toString(share * 100, 'f', 1).toStdString();
+        const std::optional<double> share = ExportCells::parseCNumber(stored);
+        if (!share)
+            return appendText(out, stored, scratch);
+        out += QLocale(QLocale::Indonesian).toString(*share * 100, 'f', 1).toStdString();
         out += '%';
         return;
     }

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 #include <QTime>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -82,6 +84,17 @@ bool parseStoredBoolean(std::string_view stored) {
     if (stored == "0" || stored.empty())
         return false;
     return FieldText::parseStoredBoolean(QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size())));
+}
+
+std::optional<double> parseCNumber(std::string_view stored) {
+    // std::from_chars never looks at the C library's locale, where strtod reads "0.875" as 0 on an
+    // Indonesian desktop (its decimal sign is the comma).
+    double value = 0;
+    const char* end = stored.data() + stored.size();
+    const auto [stop, failure] = std::from_chars(stored.data(), end, value);
+    if (failure != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 std::string_view validUtf8(std::string_view bytes, std::string& scratch) {

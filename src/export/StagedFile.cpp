@@ -1,19 +1,14 @@
 #include "StagedFile.h"
 
 #include "ExportError.h"
+#include "FileProblem.h"
+#include "Platform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 QString shown(const QString& path) {
@@ -37,52 +32,66 @@ QString reason(int error, const QString& folder) {
     case ENOTDIR:
         return QStringLiteral("folder %1 tidak ada").arg(folder);
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        return FileProblem::cause(error);
     }
 }
 
-// Creates an empty file that did not exist, with the usual permissions (0666 less the umask), so the
-// exported file can be read by whoever may read the folder. Returns 0 or the error number.
-int createNew(const QString& path) {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return 0;
-#else
-    QFile file(path);
-    if (file.exists())
-        return EEXIST;
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ? 0 : EACCES;
-#endif
+// Where the export really writes: a link is followed to the file it names (its folder gets the
+// temporary file, so the rename replaces that file and leaves the link as it is).
+QString resolved(const QString& target, int& error) {
+    QString path = target;
+    for (int hops = 0; QFileInfo(path).isSymLink(); ++hops) {
+        if (hops == 40) {
+            error = ELOOP;
+            return target;
+        }
+        path = QFileInfo(path).symLinkTarget();
+    }
+    error = 0;
+    return path;
 }
 
-bool syncToDisk(const QString& path) {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-#else
-    Q_UNUSED(path);
-    return true;
-#endif
+// Only a regular file (or nothing) is ever replaced; a device, a FIFO or a folder is refused.
+QString notAFile(const QString& path) {
+    switch (Platform::kindOf(path)) {
+    case Platform::Kind::Missing:
+    case Platform::Kind::File:
+        return {};
+    case Platform::Kind::Folder:
+        return QStringLiteral("di tempat itu ada sebuah folder");
+    case Platform::Kind::Other:
+        break;
+    }
+    return QStringLiteral("di tempat itu ada perangkat, pipa (FIFO) atau soket, bukan berkas biasa; hanya berkas biasa "
+                          "yang ditulis. Pilih nama berkas lain");
 }
 } // namespace
 
 StagedFile::StagedFile(const QString& target) : target_(QFileInfo(target).absoluteFilePath()) {
-    const QFileInfo info(target_);
-    // Hidden, beside the target: the rename then stays within one file system and cannot half-happen.
+    int error = 0;
+    written_ = resolved(target_, error);
+    if (error != 0)
+        throw ExportError(failure(error));
+    if (const QString refused = notAFile(written_); !refused.isEmpty())
+        throw ExportError(failure(refused));
+    const QFileInfo info(written_);
+    // What exports killed midway left beside this file, unless an export still running holds it.
+    const QString pattern = QStringLiteral(".%1.*.tmp").arg(info.fileName());
+    for (const QString& left : info.dir().entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = info.dir().filePath(left);
+        if (!Platform::lockedByAnother(path))
+            QFile::remove(path);
+    }
+    // Hidden, beside the file: the rename then stays within one file system and cannot half-happen.
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString candidate =
             info.dir().filePath(QStringLiteral(".%1.%2.tmp")
                                     .arg(info.fileName())
                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        const int error = createNew(candidate);
-        if (error == 0) {
+        fd_ = Platform::createNew(candidate, error);
+        if (fd_ >= 0) {
+            // Held while the export runs, so another export does not take it for a left-over.
+            Platform::tryLock(fd_, true);
             temporary_ = candidate;
             return;
         }
@@ -95,6 +104,7 @@ StagedFile::StagedFile(const QString& target) : target_(QFileInfo(target).absolu
 StagedFile::~StagedFile() {
     if (!committed_ && !temporary_.isEmpty())
         QFile::remove(temporary_);
+    Platform::close(fd_);
 }
 
 QString StagedFile::failure(int error) const {
@@ -107,22 +117,15 @@ QString StagedFile::failure(const QString& cause) const {
 }
 
 void StagedFile::commit() {
-    errno = 0;
-    if (!syncToDisk(temporary_))
-        throw ExportError(failure(errno ? errno : EIO));
-    std::error_code error;
+    if (const int error = Platform::syncData(fd_); error != 0)
+        throw ExportError(failure(error));
+    // Another program may have put something else there meanwhile.
+    if (const QString refused = notAFile(written_); !refused.isEmpty())
+        throw ExportError(failure(refused));
     // Replaces an older file of the same name in one step, as QSaveFile does.
-    std::filesystem::rename(QFile::encodeName(temporary_).toStdString(), QFile::encodeName(target_).toStdString(),
-                            error);
-    if (error)
-        throw ExportError(failure(error.value()));
+    if (const int error = Platform::renameReplacing(temporary_, written_); error != 0)
+        throw ExportError(failure(error));
     committed_ = true;
-#ifdef Q_OS_UNIX
     // The rename itself reaches the disk with the folder's entry.
-    const int folder = ::open(QFile::encodeName(QFileInfo(target_).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-#endif
+    Platform::syncFolder(QFileInfo(written_).absolutePath());
 }

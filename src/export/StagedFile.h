@@ -4,10 +4,14 @@
 
 // The file an export writes, built under a temporary name in the target's own folder and moved over
 // the target only once it is complete and on the disk. A failed or cancelled export leaves neither
-// a half-written file nor the temporary one, and an older file of that name stays as it was.
+// a half-written file nor the temporary one, and an older file of that name stays as it was. Only a
+// regular file is ever replaced: a link is followed to the file it names, and a device, a FIFO or a
+// folder at the target is refused. What an export that was killed left beside the file (its hidden
+// temporary file, which no running export holds) goes when the next export to that file starts.
 class StagedFile {
 public:
-    // Makes the temporary file. Throws ExportError (no such folder, no right to write there, disk full).
+    // Makes the temporary file. Throws ExportError (no such folder, no right to write there, disk full,
+    // something other than a file at the target).
     explicit StagedFile(const QString& target);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
@@ -24,6 +28,8 @@ public:
 
 private:
     QString target_;
+    QString written_; // the target, or the file its link names
     QString temporary_;
+    int fd_ = -1; // the temporary file, held while the export runs
     bool committed_ = false;
 };

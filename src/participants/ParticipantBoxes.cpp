@@ -2,6 +2,7 @@
 
 #include "EntryControls.h"
 #include "PictureButton.h"
+#include "ScrollingPart.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -47,8 +48,8 @@ ParticipantBoxes ParticipantBoxes::build(QWidget* window, Dialog dialog) {
     }
     boxes.save_ = new PictureButton(QStringLiteral("cmdsimpan"), QStringLiteral("SIMPAN"), Pictures::save(), window);
     boxes.close_ = new PictureButton(QStringLiteral("cmdtutup"), QStringLiteral("TUTUP"), Pictures::close(), window);
-    outer->addLayout(grid);
-    outer->addStretch(1);
+    // The column scrolls where the screen is too small for it; the buttons stay in sight below it.
+    outer->addWidget(new ScrollingPart(grid, window), 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(boxes.save_);

@@ -43,10 +43,16 @@ void SystemReportOutput::print(const ReportDocument& document, int copies) {
                               .arg(document.title()));
     }
     QPrinter printer(info, QPrinter::HighResolution);
-    LongWork work(nullptr,
-                  QStringLiteral("Mencetak laporan \"%1\" ke printer %2...").arg(document.title(), info.printerName()),
-                  false);
-    ReportPrinting::print(document, printer, copies, work.callback());
+    {
+        LongWork work(
+            nullptr,
+            QStringLiteral("Mencetak laporan \"%1\" ke printer %2...").arg(document.title(), info.printerName()),
+            false);
+        work.countIn(QStringLiteral("halaman"));
+        ReportPrinting::print(document, printer, copies, work.callback());
+    }
+    // The window that sent it (CETAK's) says where it went.
+    messages_.notify(ReportPrinting::sentNotice(document, printer, copies));
 }
 
 BandedReportComponent::BandedReportComponent(QString reportFile, const Settings& settings, MessageService& messages,
@@ -72,6 +78,7 @@ void BandedReportComponent::printReport() {
         std::shared_ptr<const ReportDocument> document;
         {
             LongWork work(nullptr, QStringLiteral("Menyiapkan laporan..."), false);
+            work.countIn(QStringLiteral("data"));
             document = std::make_shared<const ReportDocument>(
                 buildReport(reportFile_, formula_, DataSource::fromSettings(settings_), QDateTime::currentDateTime(),
                             work.callback()));

@@ -1,6 +1,7 @@
 #include "ReportPreview.h"
 
 #include "EngineError.h"
+#include "Localisation.h"
 #include "LongWork.h"
 #include "MessageService.h"
 #include "PagePainter.h"
@@ -11,6 +12,8 @@
 #include "Settings.h"
 #include "SpreadsheetExport.h"
 #include "SpreadsheetSaving.h"
+#include "WindowRegistry.h"
+#include "WrappingRow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -62,7 +65,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     pageLabel_->setObjectName(QStringLiteral("lblhalaman"));
     pageLabel_->setAlignment(Qt::AlignCenter);
     pageLabel_->setMinimumWidth(
-        pageLabel_->fontMetrics().horizontalAdvance(QStringLiteral("Halaman %1 dari %1").arg(document_->pageCount())) +
+        pageLabel_->fontMetrics().horizontalAdvance(
+            QStringLiteral("Halaman %1 dari %1").arg(Localisation::count(document_->pageCount()))) +
         16);
     zoomBox_ = new QComboBox(this);
     zoomBox_->setObjectName(QStringLiteral("cbozoom"));
@@ -75,21 +79,25 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, Mes
     auto* pdf = button(QStringLiteral("cmdpdf"), QStringLiteral("Simpan &PDF..."), this);
     auto* excel = button(QStringLiteral("cmdexcel"), QStringLiteral("Simpan &Excel..."), this);
     auto* close = button(QStringLiteral("cmdtutup"), QStringLiteral("&Tutup"), this);
-    auto* count = new QLabel(QStringLiteral("%1 data").arg(document_->recordCount()), this);
+    auto* count = new QLabel(QStringLiteral("%1 data").arg(Localisation::count(document_->recordCount())), this);
     count->setObjectName(QStringLiteral("lbljumlah"));
 
-    auto* bar = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{first_, previous_, pageLabel_, next_, last_})
-        bar->addWidget(w);
-    bar->addSpacing(16);
-    bar->addWidget(zoomBox_);
-    bar->addSpacing(16);
-    bar->addWidget(count);
-    bar->addStretch(1);
-    bar->addWidget(print);
-    bar->addWidget(pdf);
-    bar->addWidget(excel);
-    bar->addWidget(close);
+    // Three groups that go on in a second line on a narrow screen, the buttons always in sight.
+    const auto group = [this](std::initializer_list<QWidget*> widgets, int spacing = -1) {
+        auto* box = new QWidget(this);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        if (spacing >= 0)
+            row->setSpacing(spacing);
+        for (QWidget* w : widgets)
+            row->addWidget(w);
+        return box;
+    };
+    auto* bar = new WrappingRow;
+    bar->setSpacing(16);
+    bar->addWidget(group({first_, previous_, pageLabel_, next_, last_}));
+    bar->addWidget(group({zoomBox_, count}, 16));
+    bar->addWidget(group({print, pdf, excel, close}));
 
     pageView_ = new QLabel;
     pageView_->setObjectName(QStringLiteral("halaman"));
@@ -149,7 +157,8 @@ void ReportPreview::showPage(int index) {
     }
     page_ = page;
     pageView_->adjustSize();
-    pageLabel_->setText(QStringLiteral("Halaman %1 dari %2").arg(page_ + 1).arg(document_->pageCount()));
+    pageLabel_->setText(QStringLiteral("Halaman %1 dari %2")
+                            .arg(Localisation::count(page_ + 1), Localisation::count(document_->pageCount())));
     updateButtons();
 }
 
@@ -193,39 +202,51 @@ void ReportPreview::keyPressEvent(QKeyEvent* event) {
 
 void ReportPreview::printDocument() {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Cetak %1").arg(document_->title()));
+    const std::unique_ptr<QPrintDialog> dialog = ReportPrinting::printDialog(*document_, printer, this);
+    dialog->setWindowTitle(QStringLiteral("Cetak %1").arg(document_->title()));
     // The whole report is printed; a choice of pages would be silently ignored.
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted)
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+    WindowRegistry::fitOnScreen(dialog.get());
+    if (dialog->exec() != QDialog::Accepted)
         return;
     try {
         LongWork work(this, QStringLiteral("Mencetak laporan \"%1\"...").arg(document_->title()), false);
+        work.countIn(QStringLiteral("halaman"));
         // The dialog's copies are already the printer's copy count; the pages are painted once.
         ReportPrinting::print(*document_, printer, printer.copyCount(), work.callback());
     } catch (const ReportError& error) {
         messages_.reportError(error.text());
+        return;
     }
+    messages_.notify(ReportPrinting::sentNotice(*document_, printer, printer.copyCount()), this);
 }
 
 void ReportPreview::savePdf() {
-    const QString path =
-        messages_.saveFileName({QStringLiteral("Simpan laporan sebagai PDF"),
-                                QDir(settings_.saveFolder()).filePath(document_->title() + QStringLiteral(".pdf")),
+    const QString chosen =
+        messages_.saveFileName({QStringLiteral("Simpan %1 sebagai PDF").arg(document_->title()),
+                                QDir(settings_.saveFolder()).filePath(proposedName() + QStringLiteral(".pdf")),
                                 QStringLiteral("Berkas PDF (*.pdf)")});
-    if (path.isEmpty())
+    if (chosen.isEmpty())
         return;
-    settings_.rememberSaveFolder(path);
+    settings_.rememberSaveFolder(chosen);
+    const QString path =
+        chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".pdf");
     try {
         LongWork work(this, QStringLiteral("Menyimpan laporan \"%1\" ke PDF...").arg(document_->title()));
+        work.countIn(QStringLiteral("halaman"));
         // Batal leaves no half-written file, and an older file of that name as it was.
-        PagePainter::writePdf(*document_,
-                              path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path
-                                                                                        : path + QStringLiteral(".pdf"),
-                              work.callback());
+        if (!PagePainter::writePdf(*document_, path, work.callback()))
+            return;
     } catch (const EngineError& error) {
         messages_.reportError(error.text());
+        return;
     }
+    messages_.notify(QStringLiteral("Disimpan ke %1").arg(QDir::toNativeSeparators(path)), this);
+}
+
+QString ReportPreview::proposedName() const {
+    // The report and the day it was printed, so that the files of several days stand side by side.
+    return QStringLiteral("%1 %2").arg(document_->title(), document_->printedAt().date().toString(Qt::ISODate));
 }
 
 void ReportPreview::saveExcel() {
@@ -244,8 +265,8 @@ void ReportPreview::saveExcel() {
          .settings = settings_,
          .messages = messages_,
          .format = SpreadsheetSaving::Format::Excel,
-         .dialogTitle = QStringLiteral("Simpan laporan sebagai Excel"),
-         .proposedName = document_->title(),
+         .dialogTitle = QStringLiteral("Simpan %1 sebagai Excel").arg(document_->title()),
+         .proposedName = proposedName(),
          .progressLabel = {}},
         [&sheets](const QString& path, const auto& progress) { SpreadsheetExport::writeXlsx(path, sheets, progress); });
 }

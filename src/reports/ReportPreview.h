@@ -32,6 +32,8 @@ private:
     void printDocument();
     void savePdf();
     void saveExcel();
+    // The name the save dialogs propose, without its extension.
+    QString proposedName() const;
     void zoomChanged();
     void updateButtons();
 

@@ -7,18 +7,33 @@
 
 class QLineEdit;
 
-// The date picker of the entry dialogs: a calendar popup, dates shown as dd/MM/yyyy, and Tab leaves
-// it at once, as it leaves any other box, rather than walking through day, month and year first
-// (the arrow keys still move between them). It takes every date from 1 January 100 to
-// 31 December 9999, as an Access date field does; QDateEdit alone snaps any date before
-// 14 September 1752 to that day without a word.
+// The date picker of the entry dialogs: a calendar popup, dates shown as dd/MM/yyyy, typed as
+// people write them. "17/08/1945", "17-08-1945", "17.08.1945", "17 08 1945" and "17081945" all give
+// 17 August 1945: a separator ("/", "-", "." or a blank) steps from the day to the month and from the
+// month to the year, unless the section before it was already full and the box stepped on by itself;
+// it never takes the focus out of the box. Tab leaves at once, as it leaves any other box, rather
+// than walking through day, month and year first (the arrow keys still move between them). F4 and
+// Alt+Down open the calendar. Outside the box no part of the date stays marked. It takes every date
+// from 1 January 100 to 31 December 9999, as an Access date field does; QDateEdit alone snaps any
+// date before 14 September 1752 to that day without a word.
 class DatePicker : public QDateEdit {
     Q_OBJECT
 public:
     DatePicker(const QString& objectName, const QDate& designDate, QWidget* parent = nullptr);
 
+    // Opens the calendar under the box, as a click on its arrow does.
+    void openCalendar();
+
 protected:
     bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void stepToNextSection();
+
+    // The box stepped on to the next section by itself after the last key filled a section.
+    bool steppedOnItsOwn_ = false;
 };
 
 // The number of characters of `text` as the clerk sees them: grapheme clusters, so an emoji, a

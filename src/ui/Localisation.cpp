@@ -19,4 +19,8 @@ bool install(QApplication& application) {
     return QApplication::installTranslator(translator);
 }
 
+QString count(qint64 number) {
+    return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(number);
+}
+
 } // namespace Localisation

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <QtGlobal>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -34,8 +35,11 @@ public:
     LongWork(const LongWork&) = delete;
     LongWork& operator=(const LongWork&) = delete;
 
+    // What the steps are, as the dialog counts them: "data" (records) or "halaman" (pages). It then
+    // says "481.000 dari 1.000.000 data"; without one it shows the bare figures.
+    void countIn(QString unit) { unit_ = std::move(unit); }
     // `done` of `total` steps (total 0 while unknown). False once the clerk pressed Batal.
-    bool progress(int done, int total);
+    bool progress(qint64 done, qint64 total);
     // The same, as the callback the report engine takes.
     std::function<bool(int, int)> callback() {
         return [this](int done, int total) { return progress(done, total); };
@@ -50,6 +54,7 @@ private:
     WaitCursor cursor_;
     QPointer<QWidget> window_;
     QString label_;
+    QString unit_;
     bool cancellable_;
     std::chrono::milliseconds showAfter_;
     QElapsedTimer started_;

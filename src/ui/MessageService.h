@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // Every modal box of the program goes through this service: the real one shows Qt boxes, the
 // scripted one in the tests records what was asked and gives scripted answers.
 enum class MessageIcon { None, Information, Warning, Critical };
@@ -25,6 +27,8 @@ struct Message {
     MessageButtons buttons = MessageButtons::Ok;
     // More to read or copy, behind the box's "Tampilkan Rincian..." button; empty for none.
     QString detail = {};
+    // The button Enter presses in a Yes/No box.
+    MessageAnswer defaultAnswer = MessageAnswer::Yes;
 };
 
 class MessageService {
@@ -37,6 +41,13 @@ public:
     // A save dialog; the chosen file's full path, or the empty text when the user cancels. An
     // existing file is replaced only after the user has agreed to it in the dialog.
     virtual QString saveFileName(const SaveQuestion& question) = 0;
+    // A short word on `window` (the active window when none is given) after work that leaves it
+    // looking as before, where a box that must be closed would be too much: "Disimpan ke ...". A
+    // service without a screen says nothing.
+    virtual void notify(const QString& text, QWidget* window = nullptr) {
+        Q_UNUSED(text);
+        Q_UNUSED(window);
+    }
 
     // An OK box.
     void inform(const QString& text, MessageIcon icon = MessageIcon::None, const QString& title = {}) {
@@ -45,6 +56,14 @@ public:
     // A Yes/No box; true for Yes.
     bool ask(const QString& text, const QString& title, MessageIcon icon = MessageIcon::None) {
         return show({text, title, icon, MessageButtons::YesNo}) == MessageAnswer::Yes;
+    }
+    // A Yes/No box whose Yes loses data (a delete): No is the default, so a stray Enter loses nothing.
+    bool askBeforeLosing(const QString& text, const QString& title) {
+        return show({.text = text,
+                     .title = title,
+                     .icon = MessageIcon::None,
+                     .buttons = MessageButtons::YesNo,
+                     .defaultAnswer = MessageAnswer::No}) == MessageAnswer::Yes;
     }
     // A failure of the database or a report, under the application title.
     void reportError(const QString& text, const QString& detail = {}) {
@@ -60,6 +79,7 @@ public:
     MessageAnswer show(const Message& message) override;
     QString input(const QString& prompt, const QString& title) override;
     QString saveFileName(const SaveQuestion& question) override;
+    void notify(const QString& text, QWidget* window = nullptr) override;
 
 private:
     QString applicationTitle_;

@@ -12,9 +12,6 @@
 namespace SpreadsheetSaving {
 
 namespace {
-// The export counts in 64 bits; the progress dialog in thousandths of the whole.
-constexpr qint64 steps = 1000;
-
 QString extension(Format format) {
     return format == Format::Excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
 }
@@ -40,16 +37,15 @@ QString save(const Request& request, const Writer& write) {
         LongWork work(request.window, request.progressLabel.isEmpty()
                                           ? QStringLiteral("Menyimpan %1 ...").arg(QDir::toNativeSeparators(path))
                                           : request.progressLabel);
-        write(path, [&work](qint64 done, qint64 total) {
-            return total > 0 ? work.progress(int(std::clamp<qint64>(done * steps / total, 0, steps)), int(steps))
-                             : work.progress(0, 0);
-        });
+        work.countIn(QStringLiteral("data"));
+        write(path, [&work](qint64 done, qint64 total) { return work.progress(done, total); });
     } catch (const ExportCancelled&) {
         return {};
     } catch (const ExportError& error) {
         request.messages.reportError(error.text());
         return {};
     }
+    request.messages.notify(QStringLiteral("Disimpan ke %1").arg(QDir::toNativeSeparators(path)), request.window);
     return path;
 }
 

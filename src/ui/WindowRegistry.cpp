@@ -118,6 +118,17 @@ QMargins frameMargins(const QWidget* window) {
 }
 } // namespace
 
+void WindowRegistry::fitOnScreen(QWidget* dialog) {
+    dialog->ensurePolished();
+    dialog->adjustSize();
+    centreOnScreen(dialog);
+}
+
+QSize WindowRegistry::roomOnScreen(const QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size().shrunkBy(frameMargins(window)) : window->size();
+}
+
 void WindowRegistry::centreOnScreen(QWidget* window) {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -126,7 +137,7 @@ void WindowRegistry::centreOnScreen(QWidget* window) {
     const QMargins frame = frameMargins(window);
     // A window larger than the screen (a small screen, or a large scale) is made to fit as far as its
     // controls allow, and its title bar never leaves the top: it could not be dragged back from there.
-    const QSize room = available.size().shrunkBy(frame);
+    const QSize room = roomOnScreen(window);
     if (window->width() > room.width() || window->height() > room.height())
         window->resize(
             window->size().boundedTo(room).expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize()));

@@ -40,6 +40,11 @@ public:
     // Centres the window, frame included, in the screen's available area; a window too large for it
     // is made smaller where its controls allow and keeps its title bar on the screen.
     static void centreOnScreen(QWidget* window);
+    // The same for a dialog about to be shown, at the size its contents ask for: Qt's own dialogs
+    // (file, print) come up larger than a small screen at 200 %, with their buttons off it.
+    static void fitOnScreen(QWidget* dialog);
+    // The inner size a window can have on its screen's available area, beside its frame.
+    static QSize roomOnScreen(const QWidget* window);
 
 private:
     void forget(const QString& name, DiklatWindow* window);

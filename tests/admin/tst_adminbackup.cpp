@@ -111,6 +111,8 @@ void TestAdminBackup::backupWhileAnotherProgramWritesHoldsOneMomentOfTheFile() {
 void TestAdminBackup::restorePutsACopyBackAndKeepsTheCurrentFileAside() {
     TestDataFolder data;
     data.insert(QStringLiteral("Tunit"), {{"U1", "Keuangan"}});
+    // A copy with a participant: one without participants and results asks for --allow-empty.
+    data.exec(QStringLiteral("INSERT INTO \"Tdnp\" (\"NIP\") VALUES ('10001')"));
     const AdminRun backup = runAdminCommand(data.settings(), {QStringLiteral("backup")});
     QVERIFY2(backup.code == 0, qPrintable(backup.err));
     const QString backupFolder = data.filePath(QStringLiteral("backup"));

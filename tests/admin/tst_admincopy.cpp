@@ -50,6 +50,7 @@ private Q_SLOTS:
     void copyRefusesATargetThatHoldsRecords();
     void initMakesTheFourTablesOnAServer();
     void anOlderFileIsCopiedAsItIsAndUpgradedInPlaceByUpgrade();
+    void anOlderBackupIsRestoredAtTheProgramsVersion();
     void aServerWithoutItsLibraryIsToldWhatToInstall();
     void configNeverWritesAPasswordOrAnUnknownEngine_data();
     void configNeverWritesAPasswordOrAnUnknownEngine();
@@ -137,6 +138,21 @@ void TestAdminCopy::anOlderFileIsCopiedAsItIsAndUpgradedInPlaceByUpgrade() {
     QCOMPARE(QDir(old.filePath(QStringLiteral("backup"))).entryList(QDir::Files).size(), 1);
 }
 
+void TestAdminCopy::anOlderBackupIsRestoredAtTheProgramsVersion() {
+    TestDataFolder old(false);
+    QVERIFY(QFile::copy(QStringLiteral(DIKLAT_TESTDATA "/schema/DIKLAT-init-demo-14aef27.mdb"), old.databasePath()));
+    const QList<QList<QStringList>> records = everything(old);
+    TestDataFolder data;
+    const Run restored = runAdminCommand(data.settings(), {QStringLiteral("restore"), old.databasePath()});
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
+    QCOMPARE(everything(data), records);
+    QCOMPARE(TestDataFolder::column(data.databasePath(), "PRAGMA user_version"),
+             QStringList{QString::number(Migrations::current())});
+    QCOMPARE(TestDataFolder::column(data.databasePath(),
+                                    "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+             (QStringList{"Tdnp_NIP", "Tspp_NIP"}));
+}
+
 void TestAdminCopy::initMakesTheFourTablesOnAServer() {
     TestDataFolder server(false, DataSource::Engine::Postgresql);
     const QString address = server.source().location;
@@ -153,7 +169,10 @@ void TestAdminCopy::initMakesTheFourTablesOnAServer() {
         QStringList names;
         for (const QStringList& column : columns)
             names << column.first();
-        QCOMPARE(names, table->fieldNames() << QStringLiteral("record_id") << QStringLiteral("save_key"));
+        // The fields in their order, and the hidden identity and save key beside them.
+        QCOMPARE(names.removeAll(QStringLiteral("record_id")), 1);
+        QCOMPARE(names.removeAll(QStringLiteral("save_key")), 1);
+        QCOMPARE(names, table->fieldNames());
     }
     RecordSource participants(server.source(), Schema::tdnp());
     QCOMPARE(participants.recordCount(), 12);

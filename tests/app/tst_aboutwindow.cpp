@@ -132,21 +132,13 @@ void TestAboutWindow::rowsShowTheAuthorDetails_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QPoint>("captionAt");
-    QTest::addColumn<QPoint>("valueAt");
-    QTest::addColumn<int>("colonTop");
     using Key = Settings::Key;
-    QTest::newRow("Nama") << 1 << int(Key::AuthorName) << "Nama    :" << QPoint(720, 1320) << QPoint(2520, 1440)
-                          << 1320;
-    QTest::newRow("Nim") << 2 << int(Key::AuthorNim) << "Nim       :" << QPoint(720, 1680) << QPoint(2520, 1800)
-                         << 1680;
-    QTest::newRow("Kelas") << 3 << int(Key::AuthorClass) << "Kelas    :" << QPoint(720, 2160) << QPoint(2520, 2160)
-                           << 2040;
-    QTest::newRow("Jurusan") << 4 << int(Key::AuthorMajor) << "Jurusan  :" << QPoint(720, 2640) << QPoint(2520, 2640)
-                             << 2520;
-    QTest::newRow("Ttl") << 5 << int(Key::AuthorBirth) << "Ttl         :" << QPoint(720, 3120) << QPoint(2520, 3120)
-                         << 3000;
-    QTest::newRow("Alamat") << 6 << int(Key::AuthorAddress) << "Alamat   :" << QPoint(720, 3600) << QPoint(2520, 3600)
-                            << 3480;
+    QTest::newRow("Nama") << 1 << int(Key::AuthorName) << "Nama    :" << QPoint(720, 1320);
+    QTest::newRow("Nim") << 2 << int(Key::AuthorNim) << "Nim       :" << QPoint(720, 1680);
+    QTest::newRow("Kelas") << 3 << int(Key::AuthorClass) << "Kelas    :" << QPoint(720, 2160);
+    QTest::newRow("Jurusan") << 4 << int(Key::AuthorMajor) << "Jurusan  :" << QPoint(720, 2640);
+    QTest::newRow("Ttl") << 5 << int(Key::AuthorBirth) << "Ttl         :" << QPoint(720, 3120);
+    QTest::newRow("Alamat") << 6 << int(Key::AuthorAddress) << "Alamat   :" << QPoint(720, 3600);
 }
 
 void TestAboutWindow::rowsShowTheAuthorDetails() {
@@ -154,8 +146,6 @@ void TestAboutWindow::rowsShowTheAuthorDetails() {
     QFETCH(int, key);
     QFETCH(QString, caption);
     QFETCH(QPoint, captionAt);
-    QFETCH(QPoint, valueAt);
-    QFETCH(int, colonTop);
     const QString detail = QStringLiteral("Isian  baris %1 ").arg(row);
     // Only this row's detail is configured: the others stay empty.
     data_->settings().setValue(static_cast<Settings::Key>(key), detail);
@@ -173,15 +163,36 @@ void TestAboutWindow::rowsShowTheAuthorDetails() {
         QVERIFY(shown->font().bold());
         QCOMPARE(shown->font().family(), QStringLiteral("MS Sans Serif"));
     }
-    QCOMPARE(expected[0].first->font().pointSizeF(), 12.0);
-    QCOMPARE(expected[1].first->font().pointSizeF(), 13.5);
-    QCOMPARE(expected[2].first->font().pointSizeF(), 12.0);
-    QCOMPARE(expected[0].first->pos(), Twips::point(captionAt.x(), captionAt.y()));
-    QCOMPARE(expected[1].first->pos(), Twips::point(1800, colonTop));
-    QCOMPARE(expected[2].first->pos(), Twips::point(valueAt.x(), valueAt.y()));
+    QLabel* captionLabel = expected[0].first;
+    QLabel* colon = expected[1].first;
+    QLabel* value = expected[2].first;
+    QCOMPARE(captionLabel->font().pointSizeF(), 12.0);
+    QCOMPARE(colon->font().pointSizeF(), 13.5);
+    QCOMPARE(value->font().pointSizeF(), 12.0);
+    QCOMPARE(captionLabel->pos(), Twips::point(captionAt.x(), captionAt.y()));
+    // The colons line up in one column right of every caption's word, the values in one column right
+    // of them, and each stands on its caption's line, whatever font stands in for MS Sans Serif.
+    const auto baseline = [](const QLabel* shown) { return shown->y() + QFontMetrics(shown->font()).ascent(); };
+    const QString word = caption.section(QLatin1Char(':'), 0, 0).trimmed();
     for (int other = 1; other <= 6; ++other) {
+        const QString n = QString::number(other);
+        QCOMPARE(label(QStringLiteral("colon") + n)->x(), colon->x());
+        QCOMPARE(label(QStringLiteral("value") + n)->x(), value->x());
         if (other != row)
-            QVERIFY(label(QStringLiteral("value") + QString::number(other))->text().isEmpty());
+            QVERIFY(label(QStringLiteral("value") + n)->text().isEmpty());
+    }
+    QVERIFY(colon->x() >= Twips::toPixelsX(1800));
+    QVERIFY(colon->x() > captionLabel->x() + QFontMetrics(captionLabel->font()).horizontalAdvance(word));
+    QVERIFY(value->x() >= Twips::toPixelsX(2520));
+    QVERIFY(value->x() > colon->x() + QFontMetrics(colon->font()).horizontalAdvance(QLatin1Char(':')));
+    QCOMPARE(baseline(colon), baseline(captionLabel));
+    QCOMPARE(baseline(value), baseline(captionLabel));
+    // Only one colon shows on the row: the caption draws its word, its colon is the column's.
+    const QImage drawn = captionLabel->grab().toImage();
+    const int colonStart = QFontMetrics(captionLabel->font()).horizontalAdvance(caption.left(caption.indexOf(':')));
+    for (int x = colonStart; x < drawn.width(); ++x) {
+        for (int y = 0; y < drawn.height(); ++y)
+            QVERIFY2(drawn.pixelColor(x, y) != darkBlue, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
     }
 }
 

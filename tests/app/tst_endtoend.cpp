@@ -5,6 +5,7 @@
 #include "AddressSpaceLimit.h"
 #include "Application.h"
 #include "ClerkInput.h"
+#include "DailyBackup.h"
 #include "DataSession.h"
 #include "DiklatWindow.h"
 #include "FieldText.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -100,6 +102,12 @@ void TestEndToEnd::start(std::unique_ptr<TestDataFolder> folder, DataSource::Eng
     windows_ = std::make_unique<WindowRegistry>();
     app_ = std::make_unique<Application>(WindowContext{data_->settings(), *session_, *messages_, *windows_});
     app_->start();
+    // The day's copy runs on a thread of its own; what follows (a memory limit, the messages counted)
+    // begins once it is made, however busy the machine.
+    if (DailyBackup* backup = app_->dailyBackup()) {
+        QSignalSpy copied(backup, &DailyBackup::finished);
+        QVERIFY(copied.wait(120000));
+    }
 }
 
 void TestEndToEnd::cleanup() {

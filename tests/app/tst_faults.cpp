@@ -7,9 +7,12 @@
 #include "AdminProgram.h"
 #include "AdminTool.h"
 #include "Application.h"
+#include "BackupFolder.h"
 #include "BrowseWindow.h"
 #include "ClerkInput.h"
 #include "Connection.h"
+#include "DailyBackup.h"
+#include "DataFolderLock.h"
 #include "DataSession.h"
 #include "DataSource.h"
 #include "DiklatWindow.h"
@@ -18,6 +21,7 @@
 #include "ImportMdb.h"
 #include "LoopbackPort.h"
 #include "MainMenu.h"
+#include "Platform.h"
 #include "RecordSource.h"
 #include "ReportDocument.h"
 #include "ReportJobs.h"
@@ -27,6 +31,7 @@
 #include "ServerWaits.h"
 #include "Settings.h"
 #include "SqliteDatabase.h"
+#include "SqliteFile.h"
 #include "TestDataFolder.h"
 #include "TestServer.h"
 #include "TrainingDatabase.h"
@@ -53,6 +58,9 @@
 #include <functional>
 #include <memory>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -213,10 +221,14 @@ public:
 
     // What is stored now is what must still be stored at the end.
     void keepWhatIsStored() {
-        kept_ = QFileInfo::exists(database()) &&
-                        TrainingDatabase::detectFormat(database()) == TrainingDatabase::FileFormat::Sqlite
-                    ? std::optional(tablesOf(database()))
-                    : std::nullopt;
+        kept_ = std::nullopt;
+        try {
+            if (QFileInfo::exists(database()) &&
+                TrainingDatabase::detectFormat(database()) == TrainingDatabase::FileFormat::Sqlite)
+                kept_ = tablesOf(database());
+        } catch (const DataError&) {
+            // A database damaged on purpose: its bytes are what must stay.
+        }
         keptBytes_ = contents(database());
     }
     // A change the fault's own steps make on purpose, which the end state must hold too.
@@ -271,9 +283,9 @@ public:
     QStringList messages() const { return messages_ ? messages_->texts() : QStringList(); }
 
     // The admin tool, run as its own process.
-    AdminProgram::Run tool(const QStringList& args, bool onFullDisk = false) {
+    AdminProgram::Run tool(const QStringList& args, bool onFullDisk = false, int timeoutMs = 120000) {
         const AdminProgram program(folder_);
-        return record(program.run(args, onFullDisk ? disk_.get() : nullptr));
+        return record(program.run(args, onFullDisk ? disk_.get() : nullptr, timeoutMs));
     }
     AdminProgram::Run record(const AdminProgram::Run& run) {
         toolRuns_ << run;
@@ -385,6 +397,7 @@ struct Fault {
     QString told = {};
     int exitCode = 1; // of the last tool run
     std::function<void(Rig&)> afterwards = {};
+    bool damagedOnPurpose = false; // DIKLAT.mdb is damaged by setUp: its bytes must stay, not its records
 };
 
 std::vector<Fault>& faults() {
@@ -534,6 +547,98 @@ QString copyOutside(Rig& rig, const QString& name) {
 QStringList backupFiles(Rig& rig) {
     return QDir(rig.folder() + QStringLiteral("backup")).entryList(QDir::Files | QDir::Hidden);
 }
+
+// Every core busy with other work for as long as it lives, as on an office PC that scans for viruses.
+class CpuLoad {
+public:
+    CpuLoad() {
+        for (unsigned i = 0; i < std::max(2U, std::thread::hardware_concurrency()); ++i) {
+            threads_.emplace_back([this] {
+                volatile unsigned long spin = 0;
+                while (!stop_)
+                    spin = spin + 1;
+            });
+        }
+    }
+    ~CpuLoad() {
+        stop_ = true;
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    CpuLoad(const CpuLoad&) = delete;
+    CpuLoad& operator=(const CpuLoad&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// Many participants with long addresses, so a copy, a backup or an export takes long enough to be
+// killed in the middle.
+void fillParticipants(Rig& rig, int count) {
+    rig.data().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                   "INSERT INTO Tdnp SELECT 'N' || i, '', 'Nama', '', NULL, NULL, printf('%0300d', i), "
+                                   "'', '', '', '' FROM n")
+                        .arg(count));
+}
+
+// diklat-admin started with `args` and killed (SIGKILL) as soon as the files matching `pattern` in
+// `folder` hold `bytes` (or are there at all); true when it was killed midway.
+bool killWhenSeen(Rig& rig, const QStringList& args, const QString& folder, const QString& pattern, qint64 bytes = 0) {
+    const AdminProgram program(rig.folder());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::unique_ptr<QProcess> run = program.start(args);
+        bool seen = false;
+        while (!seen && run->state() == QProcess::Running) {
+            const QFileInfoList files =
+                QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+            qint64 size = 0;
+            for (const QFileInfo& file : files)
+                size += file.size();
+            seen = !files.isEmpty() && size >= bytes;
+        }
+        run->kill();
+        run->waitForFinished();
+        if (seen && run->exitStatus() == QProcess::CrashExit)
+            return true;
+        // It finished first: what it made goes, and it is tried again.
+        for (const QString& name : QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(QDir(folder).filePath(name));
+    }
+    rig.cannot(QStringLiteral("diklat-admin %1 always finished before it could be killed").arg(args.first()));
+    return false;
+}
+
+// What a database holds besides its records: every entry of its schema and its journal mode.
+QStringList schemaOf(const QString& path) {
+    QStringList schema = TestDataFolder::column(
+        path, "SELECT type || ' ' || name || ' ' || tbl_name || ': ' || coalesce(sql, '') FROM sqlite_master");
+    schema.sort();
+    return schema + TestDataFolder::column(path, "PRAGMA journal_mode");
+}
+
+// The schema `diklat-admin init` gives a new DIKLAT.mdb.
+QStringList initSchema() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DIKLAT.mdb"));
+    Connection::create(DataSource::sqliteFile(path));
+    return schemaOf(path);
+}
+
+// A copy of the data folder's database outside it, changed by `sql` as another program would.
+QString hostileCopy(Rig& rig, const QString& name, const QString& sql) {
+    QString copy = copyOutside(rig, name);
+    SqliteDatabase(copy, SqliteDatabase::Mode::ReadWrite).exec(sql.toUtf8().constData());
+    return copy;
+}
+
+void makeFifo(const QString& path) {
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+}
+
+QStringList filesLike(const QString& folder, const QString& pattern) {
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
 } // namespace
 
 class TestFaults : public QObject {
@@ -592,10 +697,9 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
     add("the proof of 100,001 participants, one page each",
         Fault{.setUp =
                   [](Rig& rig) {
-                      rig.data().exec(
-                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
-                          "INSERT INTO Tdnp SELECT 'N' || i, '', 'Nama', '', NULL, NULL, '', '', '', '', '' "
-                          "FROM n");
+                      rig.data().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+                                      "INSERT INTO Tdnp (NIP, Nama_Peserta) SELECT 'N' || i, 'Nama' "
+                                      "FROM n");
                   },
               .cause =
                   [](Rig& rig) {
@@ -1070,6 +1174,446 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                       QCOMPARE(QDir(rig.folder()).entryList({"DIKLAT-*"}), QStringList());
                       QVERIFY(rig.window("frmdnp")->isVisible());
                   }});
+    // Copies that can be trusted: what restore puts in place, and what the copies leave behind.
+    add("restore of a copy whose trigger empties Tdnp and Tspp, then a material saved in frmadd",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      const QString copy =
+                          hostileCopy(rig, "cadangan-pemicu.mdb",
+                                      "CREATE TRIGGER kosongkan AFTER INSERT ON Tmateri BEGIN DELETE FROM Tdnp; "
+                                      "DELETE FROM Tspp; END");
+                      QCOMPARE(rig.tool({"restore", copy}).code, 0);
+                      rig.startProgram();
+                      rig.choose("materi");
+                      rig.click("frmmateri", "cmdtambah");
+                      rig.type("frmadd", "txtkode", "M3");
+                      rig.type("frmadd", "txtmateri", "Keselamatan");
+                      rig.answerNext(MessageAnswer::No);
+                      rig.expectAppended("Tmateri", {"M3", "Keselamatan"});
+                      rig.click("frmadd", "cmdok");
+                  },
+              .told = "Masih ada data baru?",
+              .exitCode = 0,
+              .afterwards = [](Rig& rig) { QCOMPARE(schemaOf(rig.database()), initSchema()); }});
+    const struct {
+        const char* name;
+        const char* sql;
+    } hostile[] = {
+        {"a view and an index of its own", "CREATE VIEW semua AS SELECT * FROM Tdnp; CREATE INDEX nama ON "
+                                           "Tdnp (Nama_Peserta)"},
+        {"Tunit WITHOUT ROWID with a CHECK",
+         "CREATE TABLE baru (Kode_Unit TEXT PRIMARY KEY, Nama_Unit TEXT CHECK (length(Nama_Unit) < 10)) WITHOUT "
+         "ROWID; INSERT INTO baru SELECT * FROM Tunit; DROP TABLE Tunit; ALTER TABLE baru RENAME TO Tunit"},
+        {"a UNIQUE index on the participants' names", "CREATE UNIQUE INDEX satu_nama ON Tdnp (Nama_Peserta)"},
+        {"WAL mode", "PRAGMA journal_mode = WAL"},
+        {"10,000 more tables", "WITH RECURSIVE n(i) AS (SELECT 1) SELECT 1"},
+        {"a hidden extra field", "ALTER TABLE Tdnp ADD COLUMN rahasia TEXT DEFAULT 'x'"},
+    };
+    for (const auto& copy : hostile) {
+        const QString name = copy.name;
+        const QString sql = copy.sql;
+        add(qPrintable("restore of a copy with " + name),
+            Fault{.cause =
+                      [name, sql](Rig& rig) {
+                          QString all = sql;
+                          if (name.startsWith("10,000")) {
+                              all = "BEGIN;";
+                              for (int i = 0; i < 10000; ++i)
+                                  all += QStringLiteral("CREATE TABLE lain%1 (a);").arg(i);
+                              all += "COMMIT;";
+                          }
+                          rig.tool({"restore", hostileCopy(rig, "cadangan-lain.mdb", all)});
+                      },
+                  .told = "DIKLAT.mdb dipulihkan dari",
+                  .exitCode = 0,
+                  .afterwards = [](Rig& rig) { QCOMPARE(schemaOf(rig.database()), initSchema()); }});
+    }
+    add("restore of a copy whose participants are a view over another table",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      rig.tool({"restore", hostileCopy(rig, "cadangan-view.mdb",
+                                                       "ALTER TABLE Tdnp RENAME TO peserta; CREATE VIEW Tdnp AS "
+                                                       "SELECT * FROM peserta")});
+                  },
+              .told = "Tdnp di dalamnya bukan tabel, melainkan view",
+              .afterwards =
+                  [](Rig& rig) {
+                      QVERIFY(rig.toolRuns().last().err.contains("cadangan-view.mdb"));
+                      QCOMPARE(filesLike(rig.folder(), "DIKLAT.mdb?*"), QStringList());
+                  }});
+    add("restore of a DIKLAT-dipulihkan-*.mdb that a killed restore left in the data folder",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      SqliteBackup::copy(rig.database(), rig.folder() + "DIKLAT-dipulihkan-2026-12-20-101010.mdb");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"restore", rig.folder() + "DIKLAT-dipulihkan-2026-12-20-101010.mdb"});
+                  },
+              .told = "DIKLAT.mdb dipulihkan dari",
+              .exitCode = 0,
+              .afterwards =
+                  [](Rig& rig) {
+                      QVERIFY(QFileInfo::exists(rig.folder() + "DIKLAT-dipulihkan-2026-12-20-101010.mdb"));
+                  }});
+    add("copy FILE NEW.mdb killed midway, restore NEW.mdb, then the copy again",
+        Fault{.setUp = [](Rig& rig) { fillParticipants(rig, 100000); },
+              .cause =
+                  [](Rig& rig) {
+                      const QString target = rig.folder() + "salinan.mdb";
+                      // Killed while the records go in.
+                      if (!killWhenSeen(rig, {"copy", rig.database(), target}, rig.folder(), "salinan.mdb*",
+                                        qint64(4) << 20))
+                          return;
+                      // Nothing under the final name unless it is complete.
+                      bool whole = !QFileInfo::exists(target);
+                      try {
+                          whole = whole || tablesOf(target) == *rig.kept();
+                      } catch (const DataError& error) {
+                          qInfo("%s", qPrintable(error.text()));
+                      }
+                      QVERIFY2(whole, "a killed copy left a file under its final name that is not complete");
+                      rig.tool({"restore", target});
+                      rig.tool({"copy", rig.database(), target});
+                  },
+              .told = "Salinan selesai",
+              .exitCode = 0,
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(tablesOf(rig.folder() + "salinan.mdb"), *rig.kept());
+                      QCOMPARE(filesLike(rig.folder(), "salinan.mdb?*"), QStringList());
+                  }});
+    add("restore of a database without participants and results, then with --allow-empty",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      const QString empty = QDir::cleanPath(rig.folder() + "../kosong.mdb");
+                      QFile::remove(empty);
+                      makeDatabase(empty, "INSERT INTO Tunit VALUES ('U1', 'Keuangan')");
+                      QCOMPARE(rig.tool({"restore", empty}).code, 1);
+                      QCOMPARE(tablesOf(rig.database()), *rig.kept());
+                      rig.tool({"restore", empty, "--allow-empty"});
+                      rig.keepWhatIsStored();
+                  },
+              .told = "DIKLAT.mdb dipulihkan dari",
+              .exitCode = 0,
+              .afterwards =
+                  [](Rig& rig) {
+                      QVERIFY2(rig.toolRuns().first().err.contains("tidak berisi satu pun peserta (Tdnp) maupun hasil "
+                                                                   "pelatihan (Tspp)") &&
+                                   rig.toolRuns().first().err.contains("--allow-empty"),
+                               qPrintable(rig.toolRuns().first().err));
+                      QCOMPARE(tablesOf(rig.database()).value("Tdnp"), Rows());
+                  }});
+
+    // Export targets: only regular files are written.
+    add("export to a FIFO", Fault{.setUp = [](Rig& rig) { makeFifo(rig.folder() + "ekspor.csv"); },
+                                  .cause =
+                                      [](Rig& rig) {
+                                          rig.tool({"export", "Tdnp", "--csv", rig.folder() + "ekspor.csv"});
+                                      },
+                                  .told = "bukan berkas biasa",
+                                  .afterwards =
+                                      [](Rig& rig) {
+                                          QCOMPARE(Platform::kindOf(rig.folder() + "ekspor.csv"),
+                                                   Platform::Kind::Other);
+                                          QCOMPARE(filesLike(rig.folder(), ".ekspor.csv.*"), QStringList());
+                                      }});
+    add("export to a device node",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      // The numbers of /dev/null, in a folder of the test's own.
+                      if (::mknod(QFile::encodeName(rig.folder() + "perangkat").constData(), S_IFCHR | 0666,
+                                  makedev(1, 3)) != 0)
+                          return rig.cannot("only root makes device nodes");
+                      rig.tool({"export", "Tdnp", "--xlsx", rig.folder() + "perangkat"});
+                  },
+              .told = "bukan berkas biasa",
+              .afterwards =
+                  [](Rig& rig) { QCOMPARE(Platform::kindOf(rig.folder() + "perangkat"), Platform::Kind::Other); }});
+    add("report to PDF into a FIFO", Fault{.setUp = [](Rig& rig) { makeFifo(rig.folder() + "laporan.pdf"); },
+                                           .cause =
+                                               [](Rig& rig) {
+                                                   rig.tool({"report", "spp", "--pdf", rig.folder() + "laporan.pdf"});
+                                               },
+                                           .told = "bukan berkas biasa",
+                                           .afterwards =
+                                               [](Rig& rig) {
+                                                   QCOMPARE(Platform::kindOf(rig.folder() + "laporan.pdf"),
+                                                            Platform::Kind::Other);
+                                                   QCOMPARE(filesLike(rig.folder(), "laporan.pdf?*"), QStringList());
+                                               }});
+    add("export to a symbolic link to a file elsewhere",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      QDir().mkpath(rig.folder() + "lain");
+                      writeFile(rig.folder() + "lain/peserta.csv", "lama");
+                      QVERIFY(QFile::link(rig.folder() + "lain/peserta.csv", rig.folder() + "ekspor.csv"));
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"export", "Tdnp", "--csv", rig.folder() + "ekspor.csv"});
+                  },
+              .told = "Tabel Tdnp: 2 data",
+              .exitCode = 0,
+              .afterwards =
+                  [](Rig& rig) {
+                      QVERIFY(QFileInfo(rig.folder() + "ekspor.csv").isSymLink());
+                      QVERIFY(contents(rig.folder() + "lain/peserta.csv").contains("10002"));
+                  }});
+
+    // A FIFO where a file is read.
+    for (const char* command : {"restore", "copy", "import-mdb"}) {
+        add(qPrintable(QStringLiteral("%1 of a FIFO").arg(command)),
+            Fault{.folder = qstrcmp(command, "import-mdb") == 0 ? Rig::Folder::JetAtTarget : Rig::Folder::Standard,
+                  .cause =
+                      [command](Rig& rig) {
+                          const QString fifo = rig.folder() + "masuk.mdb";
+                          makeFifo(fifo);
+                          QStringList args{command, fifo};
+                          if (qstrcmp(command, "copy") == 0)
+                              args << rig.folder() + "salinan.mdb";
+                          rig.tool(args, false, 30000);
+                          QVERIFY(rig.toolRuns().last().err.contains(fifo));
+                      },
+                  .told = "bukan berkas biasa",
+                  .afterwards = [](Rig& rig) { QCOMPARE(filesLike(rig.folder(), "salinan.mdb*"), QStringList()); }});
+    }
+
+    // Left-overs of killed runs.
+    add("diklat-admin backup killed midway, then run again",
+        Fault{.setUp = [](Rig& rig) { fillParticipants(rig, 100000); },
+              .cause =
+                  [](Rig& rig) {
+                      QDir().mkpath(rig.folder() + "backup");
+                      if (!killWhenSeen(rig, {"backup"}, rig.folder() + "backup", "*sebagian*"))
+                          return;
+                      QVERIFY(!filesLike(rig.folder() + "backup", "*sebagian*").isEmpty());
+                      // One that a backup still running holds stays.
+                      const QString running = rig.folder() + "backup/DIKLAT-cadangan-lain.mdb.sebagian-1";
+                      int error = 0;
+                      const int held = Platform::createNew(running, error);
+                      QCOMPARE(Platform::tryLock(held, true), 0);
+                      rig.tool({"backup"});
+                      Platform::close(held);
+                  },
+              .told = "Sisa salinan yang terhenti dihapus",
+              .exitCode = 0,
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(filesLike(rig.folder() + "backup", "*sebagian*"),
+                               QStringList{"DIKLAT-cadangan-lain.mdb.sebagian-1"});
+                      QCOMPARE(filesLike(rig.folder() + "backup", "DIKLAT-cadangan-*.mdb").size(), 1);
+                  }});
+    add("diklat-admin export killed midway, then run again",
+        Fault{.setUp = [](Rig& rig) { fillParticipants(rig, 100000); },
+              .cause =
+                  [](Rig& rig) {
+                      const QStringList args{"export", "Tdnp", "--csv", rig.folder() + "ekspor.csv"};
+                      if (!killWhenSeen(rig, args, rig.folder(), ".ekspor.csv.*.tmp"))
+                          return;
+                      QVERIFY(!filesLike(rig.folder(), ".ekspor.csv.*.tmp").isEmpty());
+                      rig.tool(args);
+                  },
+              .told = "Tabel Tdnp: 100002 data",
+              .exitCode = 0,
+              .afterwards = [](Rig& rig) { QCOMPARE(filesLike(rig.folder(), ".ekspor.csv.*"), QStringList()); }});
+
+    // A file size limit (ulimit -f) is a full disk.
+    const struct {
+        const char* name;
+        QStringList args; // FOLDER stands for the data folder, COPY for a copy outside it
+        const char* leavesNothingLike;
+    } limited[] = {
+        {"backup", {"backup"}, "backup/*"},
+        {"export", {"export", "Tdnp", "--csv", "FOLDER/ekspor.csv"}, "*ekspor*"},
+        {"copy", {"copy", "FOLDER/DIKLAT.mdb", "FOLDER/salinan.mdb"}, "salinan*"},
+        {"restore", {"restore", "COPY"}, "DIKLAT*"},
+    };
+    for (const auto& run : limited) {
+        const QStringList args = run.args;
+        const QString nothing = run.leavesNothingLike;
+        add(qPrintable(QStringLiteral("%1 under a file size limit").arg(run.name)),
+            Fault{.setUp = [](Rig& rig) { fillParticipants(rig, 3000); },
+                  .cause =
+                      [args](Rig& rig) {
+                          QStringList real;
+                          for (const QString& arg : args) {
+                              QString value = arg;
+                              if (value == "COPY")
+                                  value = copyOutside(rig, "cadangan.mdb");
+                              real << value.replace("FOLDER/", rig.folder());
+                          }
+                          QDir().mkpath(rig.folder() + "backup");
+                          rig.record(AdminProgram(rig.folder()).runWithFileSizeLimit(real, qint64(256) * 1024));
+                      },
+                  .told = "penuh",
+                  .afterwards =
+                      [nothing](Rig& rig) {
+                          QStringList left =
+                              QDir(rig.folder()).entryList({nothing}, QDir::Files | QDir::Hidden | QDir::System);
+                          if (nothing.startsWith("backup/"))
+                              left = backupFiles(rig);
+                          left.removeAll(QLatin1String(Schema::databaseFileName));
+                          QCOMPARE(left, QStringList());
+                      }});
+    }
+
+    // The daily copy of a damaged database.
+    add("the daily copy of a DIKLAT.mdb that fails its check, with 14 good copies",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      fillParticipants(rig, 3000);
+                      const QString folder = BackupFolder::of(rig.folder());
+                      QVERIFY(QDir().mkpath(folder));
+                      for (int back = 1; back <= 14; ++back)
+                          SqliteBackup::copy(rig.database(),
+                                             folder + BackupFolder::dailyName(QDate::currentDate().addDays(-back)));
+                      // A page in the middle of the participants becomes garbage, as a bad disk leaves one.
+                      QByteArray bytes = contents(rig.database());
+                      const qsizetype page = bytes.size() / pageSize / 2;
+                      bytes.replace(page * pageSize, 16, QByteArray(16, char(0xff)));
+                      writeFile(rig.database(), bytes);
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      QTRY_VERIFY_WITH_TIMEOUT(!rig.messages().isEmpty(), 120000);
+                      QTest::qWait(100);
+                  },
+              .told = "diklat-admin restore",
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(rig.messages().size(), 1);
+                      const QString folder = BackupFolder::of(rig.folder());
+                      const QString newestGood = BackupFolder::dailyName(QDate::currentDate().addDays(-1));
+                      QVERIFY2(rig.messages().first().contains("rusak") &&
+                                   rig.messages().first().contains(QDir::toNativeSeparators(folder + newestGood)),
+                               qPrintable(rig.messages().first()));
+                      QCOMPARE(BackupFolder::dailyCopies(folder).size(), 14);
+                      for (const QString& good : BackupFolder::dailyCopies(folder))
+                          QCOMPARE(integrity(folder + good), QStringLiteral("ok"));
+                      QVERIFY(QFileInfo::exists(folder + DailyBackup::damagedName(QDate::currentDate())));
+                  },
+              .damagedOnPurpose = true});
+
+    // Backups and restores that meet each other and a busy machine.
+    add("diklat-admin backup while another program commits all the time, every core busy",
+        Fault{.setUp = [](Rig& rig) { fillParticipants(rig, 40000); },
+              .cause =
+                  [](Rig& rig) {
+                      std::atomic<bool> stop{false};
+                      std::atomic<int> committed{0};
+                      std::thread writer([&] {
+                          SqliteDatabase db(rig.database(), SqliteDatabase::Mode::ReadWrite, 60000);
+                          SqliteStatement insert(db, "INSERT INTO Tunit VALUES (?1, 'ditulis selagi disalin')");
+                          for (int i = 1; !stop; ++i) {
+                              // Each save keeps every reader out for 20 ms, as a commit on a slow or busy disk does.
+                              db.exec("BEGIN EXCLUSIVE");
+                              insert.bindText(1, QStringLiteral("W%1").arg(i, 6, 10, QLatin1Char('0')));
+                              insert.step();
+                              insert.reset();
+                              QThread::msleep(20);
+                              db.exec("COMMIT");
+                              committed = i;
+                              QThread::msleep(1);
+                          }
+                      });
+                      while (committed < 3)
+                          QThread::msleep(1);
+                      {
+                          const CpuLoad busy;
+                          rig.tool({"backup"});
+                      }
+                      stop = true;
+                      writer.join();
+                      rig.keepWhatIsStored();
+                  },
+              .told = "Cadangan dibuat",
+              .exitCode = 0,
+              .afterwards =
+                  [](Rig& rig) {
+                      const QStringList copies = filesLike(rig.folder() + "backup", "DIKLAT-cadangan-*.mdb");
+                      QCOMPARE(copies.size(), 1);
+                      const QString copy = rig.folder() + "backup/" + copies.first();
+                      QCOMPARE(integrity(copy), QStringLiteral("ok"));
+                      // One moment of the file: the units up to some save, without a gap.
+                      const QStringList units =
+                          TestDataFolder::column(copy, "SELECT Kode_Unit FROM Tunit WHERE Kode_Unit LIKE 'W%'");
+                      for (int i = 0; i < units.size(); ++i)
+                          QCOMPARE(units[i], QStringLiteral("W%1").arg(i + 1, 6, 10, QLatin1Char('0')));
+                  }});
+    add("restore while another restore holds the data folder, and two restores in one second",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      const QString copy = copyOutside(rig, "cadangan.mdb");
+                      {
+                          // What a restore under way holds.
+                          const DataFolderLock other(rig.folder(), DataFolderLock::Kind::Exclusive);
+                          QVERIFY(other.held());
+                          const AdminProgram::Run refused = rig.tool({"restore", copy});
+                          QVERIFY2(refused.err.contains("pemulihan lain") && refused.err.contains("sedang berjalan"),
+                                   qPrintable(refused.err));
+                      }
+                      const AdminProgram program(rig.folder());
+                      std::unique_ptr<QProcess> first = program.start({"restore", copy});
+                      std::unique_ptr<QProcess> second = program.start({"restore", copy});
+                      for (QProcess* run : {first.get(), second.get()}) {
+                          const AdminProgram::Run done = rig.record(AdminProgram::finish(*run));
+                          QVERIFY2(done.code == 0 || done.err.contains("pemulihan lain"), qPrintable(done.err));
+                      }
+                      // And one right after the other.
+                      rig.tool({"restore", copy});
+                      rig.tool({"restore", copy});
+                  },
+              .told = "DIKLAT.mdb dipulihkan dari",
+              .exitCode = 0,
+              .afterwards =
+                  [](Rig& rig) {
+                      const QStringList aside = filesLike(rig.folder(), "DIKLAT-sebelum-pulih-*.mdb");
+                      QVERIFY2(aside.size() >= 3, qPrintable(aside.join(' ')));
+                      for (const AdminProgram::Run& run : rig.toolRuns())
+                          QVERIFY2(!run.err.contains("tidak dapat disimpan sebagai"), qPrintable(run.err));
+                  }});
+
+    // The formula language and the layouts.
+    add("crbukti.rpt selecting through True and True ... of 100,000 terms",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      editLayout(rig, "crbukti.rpt", "selection \"\"",
+                                 "selection \"" + QStringList(100000, "True").join(" and ") + "\"");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"report", "crbukti", "--pdf", rig.folder() + "x.pdf"});
+                  },
+              .told = "2 data, 1 halaman",
+              .exitCode = 0});
+    add("crbukti.rpt selecting through False or False ... or a NIP, of 100,000 terms",
+        Fault{.setUp =
+                  [](Rig& rig) {
+                      editLayout(rig, "crbukti.rpt", "selection \"\"",
+                                 "selection \"" + QStringList(99999, "False").join(" or ") +
+                                     " or {Tdnp.NIP} = \"\"10002\"\"\"");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.tool({"report", "crbukti", "--pdf", rig.folder() + "x.pdf"});
+                  },
+              .told = "1 data, 1 halaman",
+              .exitCode = 0});
+    add("diklat-admin reports facing a layout it may neither read nor replace",
+        Fault{.cause =
+                  [](Rig& rig) {
+                      QVERIFY(QFile::setPermissions(rig.layout("spp.rpt"), {}));
+                      const ReadOnlyFolder readOnly(rig.folder());
+                      QCOMPARE(adminHere(rig, {"reports"}), 1);
+                  },
+              .told = "spp.rpt tidak dapat ditulis: tidak ada izin",
+              .afterwards =
+                  [](Rig& rig) {
+                      QVERIFY2(!rig.said().join("").contains("writable"), qPrintable(rig.said().join("")));
+                      QFile::setPermissions(rig.layout("spp.rpt"), QFile::ReadOwner | QFile::WriteOwner);
+                  }});
 
     // A server that stops answering, is slow to commit, or takes a text it cannot store.
     add("frmbarudnp: SIMPAN while the server's processes are stopped (SIGSTOP), Batal, then SIMPAN again",
@@ -1230,7 +1774,9 @@ void TestFaults::run(const Fault& fault) {
     // Every database in the data folder is sound, and what was stored is stored.
     for (const QString& name : QDir(rig.folder()).entryList({QStringLiteral("*.mdb")}, QDir::Files)) {
         const QString path = rig.folder() + name;
-        if (TrainingDatabase::detectFormat(path) == TrainingDatabase::FileFormat::Sqlite)
+        if (fault.damagedOnPurpose && path == rig.database())
+            QCOMPARE(contents(path), rig.keptBytes());
+        else if (TrainingDatabase::detectFormat(path) == TrainingDatabase::FileFormat::Sqlite)
             QCOMPARE(integrity(path), QStringLiteral("ok"));
     }
     if (rig.kept()) {

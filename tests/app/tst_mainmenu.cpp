@@ -96,6 +96,8 @@ void TestMainMenu::menuItemsHaveTheirCaptionsAndShortcuts_data() {
                          << "CETAK BDP" << QKeySequence(QStringLiteral("Ctrl+J"));
     QTest::newRow("cetak") << "cetak"
                            << "Cetak SPP" << QKeySequence(QStringLiteral("Ctrl+G"));
+    QTest::newRow("ringkasan") << "ringkasan"
+                               << "Ringkasan Hasil Pelatihan" << QKeySequence();
     QTest::newRow("program") << "program"
                              << "PROGRAMER" << QKeySequence();
     QTest::newRow("keluar") << "keluar"
@@ -117,6 +119,10 @@ void TestMainMenu::menuItemsHaveTheirCaptionsAndShortcuts() {
         entries << entry->text();
     QCOMPARE(entries, (QStringList{"&File", "&LAPORAN", "&About", "&KELUAR"}));
     QVERIFY(menu()->findChild<QMenu*>(QStringLiteral("File"))->actions().at(4)->isSeparator());
+    QStringList reports;
+    for (QAction* item : menu()->findChild<QMenu*>(QStringLiteral("laporan"))->actions())
+        reports << item->text();
+    QCOMPARE(reports, (QStringList{"CETAK BDP", "Cetak SPP", "Ringkasan Hasil Pelatihan"}));
 }
 
 void TestMainMenu::aWindowThatCannotOpenIsReportedAndTheMenuStays() {

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void theGridMenuExportsTheTable();
     void aFailedExportIsReportedAndTheWindowStays();
     void givenCommandsFollowTheExports();
+    void theKeyboardLeavesTheGrid_data();
+    void theKeyboardLeavesTheGrid();
 
 private:
     BrowseWindow* open(const BrowseWindowKind& member);
@@ -204,13 +206,15 @@ void TestBrowseWindow::eachMemberShowsItsOwnTexts() {
     QCOMPARE(source().currentRow(), 1);
     QVERIFY(messages_->messages.isEmpty());
 
-    // HAPUS asks the window's question under its title; No keeps the record.
+    // HAPUS asks the window's question under its title, with Tidak as the button Enter presses (a
+    // stray Enter deletes nothing); No keeps the record.
     messages_->answerNext(MessageAnswer::No);
     click("cmdhapus");
     QCOMPARE(messages_->messages.size(), 1);
     QCOMPARE(messages_->last().text, confirmation);
     QCOMPARE(messages_->last().title, confirmationTitle);
     QCOMPARE(messages_->last().buttons, MessageButtons::YesNo);
+    QCOMPARE(messages_->last().defaultAnswer, MessageAnswer::No);
     QCOMPARE(messages_->last().icon, MessageIcon::None);
     QCOMPARE(data_->count(table), 3);
 }
@@ -638,15 +642,17 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     QTRY_VERIFY(menu->isVisible());
     menu->hide();
 
+    // The dialog and the file are named by what they hold and the day, never by the table.
     const QString table = QLatin1String(member->table->name);
+    const QString named = member->exportName + QLatin1Char(' ') + QDate::currentDate().toString(Qt::ISODate);
     const QString folder = data_->filePath(QStringLiteral("ekspor"));
     QVERIFY(QDir().mkpath(folder));
     const QString start = data_->settings().saveFolder();
     messages_->answerNextSave(folder + QLatin1Char('/') + table); // the extension is added
     menu->findChild<QAction*>(QStringLiteral("mnucsv"))->trigger();
     QCOMPARE(messages_->saveQuestions.size(), 1);
-    QCOMPARE(messages_->saveQuestions[0].title, QStringLiteral("Ekspor %1 ke CSV").arg(table));
-    QCOMPARE(messages_->saveQuestions[0].proposedPath, QDir(start).filePath(table + ".csv"));
+    QCOMPARE(messages_->saveQuestions[0].title, QStringLiteral("Ekspor %1 ke CSV").arg(member->exportName));
+    QCOMPARE(messages_->saveQuestions[0].proposedPath, QDir(start).filePath(named + ".csv"));
     QCOMPARE(messages_->saveQuestions[0].filter, QStringLiteral("Berkas CSV (*.csv)"));
     QFile csv(folder + QLatin1Char('/') + table + QStringLiteral(".csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
@@ -654,18 +660,26 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], "\xEF\xBB\xBF" + member->table->fieldNames().join(';').toUtf8() + '\r');
     QVERIFY(lines[1].startsWith("K1;") && lines[2].startsWith("K2;"));
+    // The window says where the file went, without a box to close.
+    QCOMPARE(messages_->notices.size(), 1);
+    QCOMPARE(messages_->notices[0].text,
+             QStringLiteral("Disimpan ke %1").arg(QDir::toNativeSeparators(csv.fileName())));
+    QCOMPARE(messages_->notices[0].window, window_);
 
     // The next dialog starts in the folder saved into.
     messages_->answerNextSave(folder + QLatin1Char('/') + table + QStringLiteral(".xlsx"));
     menu->findChild<QAction*>(QStringLiteral("mnuexcel"))->trigger();
-    QCOMPARE(messages_->saveQuestions[1].proposedPath, folder + QLatin1Char('/') + table + QStringLiteral(".xlsx"));
+    QCOMPARE(messages_->saveQuestions[1].title, QStringLiteral("Ekspor %1 ke Excel").arg(member->exportName));
+    QCOMPARE(messages_->saveQuestions[1].proposedPath, folder + QLatin1Char('/') + named + QStringLiteral(".xlsx"));
     QCOMPARE(messages_->saveQuestions[1].filter, QStringLiteral("Berkas Excel (*.xlsx)"));
     QVERIFY(QFileInfo(folder + QLatin1Char('/') + table + QStringLiteral(".xlsx")).size() > 0);
     QVERIFY(messages_->messages.isEmpty());
+    QCOMPARE(messages_->notices.size(), 2);
     // A cancelled dialog writes nothing and says nothing.
     menu->findChild<QAction*>(QStringLiteral("mnuexcel"))->trigger();
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
     QVERIFY(messages_->messages.isEmpty());
+    QCOMPARE(messages_->notices.size(), 2);
 }
 
 void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
@@ -680,6 +694,7 @@ void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
              qPrintable(messages_->last().text));
     QVERIFY(window_->isVisible());
     QCOMPARE(source().recordCount(), 1);
+    QVERIFY(messages_->notices.isEmpty());
 }
 
 void TestBrowseWindow::givenCommandsFollowTheExports() {
@@ -695,6 +710,49 @@ void TestBrowseWindow::givenCommandsFollowTheExports() {
     QCOMPARE(actions[3]->text(), QStringLiteral("Ringkasan..."));
     actions[3]->trigger();
     QCOMPARE(runs, 1);
+}
+
+void TestBrowseWindow::theKeyboardLeavesTheGrid_data() {
+    addMembers();
+}
+
+// Tab and Shift+Tab go on from the grid as from any box, the arrows move within it, and Escape
+// closes the window as TUTUP does.
+void TestBrowseWindow::theKeyboardLeavesTheGrid() {
+    QFETCH(const BrowseWindowKind*, member);
+    insert(*member, {"K1", "K2", "K3"});
+    QVERIFY(open(*member));
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+    auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    if (tabs)
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    BoundGrid* grid = window_->grid();
+    QTRY_VERIFY(grid->isVisible());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(source().currentRow(), 1);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 1));
+
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdtambah"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(QApplication::focusWidget() != grid);
+    QVERIFY(window_->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(source().currentRow(), 1);
+    // Ctrl+Tab turns frmdnp's tab, as in any tabbed window, and moves no cell.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 1));
+    if (tabs)
+        QCOMPARE(tabs->currentIndex(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!windows_->find(member->name));
+    QVERIFY(messages_->messages.isEmpty());
 }
 
 QTEST_MAIN(TestBrowseWindow)

@@ -228,7 +228,7 @@ void TestSchemaVersions::anOlderSourceIsReadAsItIs() {
     db->requireTables();
     QCOMPARE(db->schemaVersion(), 0);
     QCOMPARE(db->count(Schema::tspp()), 8);
-    QCOMPARE(db->storedFields(Schema::tdnp()).size(), size_t(Schema::tdnp().fieldCount()));
+    QCOMPARE(db->storedFields(Schema::tdnp()), Migrations::baseFields(Schema::tdnp()));
     QCOMPARE(userVersion(data.databasePath()), 0);
     QVERIFY(backups(data).isEmpty());
 }

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void aParticipantChangedElsewhereIsToldOnceAndNotOverwritten_data();
     void aParticipantChangedElsewhereIsToldOnceAndNotOverwritten();
     void untouchedBoxesKeepWhatTheyCannotShow();
+    void aStoredValuePastTheLimitTakesNoMore();
 
 private:
     ParticipantEditDialog* open();
@@ -436,6 +437,30 @@ void TestParticipantEditDialog::untouchedBoxesKeepWhatTheyCannotShow() {
     fx_->messages.answerNext(MessageAnswer::Yes);
     clickSimpan();
     QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")).at(1).at(Tdnp::Tanggal_Lahir), QStringLiteral("1981-01-01"));
+}
+
+void TestParticipantEditDialog::aStoredValuePastTheLimitTakesNoMore() {
+    fx_->data.insert(QStringLiteral("Tdnp"), threeParticipants());
+    fx_->data.exec(QStringLiteral("UPDATE Tdnp SET NPP = 'P001234' WHERE NIP = '10001'"));
+    QVERIFY(open());
+    lookUp(QStringLiteral("10001"));
+    QLineEdit* npp = text(QStringLiteral("txtnpp"));
+    QCOMPARE(QApplication::focusWidget(), npp);
+    QTest::keyClick(npp, Qt::Key_End);
+    QTest::keyClick(npp, Qt::Key_9);
+    QCOMPARE(npp->text(), QStringLiteral("P001234"));
+    fx_->messages.answerNext(MessageAnswer::Yes);
+    clickSimpan();
+    QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")).at(0).at(Tdnp::NPP), QStringLiteral("P001234"));
+    // Shortened by the clerk, it is stored as the box shows it.
+    lookUp(QStringLiteral("10001"));
+    QTest::keyClick(npp, Qt::Key_End);
+    QTest::keyClick(npp, Qt::Key_Backspace);
+    QTest::keyClick(npp, Qt::Key_8);
+    QCOMPARE(npp->text(), QStringLiteral("P00123"));
+    fx_->messages.answerNext(MessageAnswer::Yes);
+    clickSimpan();
+    QCOMPARE(fx_->data.rows(QStringLiteral("Tdnp")).at(0).at(Tdnp::NPP), QStringLiteral("P00123"));
 }
 
 QTEST_MAIN(TestParticipantEditDialog)

@@ -95,6 +95,11 @@ void TestCupsPrint::oneJobWithTheRequestedCopies() {
                                     std::make_shared<SystemReportOutput>(messages));
     ReportJobs::runSppReport(component, ReportJobs::ResultChoice::All, ReportComponent::Printer, qint16(copies));
     QVERIFY(messages.messages.isEmpty());
+    // The clerk is told where it went, without a box to close.
+    QCOMPARE(messages.notices.size(), 1);
+    QCOMPARE(messages.notices[0].text, QStringLiteral("Dikirim ke printer %1: %2 (2 halaman, %3 salinan)")
+                                           .arg(server_->printerName(), title)
+                                           .arg(copies));
 
     const QList<PrivatePrintServer::Job> arrived = server_->waitForJobs(title);
     QCOMPARE(arrived.size(), 1);

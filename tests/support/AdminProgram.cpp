@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <stdexcept>
+#include <sys/resource.h>
 
 AdminProgram::AdminProgram(const QString& dataFolder) {
     if (!configHome_.isValid())
@@ -20,6 +21,20 @@ AdminProgram::AdminProgram(const QString& dataFolder) {
 
 AdminProgram::Run AdminProgram::run(const QStringList& args, const FullDisk* disk, int timeoutMs) const {
     return finish(*start(args, disk), timeoutMs);
+}
+
+AdminProgram::Run AdminProgram::runWithFileSizeLimit(const QStringList& args, qint64 bytes) const {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome_.path());
+    process->setProcessEnvironment(environment);
+    process->setChildProcessModifier([bytes] {
+        const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process->start(QStringLiteral(DIKLAT_ADMIN_PROGRAM), args);
+    process->waitForStarted();
+    return finish(*process);
 }
 
 QString AdminProgram::path() {

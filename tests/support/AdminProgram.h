@@ -29,6 +29,8 @@ public:
     Run run(const QStringList& args, const FullDisk* disk = nullptr, int timeoutMs = 120000) const;
     // Starts diklat-admin with `args` and returns at once; finish() waits for it.
     std::unique_ptr<QProcess> start(const QStringList& args, const FullDisk* disk = nullptr) const;
+    // Runs diklat-admin under a file size limit (ulimit -f) of `bytes`.
+    Run runWithFileSizeLimit(const QStringList& args, qint64 bytes) const;
     static Run finish(QProcess& process, int timeoutMs = 120000);
 
 private:

@@ -29,6 +29,7 @@ void ScriptedMessageService::clear() {
     inputAnswers.clear();
     saveQuestions.clear();
     saveAnswers.clear();
+    notices.clear();
 }
 
 QStringList ScriptedMessageService::texts() const {

@@ -19,6 +19,8 @@ public:
     // Answers the next save dialog with `path`; an unscripted one is cancelled.
     QString saveFileName(const SaveQuestion& question) override;
     void answerNextSave(const QString& path) { saveAnswers.append(path); }
+    // Records the notice and the window it was for.
+    void notify(const QString& text, QWidget* window = nullptr) override { notices.append({text, window}); }
 
     void answerNext(MessageAnswer answer) { answers.append(answer); }
     void answerNextInput(const QString& text) { inputAnswers.append(text); }
@@ -34,6 +36,11 @@ public:
     QStringList inputAnswers;
     QList<SaveQuestion> saveQuestions;
     QStringList saveAnswers;
+    struct Notice {
+        QString text;
+        QWidget* window;
+    };
+    QList<Notice> notices;
     MessageAnswer defaultAnswer = MessageAnswer::No;
     // Called while a box is "open", for tests that look at the windows at that moment.
     std::function<void(const Message&)> onShow;

@@ -171,10 +171,18 @@ QList<QStringList> TestDataFolder::rows(const QString& table) {
         return server_->query(QStringLiteral("SELECT %1 FROM %2 ORDER BY record_id")
                                   .arg(columns.join(QStringLiteral(", ")), quoted(schema.name)));
     }
+    SqliteDatabase db(databasePath(), SqliteDatabase::Mode::ReadOnly);
+    // A field that a file of an older schema version lacks reads as NULL.
+    QStringList present;
+    {
+        SqliteStatement columns(db, "SELECT name FROM pragma_table_info(?1)");
+        columns.bindText(1, QByteArray(schema.name));
+        while (columns.step())
+            present << columns.qtext(0);
+    }
     QStringList fields;
     for (const FieldSchema& field : schema.fields)
-        fields << quoted(field.name);
-    SqliteDatabase db(databasePath(), SqliteDatabase::Mode::ReadOnly);
+        fields << (present.contains(QLatin1String(field.name)) ? quoted(field.name) : QStringLiteral("NULL"));
     SqliteStatement statement(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                                       .arg(fields.join(QStringLiteral(", ")), quoted(schema.name))
                                       .toStdString());

@@ -1,12 +1,14 @@
 #include "EntryControls.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QDateEdit>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -31,6 +33,10 @@ private Q_SLOTS:
     void boxesWithoutALimitTakeAnyLength();
     void datePickersTakeEveryAccessDate_data();
     void datePickersTakeEveryAccessDate();
+    void datesTypedAsPeopleWriteThem_data();
+    void datesTypedAsPeopleWriteThem();
+    void theCalendarOpensFromTheKeyboard_data();
+    void theCalendarOpensFromTheKeyboard();
 };
 
 void TestEntryControls::limitsCountWhatTheClerkSees_data() {
@@ -101,16 +107,37 @@ void TestEntryControls::aLongerShownValueCanBeCorrected() {
     QWidget window;
     QLineEdit* box = textBox(QStringLiteral("txtnpp"), &window, 5);
     window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     box->setFocus();
     box->setText(QStringLiteral("P000123"));
-    box->end(false);
+    // It takes nothing more, typed or pasted, and says why.
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_9);
+    QCOMPARE(box->text(), QStringLiteral("P000123"));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("Isian ini paling banyak 5 karakter."));
+    QGuiApplication::clipboard()->setText(QStringLiteral("4"));
+    box->paste();
+    QCOMPARE(box->text(), QStringLiteral("P000123"));
+    // A character typed over another, and deleting, stay possible; a shorter text takes no more either.
+    box->setSelection(1, 1);
+    QTest::keyClick(box, Qt::Key_9);
+    QCOMPARE(box->text(), QStringLiteral("P900123"));
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QStringLiteral("P90012"));
+    QTest::keyClick(box, Qt::Key_7);
+    QCOMPARE(box->text(), QStringLiteral("P90012"));
     QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClick(box, Qt::Key_Backspace);
-    QCOMPARE(box->text(), QStringLiteral("P000"));
+    QCOMPARE(box->text(), QStringLiteral("P90"));
     // Back within the limit, it holds again.
     QTest::keyClicks(box, QStringLiteral("987"));
-    QCOMPARE(box->text(), QStringLiteral("P0009"));
+    QCOMPARE(box->text(), QStringLiteral("P9098"));
+    // Another stored value is shown whole again.
+    box->setText(QStringLiteral("P0000001"));
+    QCOMPARE(box->text(), QStringLiteral("P0000001"));
 }
 
 void TestEntryControls::boxesWithoutALimitTakeAnyLength_data() {
@@ -161,6 +188,80 @@ void TestEntryControls::datePickersTakeEveryAccessDate() {
     picker.setSelectedSection(QDateTimeEdit::YearSection);
     QTest::keyClicks(&picker, date.toString(QStringLiteral("yyyy")));
     QCOMPARE(picker.date().year(), date.year());
+}
+
+void TestEntryControls::datesTypedAsPeopleWriteThem_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    const QDate independence(1945, 8, 17);
+    for (const char* form : {"17/08/1945", "17-08-1945", "17.08.1945", "17 08 1945", "17081945"})
+        QTest::newRow(form) << QString::fromLatin1(form) << independence;
+    QTest::newRow("one-digit day and month") << "1/8/1945" << QDate(1945, 8, 1);
+    QTest::newRow("one-digit day, two-digit month") << "1-08-1945" << QDate(1945, 8, 1);
+    QTest::newRow("a day of two digits, one-digit month") << "17.8.1945" << independence;
+    QTest::newRow("blanks after the year change nothing") << "17/08/1945 /" << independence;
+    QTest::newRow("letters change nothing") << "17/08/1945x" << independence;
+    QTest::newRow("a day alone") << "5" << QDate(2004, 8, 5);
+    QTest::newRow("a day and a month") << "5/3" << QDate(2004, 3, 5);
+}
+
+// A box before and after the picker: whatever is typed into the picker stays in it.
+void TestEntryControls::datesTypedAsPeopleWriteThem() {
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    QWidget window;
+    QVBoxLayout layout(&window);
+    QLineEdit* before = textBox(QStringLiteral("txttl"), &window);
+    DatePicker dt1(QStringLiteral("dt1"), QDate(2004, 8, 1), &window);
+    DatePicker* picker = &dt1;
+    QLineEdit* after = textBox(QStringLiteral("txtalamat"), &window);
+    for (QWidget* w : std::initializer_list<QWidget*>{before, picker, after})
+        layout.addWidget(w);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), picker);
+    QTest::keyClicks(picker, typed);
+    QCOMPARE(QApplication::focusWidget(), picker);
+    QTest::keyClick(picker, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
+    QCOMPARE(picker->date(), date);
+    QCOMPARE(before->text(), QString());
+    QCOMPARE(after->text(), QString());
+    QVERIFY(!picker->findChild<QLineEdit*>()->hasSelectedText());
+}
+
+void TestEntryControls::theCalendarOpensFromTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers();
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::AltModifier);
+}
+
+void TestEntryControls::theCalendarOpensFromTheKeyboard() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QWidget window;
+    DatePicker dt1(QStringLiteral("dt1"), QDate(2004, 8, 1), &window);
+    DatePicker* picker = &dt1;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    picker->setFocus();
+    // A day on and Enter picks it; opened again, Escape closes it with nothing changed.
+    for (const bool pick : {true, false}) {
+        QTest::keyClick(picker, Qt::Key(key), modifiers);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        auto* calendar = QApplication::activePopupWidget()->findChild<QCalendarWidget*>();
+        QVERIFY(calendar);
+        QCOMPARE(calendar->selectedDate(), picker->date());
+        if (pick)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), pick ? Qt::Key_Return : Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(picker->date(), QDate(2004, 8, 2));
+        QTRY_COMPARE(QApplication::focusWidget(), picker);
+    }
 }
 
 QTEST_MAIN(TestEntryControls)

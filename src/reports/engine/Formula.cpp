@@ -541,18 +541,29 @@ std::optional<RowCondition> conditionOf(const Node& node, int& budget) {
         std::optional<RowCondition> operand = conditionOf(*node.left, budget);
         if (!operand)
             return std::nullopt;
+        if (operand->kind == RowCondition::Kind::Always || operand->kind == RowCondition::Kind::Never)
+            return operand->kind == RowCondition::Kind::Always ? RowCondition::never() : RowCondition::always();
         return RowCondition::negation(std::move(*operand));
     }
     case Node::Kind::And:
     case Node::Kind::Or: {
+        // Constants are settled here, not handed on: "True and True and ..." of any length is one
+        // constant, and a chain reaches the database only with the terms that read a field.
+        const bool isAnd = node.kind == Node::Kind::And;
         std::vector<RowCondition> parts;
         for (const auto& term : node.terms) {
             std::optional<RowCondition> part = conditionOf(*term, budget);
             if (!part)
                 return std::nullopt;
+            if (part->kind == (isAnd ? RowCondition::Kind::Always : RowCondition::Kind::Never))
+                continue;
+            if (part->kind == (isAnd ? RowCondition::Kind::Never : RowCondition::Kind::Always))
+                return std::move(*part);
             parts.push_back(std::move(*part));
         }
-        return node.kind == Node::Kind::And ? RowCondition::all(std::move(parts)) : RowCondition::any(std::move(parts));
+        if (parts.size() == 1)
+            return std::move(parts.front());
+        return isAnd ? RowCondition::all(std::move(parts)) : RowCondition::any(std::move(parts));
     }
     case Node::Kind::Compare:
         if (--budget < 0)
@@ -572,7 +583,9 @@ void pushDownParts(const Node& node, std::vector<RowCondition>& parts, int& budg
     }
     int left = budget;
     if (std::optional<RowCondition> part = conditionOf(node, left)) {
-        parts.push_back(std::move(*part));
+        // A term that holds for every record narrows nothing.
+        if (!part->selectsEverything())
+            parts.push_back(std::move(*part));
         budget = left;
     }
 }

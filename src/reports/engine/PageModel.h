@@ -20,6 +20,10 @@ struct PageItem {
     FontSpec font;
     Qt::Alignment align = Qt::AlignLeft;
     TextFit fit = TextFit::Elide;
+    // A number that grows with the data (a running number, a count, a page number): a cut one reads
+    // as another number, so where it does not fit it is drawn smaller, and at the smallest size
+    // whole beyond its rectangle, never ended in "…".
+    bool whole = false;
     QColor color = Qt::black;
     QColor fill;
     double penWidth = 0.25;

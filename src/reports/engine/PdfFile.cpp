@@ -571,7 +571,8 @@ public:
     }
 
     // A text in its rectangle: on one line when it fits; else ended in "…", drawn smaller, or broken
-    // into lines, as the item's fit says, the lines centred in the rectangle's height.
+    // into lines, as the item's fit says, the lines centred in the rectangle's height. A whole one (a
+    // number) is never ended in "…": drawn smaller, and at the smallest size past its rectangle.
     void drawText(const PageItem& item) {
         const QRectF rect(item.rect.x() * pointsPerMm, item.rect.y() * pointsPerMm, item.rect.width() * pointsPerMm,
                           item.rect.height() * pointsPerMm);
@@ -581,7 +582,7 @@ public:
         if (width > rect.width()) {
             const int steps = int(std::lround((1.0 - TextFitting::smallest) / 0.05));
             const auto scaleAt = [](int step) { return 1.0 - step * 0.05; };
-            if (item.fit == TextFit::Shrink) {
+            if (item.fit == TextFit::Shrink || (item.whole && item.fit == TextFit::Elide)) {
                 for (int step = 0; step <= steps; ++step) {
                     font = &sizedOf(item.font, scaleAt(step));
                     if (widthOf(*font, item.text) <= rect.width())
@@ -598,7 +599,9 @@ public:
                 const auto room = std::max<qsizetype>(1, qsizetype(rect.height() / lineSpacing(*font)));
                 if (lines.size() > room) {
                     QStringList kept = lines.mid(0, room);
-                    kept.last() = lines.mid(room - 1).join(QLatin1Char(' ')) + QChar(0x2026);
+                    kept.last() = lines.mid(room - 1).join(QLatin1Char(' '));
+                    if (!item.whole)
+                        kept.last() += QChar(0x2026);
                     lines = kept;
                 }
             }
@@ -610,8 +613,9 @@ public:
             baseline = rect.center().y() + (font->ascent - font->descent) / 2;
         for (QString line : lines) {
             double lineWidth = widthOf(*font, line);
-            // A value longer than its column ends in an ellipsis instead of running into the next one.
-            if (lineWidth > rect.width()) {
+            // A value longer than its column ends in an ellipsis instead of running into the next one; a
+            // number runs on, since a cut one would read as another.
+            if (lineWidth > rect.width() && !item.whole) {
                 line = elided(*font, line, rect.width());
                 lineWidth = widthOf(*font, line);
             }

@@ -64,6 +64,17 @@ QString displayDate(QStringView stored) {
     return FieldText::displayDateFromStored(stored.toString());
 }
 
+// Whether a text literal prints a number that grows with the data.
+bool holdsANumber(const QString& text) {
+    if (!text.contains(QLatin1Char('%')))
+        return false;
+    for (const char* placeholder : {"%ROW%", "%COUNT%", "%PAGE%", "%PAGES%"}) {
+        if (text.contains(QLatin1String(placeholder)))
+            return true;
+    }
+    return false;
+}
+
 QString indonesianDate(const QDate& date) {
     return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(date, QStringLiteral("d MMMM yyyy"));
 }
@@ -440,6 +451,7 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
             item.rect = e.rect.translated(origin);
             item.text =
                 e.kind == LayoutElement::Kind::Text ? fillIn(e.text, row, pageIndex) : fieldText(e, row, reader);
+            item.whole = e.kind == LayoutElement::Kind::Text && holdsANumber(e.text);
             break;
         case LayoutElement::Kind::Line:
             item.kind = PageItem::Kind::Line;
@@ -455,6 +467,7 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
             item.kind = PageItem::Kind::Text;
             item.rect = e.rect.translated(origin);
             item.text = slot ? summaryText(e, *slot) : QString();
+            item.whole = e.kind != LayoutElement::Kind::Group;
             break;
         case LayoutElement::Kind::Bar:
             // A bar of the chart: a filled box as long as its share of the scale.

@@ -1,6 +1,7 @@
 #include "ReportLayouts.h"
 
 #include "EngineError.h"
+#include "FileProblem.h"
 #include "WrittenFile.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 namespace ReportLayouts {
 
@@ -59,17 +61,29 @@ bool holdsALayout(const QString& path) {
     }
 }
 
+// Why a layout could not be written, in the clerk's words (Qt's own text is English): the rights on
+// the file or its folder, else the system's reason for the last failed call.
+QString cause(const QString& path, int error) {
+    const QFileInfo file(path);
+    if (file.exists() && (!file.isWritable() || !file.isFile()))
+        error = file.isDir() ? EISDIR : EACCES;
+    else if (!QFileInfo(file.absolutePath()).isWritable())
+        error = EACCES;
+    if (error == 0)
+        error = EIO;
+    return FileProblem::cause(error) + QStringLiteral(". ") + FileProblem::remedy(error);
+}
+
 void write(const QString& path, const QByteArray& text) {
     // Written through QSaveFile, not copied: a copy of a resource would be read-only, and the office
     // may want to edit its layouts.
     QSaveFile file(path);
     QString why;
+    errno = 0;
     if (text.isEmpty())
         why = QStringLiteral("tata letak bawaan tidak ada dalam program");
-    else if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        why = file.errorString();
-    else
-        WrittenFile::commit(file, why);
+    else if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !WrittenFile::commit(file, why))
+        why = cause(path, errno);
     if (!why.isEmpty()) {
         if (file.isOpen())
             file.cancelWriting();

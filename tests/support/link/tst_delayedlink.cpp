@@ -3,6 +3,7 @@
 // one round trip, and the program reaches its server through it with the normal data/server setting.
 #include "DelayedLink.h"
 #include "RecordSource.h"
+#include "RecordWrites.h"
 #include "Schema.h"
 #include "TestDataFolder.h"
 #include "TestServer.h"
@@ -290,10 +291,7 @@ void TestDelayedLink::theProgramReachesItsServerThroughTheLinkByItsSetting() {
 
     QElapsedTimer timer;
     timer.start();
-    RecordValues unit(Schema::tunit());
-    unit.setText(0, QStringLiteral("U3"));
-    unit.setText(1, QStringLiteral("Bagian Keuangan \u2014 \"Kas\"\ttab"));
-    units.append(unit);
+    appendRecord(units, {{0, QStringLiteral("U3")}, {1, QStringLiteral("Bagian Keuangan \u2014 \"Kas\"\ttab")}});
     QVERIFY(msSince(timer) >= roundTripMs - 1);
     // Two flights: the record in its transaction, then COMMIT (until that goes out, a save the
     // clerk gives up on is certainly not stored).
