@@ -550,6 +550,15 @@ void RecordTable::change(RecordId id, const RecordValues& values) {
     StoredValues stored;
     try {
         stored = connection_->update(table_, id, storedValues(row), typed);
+    } catch (const UnsettledWrite& unsettled) {
+        // Tried again, a change already stored meets its own values and is refused as a change made
+        // elsewhere, showing what is stored: never written twice over something else.
+        throw DataError(unsettled.kind(),
+                        QStringLiteral("%1\nBelum dapat dipastikan apakah perubahan ini sudah tersimpan di server. "
+                                       "Tutup lalu buka kembali jendela ini sebentar lagi untuk melihat data yang "
+                                       "tersimpan.")
+                            .arg(unsettled.text()),
+                        unsettled.detail());
     } catch (const DataError& error) {
         if (error.kind() == DataError::Kind::Conflict)
             refuseStale(row, RefusedChange::Attempt::Change, typed);
@@ -568,6 +577,12 @@ void RecordTable::remove(RecordId id) {
     const int row = requireRow(id, QStringLiteral("dihapus"));
     try {
         connection_->remove(table_, id, storedValues(row));
+    } catch (const UnsettledWrite& unsettled) {
+        throw DataError(unsettled.kind(),
+                        QStringLiteral("%1\nBelum dapat dipastikan apakah data ini sudah terhapus di server. Tutup "
+                                       "lalu buka kembali jendela ini sebentar lagi untuk melihatnya.")
+                            .arg(unsettled.text()),
+                        unsettled.detail());
     } catch (const DataError& error) {
         if (error.kind() == DataError::Kind::Conflict)
             refuseStale(row, RefusedChange::Attempt::Delete, {});

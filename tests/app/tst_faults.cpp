@@ -1705,6 +1705,34 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                   },
               .told = "NIP 20002",
               .afterwards = [](Rig& rig) { QCOMPARE(rig.serverCount("Tdnp", "20002"), 1); }});
+    add("frmeditdnp: SIMPAN of a change while the server is slow to commit, Batal",
+        Fault{.folder = Rig::Folder::OnServer,
+              .setUp =
+                  [](Rig& rig) {
+                      rig.data().exec("CREATE FUNCTION lambat() RETURNS trigger LANGUAGE plpgsql AS "
+                                      "$$ BEGIN PERFORM pg_sleep(3); RETURN NULL; END $$");
+                      rig.data().exec("CREATE CONSTRAINT TRIGGER lambat AFTER UPDATE ON \"Tdnp\" DEFERRABLE "
+                                      "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION lambat()");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      rig.click("frmdnp", "cmdedit");
+                      rig.type("frmeditdnp", "txtnip", "10002", true);
+                      rig.type("frmeditdnp", "txtnama", "Budi Santoso");
+                      qint64 shownAfter = -1;
+                      const auto clerk = pressBatalWhenAsked(shownAfter);
+                      rig.click("frmeditdnp", "cmdsimpan");
+                      QCOMPARE(rig.text("frmeditdnp", "txtnama"), QStringLiteral("Budi Santoso"));
+                  },
+              .told = "Belum dapat dipastikan apakah perubahan ini sudah tersimpan",
+              .afterwards =
+                  [](Rig& rig) {
+                      // The server finishes the commit it was asked for: the change is there, once.
+                      QTRY_VERIFY_WITH_TIMEOUT(rig.data().rows("Tdnp").value(1).value(2) == "Budi Santoso", 60000);
+                      QCOMPARE(rig.data().count("Tdnp"), 2);
+                  }});
     add("frmbarudnp: a name with a NUL pasted into NAMA, SIMPAN on the server",
         Fault{.folder = Rig::Folder::OnServer,
               .cause =
