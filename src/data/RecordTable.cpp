@@ -178,11 +178,34 @@ void RecordTable::takeHead(SnapshotHead head) {
         loader_.reset();
 }
 
+void RecordTable::takeInTheRestIfRead() {
+    if (loader_ && !waitingForTheRest_ && loader_->isDone())
+        finishReading();
+}
+
 bool RecordTable::finishReading() {
     if (!loader_)
         return !loadFailure_;
+    // On a server the wait lets the windows run: what they ask of this table meanwhile, and the
+    // queued call that would take the rest in, wait until this has taken it in.
+    if (waitingForTheRest_) {
+        throw DataError(DataError::Kind::Locked,
+                        QStringLiteral("Tabel %1 masih menunggu sisa datanya dari server. Tunggu sampai selesai, "
+                                       "lalu coba lagi.")
+                            .arg(QLatin1String(table_.name)));
+    }
+    struct Waiting {
+        explicit Waiting(bool& flag) : flag_(flag) { flag_ = true; }
+        ~Waiting() { flag_ = false; }
+        bool& flag_;
+    };
     try {
-        takeInTheRest(loader_->whole());
+        TableSnapshot whole;
+        {
+            const Waiting waiting(waitingForTheRest_);
+            whole = loader_->whole();
+        }
+        takeInTheRest(std::move(whole));
     } catch (const std::bad_alloc&) {
         loader_.reset();
         loadFailure_ = partialRead(DataError(DataError::Kind::OutOfMemory, {}));
@@ -254,7 +277,10 @@ void RecordTable::waitUntilLoaded() {
 }
 
 void RecordTable::adoptWholeSnapshot() {
-    // A write or a find waiting for a server holds rows it will come back to: the rest comes after it.
+    // A write or a find waiting for a server holds rows it will come back to: the rest comes after
+    // it; one waiting for the rest takes it in itself.
+    if (waitingForTheRest_)
+        return;
     if (busy_) {
         restWaiting_ = true;
         return;
@@ -310,8 +336,7 @@ RecordValues RecordTable::values(int row) const {
 int RecordTable::find(int field, const QString& value, int from) {
     if (field < 0 || field >= table_.fieldCount())
         throw DataError(DataError::Kind::Other, QStringLiteral("Field nomor %1 tidak ada.").arg(field));
-    if (loader_ && loader_->isDone())
-        finishReading();
+    takeInTheRestIfRead();
     const QByteArray wanted = value.toUtf8();
     from = std::max(from, 0);
     if (!loader_) {
@@ -418,8 +443,7 @@ int RecordTable::addAtEnd(RecordId id, const StoredValues& values) {
 int RecordTable::requireRow(RecordId id, const QString& action) {
     // The record is one of those there: the rest of the table need not be, only a read that ended
     // is taken in first.
-    if (loader_ && loader_->isDone())
-        finishReading();
+    takeInTheRestIfRead();
     const int row = rowOf(id);
     if (row < 0) {
         throw DataError(
@@ -445,7 +469,8 @@ RecordId RecordTable::append(const RecordValues& values) {
     // once the rest could not be read its place is not known.
     if (loadFailure_)
         throw *loadFailure_;
-    if (loader_ && loader_->isDone() && !finishReading())
+    takeInTheRestIfRead();
+    if (loadFailure_)
         throw *loadFailure_;
     const StoredValues& typed = values.stored();
     // The same values as a save whose answer was lost: that save tried again, with its key.

@@ -135,6 +135,8 @@ private:
     void takeHead(SnapshotHead head);
     // Ends the read: the whole snapshot is adopted, or the reason it failed is kept. False on failure.
     bool finishReading();
+    // The same when the read has ended (so that nothing waits).
+    void takeInTheRestIfRead();
     void adoptWholeSnapshot();
     void takeInTheRest(TableSnapshot whole);
     DataError partialRead(const DataError& cause) const;
@@ -177,6 +179,7 @@ private:
     std::set<RecordId> removedDuringRead_;
     std::vector<RecordId> rowsBeforeTheRest_;
     bool busy_ = false;
+    bool waitingForTheRest_ = false;
     bool restWaiting_ = false;
     std::vector<UnsettledSave> unsettled_;
     // Answers of the check that came while an errand waited, taken in after it.

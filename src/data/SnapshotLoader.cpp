@@ -143,7 +143,7 @@ void SnapshotLoader::read(const std::shared_ptr<State>& state, const DataSource&
         state->finished();
 }
 
-void SnapshotLoader::waitUntil(const std::function<bool()>& ready) {
+void SnapshotLoader::waitUntil(const std::function<bool()>& ready, const QString& givenUp) {
     for (;;) {
         {
             const std::lock_guard lock(state_->mutex);
@@ -152,15 +152,15 @@ void SnapshotLoader::waitUntil(const std::function<bool()>& ready) {
         }
         if (wait_.waitFor(state_->wakeUp.descriptor(), false, QDeadlineTimer(QDeadlineTimer::Forever)) ==
             AnswerWait::Outcome::GivenUp) {
-            throw DataError(DataError::Kind::Abandoned,
-                            QStringLiteral("Menunggu data dari server dihentikan, jadi jendela ini tidak dibuka."));
+            throw DataError(DataError::Kind::Abandoned, givenUp);
         }
         state_->wakeUp.drain();
     }
 }
 
 SnapshotHead SnapshotLoader::head() {
-    waitUntil([this] { return state_->headReady; });
+    waitUntil([this] { return state_->headReady; },
+              QStringLiteral("Penantian data dari server dihentikan (Batal), jadi tabel ini tidak dibuka."));
     const std::lock_guard lock(state_->mutex);
     // A read that failed after the first records were there still gives them; whole() then fails.
     if (state_->headFailure)
@@ -173,7 +173,9 @@ SnapshotHead SnapshotLoader::head() {
 }
 
 TableSnapshot SnapshotLoader::whole() {
-    waitUntil([this] { return state_->done; });
+    waitUntil([this] { return state_->done; },
+              QStringLiteral("Penantian sisa data dari server dihentikan (Batal). Data itu tetap dibaca; coba "
+                             "lagi sebentar lagi."));
     const std::lock_guard lock(state_->mutex);
     if (state_->failure)
         std::rethrow_exception(state_->failure);

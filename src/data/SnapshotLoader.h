@@ -67,7 +67,8 @@ public:
 private:
     struct State;
     static void read(const std::shared_ptr<State>& state, const DataSource& source, const TableSchema& table);
-    void waitUntil(const std::function<bool()>& ready);
+    // Throws DataError (Abandoned) with `givenUp` when the clerk stops waiting.
+    void waitUntil(const std::function<bool()>& ready, const QString& givenUp);
 
     std::shared_ptr<State> state_;
     AnswerWait& wait_;

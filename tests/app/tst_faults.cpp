@@ -328,11 +328,13 @@ private:
 // resume() or the end of this.
 class StoppedServer {
 public:
-    StoppedServer() {
+    // Those whose last statement is like `query` (a LIKE pattern), or all of them.
+    explicit StoppedServer(const QString& query = QStringLiteral("%")) {
         ServerSession server(TestServer::uri());
-        for (const QStringList& row :
-             server.query(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = $1"),
-                          {Rig::sessionName()})) {
+        for (const QStringList& row : server.query(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE "
+                                                                  "application_name = $1 AND query LIKE $2 AND "
+                                                                  "(query NOT LIKE 'FETCH%' OR state <> 'idle')"),
+                                                   {Rig::sessionName(), query})) {
             if (::kill(pid_t(row[0].toInt()), SIGSTOP) == 0)
                 stopped_ << pid_t(row[0].toInt());
         }
@@ -1733,6 +1735,35 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                       QTRY_VERIFY_WITH_TIMEOUT(rig.data().rows("Tdnp").value(1).value(2) == "Budi Santoso", 60000);
                       QCOMPARE(rig.data().count("Tdnp"), 2);
                   }});
+    add("frmdnp: the last record while the server holds back the rest of the table, then lets it go",
+        Fault{.folder = Rig::Folder::OnServer,
+              .setUp =
+                  [](Rig& rig) {
+                      rig.data().exec("INSERT INTO \"Tdnp\" (\"NIP\", \"Nama_Peserta\") SELECT 'N' || i, 'Nama ' "
+                                      "|| i FROM generate_series(1, 300000) AS i");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      StoppedServer held("FETCH%");
+                      if (!held.any()) {
+                          rig.cannot(QStringLiteral("the whole table was read before the test could hold it"));
+                          return;
+                      }
+                      // The clerk waits for the rest a while, then the server goes on.
+                      auto waited = std::make_shared<QElapsedTimer>();
+                      waited->start();
+                      const auto server = ServerWaits::meanwhile([&held, waited] {
+                          if (!ServerWaits::dialog() || waited->elapsed() < 1500)
+                              return false;
+                          held.resume();
+                          return true;
+                      });
+                      rig.click("frmdnp", "Command3");
+                      QCOMPARE(rig.text("frmdnp", "txtnip"), QStringLiteral("N300000"));
+                  },
+              .afterwards = [](Rig& rig) { QVERIFY(rig.window("frmdnp")->isVisible()); }});
     add("frmbarudnp: a name with a NUL pasted into NAMA, SIMPAN on the server",
         Fault{.folder = Rig::Folder::OnServer,
               .cause =
