@@ -3,18 +3,18 @@
 #include "ResponsiveWait.h"
 #include "WindowContext.h"
 
-#include <QIcon>
 #include <QObject>
 
 class DailyBackup;
 class GuideKey;
 class MessageService;
+class QWidget;
 class Settings;
 class WindowRegistry;
 
-// Start-up and the end of the program. At start only the first window is shown; then, on a thread
-// of its own, the day's copy of DIKLAT.mdb is made (DailyBackup). No record is read until a window
-// that owns a record source opens. While it runs, the window thread waits for a server without
+// Start-up and the end of the program. At start only the first window is shown; once it is painted,
+// the day's copy of DIKLAT.mdb is made on a thread of its own (DailyBackup). No record is read until a
+// window that owns a record source opens. While it runs, the window thread waits for a server without
 // freezing (ResponsiveWait).
 class Application : public QObject {
     Q_OBJECT
@@ -29,14 +29,12 @@ public:
     void quit();
 
     WindowContext& context() { return context_; }
-    // The program's icon in all its sizes.
-    static QIcon icon();
 
     // The day's copy, while it is being made; nullptr before start() and for a database on a server.
     DailyBackup* dailyBackup() const { return dailyBackup_; }
 
 private:
-    void startDailyBackup();
+    void startDailyBackup(QWidget* firstWindow);
 
     WindowContext context_;
     ResponsiveWait serverWait_;

@@ -5,6 +5,7 @@
 #include "BandedReportComponent.h"
 #include "BrowseWindow.h"
 #include "BrowseWindowKind.h"
+#include "CertificateWindows.h"
 #include "ClerkGuide.h"
 #include "DataSession.h"
 #include "LoginWindow.h"
@@ -15,6 +16,7 @@
 #include "NewTrainingResultDialog.h"
 #include "ParticipantEditDialog.h"
 #include "PrintWindows.h"
+#include "RecordSource.h"
 #include "ReportComponent.h"
 #include "ReportJobs.h"
 #include "TrainingResultEditDialog.h"
@@ -45,6 +47,26 @@ GridCommand summaryCommand(WindowContext context, const ReportComponentFactory& 
             .caption = QStringLiteral("Ringkasan..."),
             .run = summaryReport(context, reports)};
 }
+// The result frmgaya shows as current: the one "HASIL INI" of frmsertifikat prints.
+CurrentResult currentResultOf(WindowRegistry& windows) {
+    return [&windows]() -> std::optional<ChosenResult> {
+        auto* results = qobject_cast<BrowseWindow*>(windows.find(BrowseWindowKinds::results().name));
+        if (!results || !results->recordSource().hasCurrent())
+            return std::nullopt;
+        RecordSource& source = results->recordSource();
+        return ChosenResult{.id = source.currentId(), .nip = source.text(Tspp::NIP), .name = source.text(Tspp::Nama)};
+    };
+}
+
+// "Cetak Sertifikat..." and "Periksa Sertifikat..." in frmgaya's grid menu.
+std::vector<GridCommand> certificateCommands(WindowContext context) {
+    return {{.name = QStringLiteral("mnusertifikat"),
+             .caption = QStringLiteral("Cetak Sertifikat..."),
+             .run = [context] { context.windows.openOrReport(QStringLiteral("frmsertifikat"), context.messages); }},
+            {.name = QStringLiteral("mnuperiksa"),
+             .caption = QStringLiteral("Periksa Sertifikat..."),
+             .run = [context] { CertificateChecking::checkFile(context); }}};
+}
 } // namespace
 
 void registerWindows(WindowContext context, Application& application) {
@@ -62,8 +84,11 @@ void registerWindows(WindowContext context, Application& application) {
     for (const BrowseWindowKind* member : BrowseWindowKinds::all()) {
         windows.add(member->name, [context, member, reports] {
             std::vector<GridCommand> commands;
-            if (member == &BrowseWindowKinds::results())
+            if (member == &BrowseWindowKinds::results()) {
                 commands.push_back(summaryCommand(context, reports));
+                for (GridCommand& command : certificateCommands(context))
+                    commands.push_back(std::move(command));
+            }
             return new BrowseWindow(*member, context, std::move(commands));
         });
     }
@@ -83,6 +108,11 @@ void registerWindows(WindowContext context, Application& application) {
     // Print windows: frmcetak, frmcetbdp.
     windows.add(QStringLiteral("frmcetak"), [context, reports] { return new SppPrintWindow(context, reports); });
     windows.add(QStringLiteral("frmcetbdp"), [context, reports] { return new BdpPrintWindow(context, reports); });
+    // The certificates of frmgaya's results: frmsertifikat.
+    auto certificateOutput = std::make_shared<SystemReportOutput>(context.messages, &context.settings);
+    windows.add(QStringLiteral("frmsertifikat"), [context, certificateOutput] {
+        return new CertificatePrintWindow(context, currentResultOf(context.windows), certificateOutput);
+    });
 
     // Shell windows: frmpassword, frmabot.
     windows.add(QStringLiteral("frmpassword"), [context, &application] {

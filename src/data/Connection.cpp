@@ -210,6 +210,26 @@ void Connection::apply(const SchemaChange& change) {
                  .contains(QLatin1String(change.table->fields[static_cast<size_t>(change.field)].name)))
             execute(sql.addField(*change.table, change.field));
         return;
+    case SchemaChange::Kind::AddTable:
+        if (columnsOf(*change.table).isEmpty()) {
+            std::vector<int> fields(static_cast<size_t>(change.table->fieldCount()));
+            for (int i = 0; i < change.table->fieldCount(); ++i)
+                fields[static_cast<size_t>(i)] = i;
+            execute(sql.createTable(*change.table, fields));
+            if (const QByteArray identity = sql.addIdentity(*change.table); !identity.isEmpty())
+                execute(identity);
+        }
+        return;
+    }
+}
+
+void Connection::prepareCertificateRegister() {
+    if (!hasCertificateRegister()) {
+        throw DataError(DataError::Kind::BadSchema,
+                        QStringLiteral("Register sertifikat (tabel Tsertifikat) belum ada dalam %1, jadi sertifikat "
+                                       "tidak dapat diterbitkan. Perbarui basis data dengan diklat-admin upgrade "
+                                       "oleh pengguna yang boleh mengubahnya.")
+                            .arg(source_.described()));
     }
 }
 

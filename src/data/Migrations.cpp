@@ -21,10 +21,18 @@ const std::vector<Migration>& all() {
         for (const Schema::IndexSchema& index : Schema::indexes())
             indexes.changes.push_back({.kind = Kind::AddIndex, .table = index.table, .index = &index});
         list.push_back(indexes);
+        // The register of training certificates, with its unique numbers and its lookup by NIP.
+        Migration certificates{.version = 3,
+                               .summary = QStringLiteral("register sertifikat pelatihan (Tsertifikat)"),
+                               .required = false,
+                               .changes = {{.kind = Kind::AddTable, .table = &Schema::tsertifikat()}}};
+        for (const Schema::IndexSchema& index : Schema::certificateIndexes())
+            certificates.changes.push_back({.kind = Kind::AddIndex, .table = index.table, .index = &index});
+        list.push_back(certificates);
         // The key each new record carries for the save that made it, so that a save tried again
         // after its answer was lost finds the record instead of storing it twice. The program works
         // without it (as before) where a user may not change the tables.
-        Migration saveKeys{.version = 3,
+        Migration saveKeys{.version = 4,
                            .summary = QStringLiteral("kunci penyimpanan pada setiap tabel, agar simpan ulang "
                                                      "tidak menggandakan data"),
                            .required = false,

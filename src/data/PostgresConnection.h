@@ -50,6 +50,9 @@ public:
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
     std::unique_ptr<TableLoad> load() override;
+    bool hasCertificateRegister() override;
+    std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
+                                                               const CertificateRegister::Issue& issue) override;
 
 protected:
     const SqlDialect& dialect() const override;
@@ -64,6 +67,8 @@ protected:
 
 private:
     class Transaction;
+    // The certificate register's steps of an issue (CertificateRegister::Store).
+    class Register;
     class Load;
 
     // A statement's result, freed with it.
@@ -151,4 +156,5 @@ private:
     bool waiting_ = false;
     // The last failure came without the server's answer: it may have done what it was asked.
     bool answerLost_ = false;
+    bool registerSeen_ = false;
 };

@@ -1,6 +1,7 @@
 #include "SqliteConnection.h"
 
 #include "BackupFolder.h"
+#include "CertificateRegister.h"
 #include "FieldText.h"
 #include "FileProblem.h"
 #include "SqlBuilder.h"
@@ -156,16 +157,17 @@ public:
         insert_ = std::make_unique<SqliteStatement>(db_, view(SqlBuilder(sqliteDialect).insertAll(table)));
     }
     void append(const StoredRow& record) override {
-        // Bound straight from the row's bytes: a load is millions of values.
+        // Bound straight from the row's bytes, without a copy (they stay as they are during this
+        // call): a load is millions of values.
         for (int i = 0; i < table_->fieldCount(); ++i) {
             const std::string_view text = record.text(i);
             if (record.isNull(i))
                 insert_->bindNull(i + 1);
             else if (table_->fields[i].kind == FieldKind::Boolean)
-                insert_->bindInt(i + 1,
-                                 FieldText::parseStoredBoolean(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+                insert_->bindInt(i + 1, text == "1" || (text != "0" && FieldText::parseStoredBoolean(QString::fromUtf8(
+                                                                           text.data(), qsizetype(text.size())))));
             else
-                insert_->bindText(i + 1, text);
+                insert_->bindTextInPlace(i + 1, text);
         }
         insert_->step();
         insert_->reset();
@@ -184,6 +186,92 @@ private:
     const TableSchema* table_ = nullptr;
     std::unique_ptr<SqliteStatement> insert_;
 };
+
+// The register's fields that copy a result, each equal to a parameter from `first` on (IS: NULL too).
+QByteArray sameCopy(int first) {
+    QByteArray sql;
+    int index = first;
+    for (const int field : CertificateRegister::copiedFields())
+        sql += (sql.isEmpty() ? "" : " AND ") + SqlBuilder::quoted(Schema::tsertifikat().fields[size_t(field)].name) +
+               " IS ?" + QByteArray::number(index++);
+    return sql;
+}
+
+void bindCopy(SqliteStatement& statement, const StoredValues& copied, int first) {
+    for (size_t i = 0; i < copied.size(); ++i) {
+        if (copied[i].null)
+            statement.bindNull(first + int(i));
+        else
+            statement.bindText(first + int(i), copied[i].bytes);
+    }
+}
+
+// The register's steps of an issue, inside the transaction the issue holds.
+class SqliteRegister : public CertificateRegister::Store {
+public:
+    explicit SqliteRegister(SqliteDatabase& db) : db_(db) {}
+
+    qint64 lastSerial() override {
+        SqliteStatement last(db_, "SELECT max(\"Urut\") FROM \"Tsertifikat\"");
+        return last.step() && !last.isNull(0) ? CertificateRegister::serialOf(QByteArray(last.text(0).data())) : 0;
+    }
+    bool result(RecordId id, StoredValues& values) override {
+        const TableSchema& table = Schema::tspp();
+        BoundStatement select(db_, SqlBuilder(sqliteDialect).selectRecord(table, id));
+        if (!select.step())
+            return false;
+        values = valuesOf(select, 0, table.fieldCount());
+        return true;
+    }
+    RecordId validCertificate(const StoredValues& copied) override {
+        SqliteStatement select(db_, ("SELECT rowid FROM \"Tsertifikat\" WHERE " + sameCopy(1) +
+                                     " AND \"Dicabut\" = 0 ORDER BY rowid LIMIT 1")
+                                        .toStdString());
+        bindCopy(select, copied, 1);
+        return select.step() ? select.integer(0) : 0;
+    }
+    RecordId insert(const StoredValues& values) override {
+        BoundStatement insert(db_, SqlBuilder(sqliteDialect).insert(Schema::tsertifikat(), values));
+        insert.step();
+        const RecordId id = insert.integer(0);
+        insert.reset();
+        return id;
+    }
+    void revokeEarlier(RecordId result, const QByteArray& nip, const QDate& day) override {
+        SqliteStatement revoke(db_,
+                               "UPDATE \"Tsertifikat\" SET \"Dicabut\" = 1, \"Tanggal_Dicabut\" = ?1, "
+                               "\"Alasan_Dicabut\" = ?2 WHERE \"Hasil\" = ?3 AND \"NIP\" = ?4 AND \"Dicabut\" = 0");
+        revoke.bindText(1, FieldText::storedDate(day));
+        revoke.bindText(2, CertificateRegister::differsReason);
+        revoke.bindText(3, QByteArray::number(result));
+        revoke.bindText(4, nip);
+        revoke.step();
+    }
+
+private:
+    SqliteDatabase& db_;
+};
+
+bool hasRegister(SqliteDatabase& db) {
+    SqliteStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Tsertifikat'");
+    return exists.step();
+}
+
+// A change or a delete of a training result revokes its certificate, in the write's own transaction:
+// the certificates not revoked that copied the result as it stood.
+void revokeCertificatesOf(SqliteDatabase& db, const TableSchema& table, const StoredValues& before,
+                          const QString& reason) {
+    if (&table != &Schema::tspp() || !hasRegister(db))
+        return;
+    SqliteStatement revoke(db, ("UPDATE \"Tsertifikat\" SET \"Dicabut\" = 1, \"Tanggal_Dicabut\" = ?1, "
+                                "\"Alasan_Dicabut\" = ?2 WHERE " +
+                                sameCopy(3) + " AND \"Dicabut\" = 0")
+                                   .toStdString());
+    revoke.bindText(1, FieldText::storedDate(QDate::currentDate()));
+    revoke.bindText(2, reason);
+    bindCopy(revoke, CertificateRegister::copiedValues(before), 3);
+    revoke.step();
+}
 
 SqliteDatabase openFile(const DataSource& source) {
     const QString& path = source.location;
@@ -333,6 +421,20 @@ ReadExtent SqliteConnection::extent(const TableRead& read) {
     return extent;
 }
 
+bool SqliteConnection::hasCertificateRegister() {
+    return hasRegister(db_);
+}
+
+std::vector<CertificateRegister::Issued> SqliteConnection::issueCertificates(const std::vector<RecordId>& results,
+                                                                             const CertificateRegister::Issue& issue) {
+    prepareCertificateRegister();
+    SqliteTransaction transaction(db_);
+    SqliteRegister store(db_);
+    std::vector<CertificateRegister::Issued> issued = CertificateRegister::issue(store, results, issue);
+    transaction.commit();
+    return issued;
+}
+
 void SqliteConnection::read(const TableRead& read, const RowHandler& handle) {
     BoundStatement select(db_, SqlBuilder(sqliteDialect).select(read));
     const StatementRow row(select);
@@ -422,6 +524,9 @@ StoredValues SqliteConnection::update(const TableSchema& table, RecordId id, con
         change.step();
         StoredValues stored = valuesOf(change, 0, table.fieldCount());
         change.reset();
+        // What the database now holds decides: a write of the same values is no change.
+        if (stored != expected)
+            revokeCertificatesOf(db_, table, expected, CertificateRegister::changedReason);
         return stored;
     });
 }
@@ -430,6 +535,7 @@ void SqliteConnection::remove(const TableSchema& table, RecordId id, const Store
     write([&] {
         if (current(table, id) != expected)
             throw conflict();
+        revokeCertificatesOf(db_, table, expected, CertificateRegister::deletedReason);
         BoundStatement remove(db_, SqlBuilder(sqliteDialect).remove(table, id, nullptr));
         remove.step();
         remove.reset();

@@ -29,6 +29,9 @@ public:
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
     std::unique_ptr<TableLoad> load() override;
+    bool hasCertificateRegister() override;
+    std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
+                                                               const CertificateRegister::Issue& issue) override;
 
 protected:
     const SqlDialect& dialect() const override;

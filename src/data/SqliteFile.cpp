@@ -309,6 +309,11 @@ TableCounts countRecords(const QString& path) {
         SqliteStatement count(db, ("SELECT count(*) FROM " + quoted(table->name)).toStdString());
         counts.tables.emplace_back(QLatin1String(table->name), count.step() ? count.integer(0) : 0);
     }
+    SqliteStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Tsertifikat'");
+    if (exists.step()) {
+        SqliteStatement count(db, R"(SELECT count(*) FROM "Tsertifikat")");
+        counts.certificates = count.step() ? count.integer(0) : 0;
+    }
     return counts;
 }
 
@@ -321,6 +326,16 @@ NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts
     std::vector<std::string> selects;
     for (const TableSchema* table : Schema::tables())
         selects.push_back(copySelect(source, *table));
+    // The certificate register goes with the records it certifies: without it the running numbers
+    // would start again, and certificates given out would be told unregistered. A copy made before
+    // there was a register has none to bring.
+    std::string registerSelect;
+    {
+        SqliteStatement exists(source, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Tsertifikat'");
+        if (exists.step())
+            registerSelect = copySelect(source, Schema::tsertifikat());
+    }
+    qint64 certificates = 0;
 
     counts = {};
     NewSqliteFile made = createUncommitted(DataSource::sqliteFile(finalPath), [&](Connection& target) {
@@ -353,6 +368,15 @@ NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts
             }
             counts.tables.emplace_back(QLatin1String(table.name), records);
         }
+        if (!registerSelect.empty()) {
+            load->beginTable(Schema::tsertifikat());
+            SqliteStatement select(source, registerSelect);
+            const CopiedRow row(select);
+            while (select.step()) {
+                load->append(row);
+                ++certificates;
+            }
+        }
         load->commit();
         moment.commit();
     });
@@ -363,6 +387,14 @@ NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts
                         QStringLiteral("salinan baru dari %1 tidak memuat semua data (%2 terbaca, "
                                        "%3 tersimpan).")
                             .arg(file, counts.described(), stored.described()));
+    }
+    if (certificates > 0 && stored.certificates != certificates) {
+        throw DataError(DataError::Kind::Other,
+                        QStringLiteral("salinan baru dari %1 tidak memuat seluruh register sertifikat (%2 terbaca, "
+                                       "%3 tersimpan).")
+                            .arg(file)
+                            .arg(certificates)
+                            .arg(stored.certificates));
     }
     if (const QStringList problems = integrityProblems(made.path()); !problems.isEmpty()) {
         throw DataError(DataError::Kind::Other, QStringLiteral("salinan baru dari %1 tidak lolos PRAGMA "

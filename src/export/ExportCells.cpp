@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QTime>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -44,9 +45,10 @@ std::optional<std::optional<DateTime>> parseCanonical(std::string_view s) {
     return std::optional<DateTime>(d);
 }
 
-void appendTwo(std::string& out, int value) {
-    out += char('0' + value / 10);
-    out += char('0' + value % 10);
+char* putTwo(char* at, int value) {
+    at[0] = char('0' + value / 10);
+    at[1] = char('0' + value % 10);
+    return at + 2;
 }
 } // namespace
 
@@ -63,19 +65,28 @@ std::optional<DateTime> parseStoredDate(std::string_view stored) {
 }
 
 void appendDisplayDate(std::string& out, const DateTime& date) {
-    appendTwo(out, date.day);
-    out += '/';
-    appendTwo(out, date.month);
-    out += '/';
-    out += std::to_string(date.year);
-    if (date.hasTime()) {
-        out += ' ';
-        appendTwo(out, date.hour);
-        out += ':';
-        appendTwo(out, date.minute);
-        out += ':';
-        appendTwo(out, date.second);
+    // Built in place and appended once: two dates a record, a million records.
+    char text[32];
+    char* at = putTwo(text, date.day);
+    *at++ = '/';
+    at = putTwo(at, date.month);
+    *at++ = '/';
+    if (date.year >= 1000 && date.year <= 9999) {
+        at = putTwo(at, date.year / 100);
+        at = putTwo(at, date.year % 100);
+    } else {
+        const std::string year = std::to_string(date.year);
+        at = std::copy(year.begin(), year.end(), at);
     }
+    if (date.hasTime()) {
+        *at++ = ' ';
+        at = putTwo(at, date.hour);
+        *at++ = ':';
+        at = putTwo(at, date.minute);
+        *at++ = ':';
+        at = putTwo(at, date.second);
+    }
+    out.append(text, static_cast<size_t>(at - text));
 }
 
 bool parseStoredBoolean(std::string_view stored) {

@@ -80,7 +80,8 @@ void TestSchemaVersions::aNewDatabaseIsAtTheProgramsVersion() {
     QVERIFY(!db->bringSchemaUpToDate().upgraded());
     db->requireTables();
     if (!server) {
-        QCOMPARE(indexes(data.databasePath()), (QStringList{"Tdnp_NIP", "Tspp_NIP"}));
+        QCOMPARE(indexes(data.databasePath()),
+                 (QStringList{"Tdnp_NIP", "Tsertifikat_NIP", "Tsertifikat_Nomor", "Tsertifikat_Urut", "Tspp_NIP"}));
         QCOMPARE(userVersion(data.databasePath()), Migrations::current());
     }
     QVERIFY(backups(data).isEmpty());
@@ -98,7 +99,8 @@ void TestSchemaVersions::todaysInitOpensAndIsUpgradedAfterACopy() {
     RecordSource& participants = session.shared(SharedSource::Participants);
     QCOMPARE(participants.recordCount(), 12);
     QCOMPARE(userVersion(data.databasePath()), Migrations::current());
-    QCOMPARE(indexes(data.databasePath()), (QStringList{"Tdnp_NIP", "Tspp_NIP"}));
+    QCOMPARE(indexes(data.databasePath()),
+             (QStringList{"Tdnp_NIP", "Tsertifikat_NIP", "Tsertifikat_Nomor", "Tsertifikat_Urut", "Tspp_NIP"}));
     // The copy is the file as it was, named by the version it had.
     const QStringList copies = backups(data);
     QCOMPARE(copies.size(), 1);
@@ -124,7 +126,8 @@ void TestSchemaVersions::aFileWithoutTheIndexesGetsThem() {
     data.exec(QStringLiteral("DROP INDEX \"Tspp_NIP\""));
     QVERIFY(indexes(data.databasePath()).isEmpty());
     RecordSource results(data.source(), Schema::tspp());
-    QCOMPARE(indexes(data.databasePath()), (QStringList{"Tdnp_NIP", "Tspp_NIP"}));
+    QCOMPARE(indexes(data.databasePath()),
+             (QStringList{"Tdnp_NIP", "Tsertifikat_NIP", "Tsertifikat_Nomor", "Tsertifikat_Urut", "Tspp_NIP"}));
     QCOMPARE(userVersion(data.databasePath()), Migrations::current());
 }
 

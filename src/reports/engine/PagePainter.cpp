@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "PdfFile.h"
+#include "QrSymbol.h"
 #include "ReportDocument.h"
 #include "WrittenFile.h"
 
@@ -158,6 +159,29 @@ void drawFitted(QPainter& painter, const PageItem& item, const QRectF& rect) {
     }
 }
 
+void paintImage(QPainter& painter, const QImage& image, const QRectF& rect) {
+    if (image.isNull())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(fittedIn(image.size(), rect), image);
+    painter.restore();
+}
+
+// A QR code as a one-bit picture, one pixel a module, drawn without smoothing: every module stays a
+// sharp square on paper, in a PDF and on a screen. In a PDF it is an image of 1 bit a module, a few
+// hundred bytes a page (Qt would store any other picture as a JPEG: lossy, and ten times larger).
+void paintCode(QPainter& painter, const PageItem& item, const QRectF& rect) {
+    const QImage symbol = QrSymbol::encode(item.text.toUtf8());
+    if (symbol.isNull())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    painter.drawImage(fittedIn(symbol.size(), rect), symbol);
+    painter.restore();
+}
+
 void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCaches& caches) {
     auto toDevice = [dotsPerMm](const QRectF& r) {
         return QRectF(r.x() * dotsPerMm, r.y() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm);
@@ -176,6 +200,12 @@ void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCache
         case PageItem::Kind::Line:
             painter.setPen(penOf(item, dotsPerMm));
             painter.drawLine(QLineF(item.line.p1() * dotsPerMm, item.line.p2() * dotsPerMm));
+            break;
+        case PageItem::Kind::Code:
+            paintCode(painter, item, toDevice(item.rect));
+            break;
+        case PageItem::Kind::Image:
+            paintImage(painter, item.image, toDevice(item.rect));
             break;
         case PageItem::Kind::Text: {
             if (item.text.isEmpty())
