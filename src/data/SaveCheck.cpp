@@ -87,8 +87,7 @@ void SaveCheck::run(const std::shared_ptr<State>& state) {
         if (state->stop)
             return;
         for (const auto& answer : answers) {
-            std::erase_if(state->watched,
-                          [&answer](const State::Watched& save) { return save.key == answer.first; });
+            std::erase_if(state->watched, [&answer](const State::Watched& save) { return save.key == answer.first; });
             state->settled(answer.first, answer.second);
         }
     }
