@@ -26,6 +26,12 @@ public:
     void erase(std::size_t row) { refs_.erase(refs_.begin() + static_cast<std::ptrdiff_t>(row)); }
     // Drops the rows from `rows` on (what a batch took in before it failed).
     void keepFirst(std::size_t rows) { refs_.resize(std::min(rows, refs_.size())); }
+    // A value between the others, before `row`; prepare() it as appended.
+    void insertNull(std::size_t row) { refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(row), nullRef); }
+    void insert(std::size_t row, std::string_view value) {
+        const std::uint32_t ref = store(value);
+        refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(row), ref);
+    }
 
     bool isNull(std::size_t row) const { return refs_[row] == nullRef; }
     std::string_view value(std::size_t row) const { return decode(refs_[row]); }

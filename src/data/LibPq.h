@@ -5,22 +5,25 @@
 // libpq, loaded the first time a server is connected to, so that the program starts without it
 // when its records are in a file (most offices). Only the PostgreSQL engine uses it.
 #define DIKLAT_LIBPQ_FUNCTIONS(F)                                                                                      \
+    F(PQbackendPID)                                                                                                    \
     F(PQclear)                                                                                                         \
     F(PQconnectdbParams)                                                                                               \
     F(PQconnectionNeedsPassword)                                                                                       \
     F(PQconnectionUsedPassword)                                                                                        \
+    F(PQconnectPoll)                                                                                                   \
+    F(PQconnectStartParams)                                                                                            \
     F(PQconninfoFree)                                                                                                  \
     F(PQconninfoParse)                                                                                                 \
     F(PQconsumeInput)                                                                                                  \
     F(PQenterPipelineMode)                                                                                             \
-    F(PQexitPipelineMode)                                                                                              \
-    F(PQflush)                                                                                                         \
     F(PQerrorMessage)                                                                                                  \
+    F(PQexitPipelineMode)                                                                                              \
     F(PQfinish)                                                                                                        \
+    F(PQflush)                                                                                                         \
     F(PQfreemem)                                                                                                       \
-    F(PQgetResult)                                                                                                     \
     F(PQgetisnull)                                                                                                     \
     F(PQgetlength)                                                                                                     \
+    F(PQgetResult)                                                                                                     \
     F(PQgetvalue)                                                                                                      \
     F(PQisBusy)                                                                                                        \
     F(PQntuples)                                                                                                       \
@@ -30,7 +33,9 @@
     F(PQresultErrorField)                                                                                              \
     F(PQresultErrorMessage)                                                                                            \
     F(PQresultStatus)                                                                                                  \
+    F(PQsendPrepare)                                                                                                   \
     F(PQsendQueryParams)                                                                                               \
+    F(PQsendQueryPrepared)                                                                                             \
     F(PQsetNoticeProcessor)                                                                                            \
     F(PQsetnonblocking)                                                                                                \
     F(PQsocket)                                                                                                        \

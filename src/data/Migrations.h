@@ -20,7 +20,8 @@ struct SchemaChange {
         AddIdentity, // the engine's own record identity (PostgreSQL's record_id; SQLite has its rowid)
         AddIndex,
         AddField,
-        AddTable, // a table of its own, whole, with the program's identity; its indexes follow as AddIndex
+        AddTable,   // a table of its own, whole, with the program's identity; its indexes follow as AddIndex
+        AddSaveKey, // the key of the save that made each new record, on an engine that keeps one
     };
     Kind kind;
     const TableSchema* table;
