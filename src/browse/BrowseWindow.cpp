@@ -42,8 +42,8 @@ BrowseWindow::BrowseWindow(const BrowseWindowKind& kind, WindowContext context, 
         source_ = context_.data.view(*kind_.shared, this);
         connect(this, &DiklatWindow::closed, this, &BrowseWindow::releaseSharedSource);
     } else {
-        source_ = new RecordSource(context_.data.source(), *kind_.table, this);
-        source_->setObjectName(QStringLiteral("Adodc1"));
+        // Its own table, which still hears what others change.
+        source_ = context_.data.ownView(*kind_.table, this);
     }
     // The first records are shown; when the rest cannot be read, the clerk hears it once, and the
     // window stays open on what it has.

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "Engines.h"
+#include "History.h"
 #include "Migrations.h"
 #include "SqlBuilder.h"
 
@@ -102,6 +103,7 @@ SchemaUpgrade Connection::bringSchemaUpToDate() {
         return upgrade;
     }
     version_.reset();
+    keepsHistory_.reset();
     upgrade.to = schemaVersion();
     return upgrade;
 }
@@ -110,9 +112,31 @@ QString Connection::backUp(int) {
     return {};
 }
 
+void Connection::addHistory() {
+    for (const QByteArray& statement : SqlBuilder(dialect()).createHistory())
+        execute(statement);
+}
+
+bool Connection::keepsHistory() {
+    if (!keepsHistory_)
+        keepsHistory_ = hasIndex(History::tableName);
+    return *keepsHistory_;
+}
+
+void Connection::requireHistory() {
+    if (keepsHistory())
+        return;
+    throw DataError(DataError::Kind::BadSchema,
+                    QStringLiteral("%1 belum memiliki riwayat perubahan data, jadi perubahan tidak disimpan: setiap "
+                                   "perubahan harus tercatat. Jalankan diklat-admin upgrade (pada server: sebagai "
+                                   "pemilik basis data), lalu coba lagi.")
+                        .arg(databaseNamed(source_)));
+}
+
 void Connection::createTables() {
     migrate(0, true);
     version_.reset();
+    keepsHistory_.reset();
 }
 
 void Connection::migrate(int from, bool makeTables) {
@@ -155,6 +179,10 @@ void Connection::apply(const SchemaChange& change) {
         // Looked for first: making one that is there may still need a right the user lacks.
         if (!hasIndex(change.index->name))
             execute(sql.createIndex(*change.index));
+        return;
+    case SchemaChange::Kind::AddHistory:
+        addHistory();
+        keepsHistory_.reset();
         return;
     case SchemaChange::Kind::AddField:
         if (!columnsOf(*change.table)
@@ -230,6 +258,15 @@ void Connection::prepareEmptyTarget() {
                                            "tidak ada yang disalin.")
                                 .arg(QLatin1String(table->name), source_.described(), QString::number(records)));
         }
+    }
+    // The history a copy brings keeps its numbers: it must not mix with one the target has.
+    bool recorded = false;
+    readHistory({.limit = 1}, [&recorded](const HistoryEntry&) { recorded = true; });
+    if (recorded) {
+        throw DataError(DataError::Kind::Other,
+                        QStringLiteral("Riwayat perubahan dalam %1 sudah berisi catatan. Tujuan salinan harus kosong, "
+                                       "jadi tidak ada yang disalin.")
+                            .arg(source_.described()));
     }
 }
 

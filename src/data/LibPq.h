@@ -20,6 +20,7 @@
     F(PQgetlength)                                                                                                     \
     F(PQgetvalue)                                                                                                      \
     F(PQisBusy)                                                                                                        \
+    F(PQnotifies)                                                                                                      \
     F(PQntuples)                                                                                                       \
     F(PQputCopyData)                                                                                                   \
     F(PQputCopyEnd)                                                                                                    \

@@ -21,6 +21,12 @@ const std::vector<Migration>& all() {
         for (const Schema::IndexSchema& index : Schema::indexes())
             indexes.changes.push_back({.kind = Kind::AddIndex, .table = index.table, .index = &index});
         list.push_back(indexes);
+        // The history of every change. A database that cannot take it (a read-only file, a server
+        // user without the right) is still read; a write there is refused until it has it.
+        list.push_back({.version = 3,
+                        .summary = QStringLiteral("riwayat perubahan data"),
+                        .required = false,
+                        .changes = {{.kind = Kind::AddHistory}}});
         return list;
     }();
     return migrations;

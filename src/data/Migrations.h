@@ -20,9 +20,10 @@ struct SchemaChange {
         AddIdentity, // the engine's own record identity (PostgreSQL's record_id; SQLite has its rowid)
         AddIndex,
         AddField,
+        AddHistory, // the history of changes (History.h), with whatever the engine keeps it by
     };
     Kind kind;
-    const TableSchema* table;
+    const TableSchema* table = nullptr;
     int field = -1;                             // AddField: its position in the table
     const Schema::IndexSchema* index = nullptr; // AddIndex
 };

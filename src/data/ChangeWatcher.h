@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Connection.h"
+#include "DataSource.h"
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+// Hears of the changes that others commit to the training database (another program on the same
+// computer, another clerk or tool on the server) and tells them, a moment later, on the thread of
+// the object's owner: changed(table, ids). The engine's feed (Connection::changeFeed) is asked on
+// a thread of its own a few times a second, so a slow or stopped server never holds up a window,
+// nor a window's closing; the first connection is made at once, so that nothing committed after the
+// constructor returns is missed. A feed that fails is made again after a pause.
+class ChangeWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit ChangeWatcher(const DataSource& source, QObject* parent = nullptr);
+    ~ChangeWatcher() override;
+    ChangeWatcher(const ChangeWatcher&) = delete;
+    ChangeWatcher& operator=(const ChangeWatcher&) = delete;
+
+    bool watches(const DataSource& source) const;
+
+    // How often the feed is asked.
+    static constexpr int intervalMs = 300;
+
+Q_SIGNALS:
+    void changed(const TableSchema* table, const std::vector<RecordId>& ids);
+
+private:
+    struct Shared;
+    void tell(const std::vector<OutsideChange>& changes);
+
+    DataSource source_;
+    std::shared_ptr<Shared> shared_;
+};
