@@ -56,6 +56,10 @@ const std::vector<AdminCommand>& adminCommands() {
          QStringLiteral("perbarui susunan basis data ke versi program ini (berkas SQLite disalin dulu ke "
                         "backup/DIKLAT-sebelum-versi-N-TANGGAL-JAM.mdb); program juga melakukannya sendiri"),
          runUpgrade},
+        {QStringLiteral("riwayat"), QStringLiteral("[--sejak TANGGAL] [--sampai TANGGAL] [--oleh PENGGUNA] [--csv BERKAS]"),
+         QStringLiteral("tampilkan riwayat perubahan data (kapan, oleh siapa, tabel mana, isi sebelum dan "
+                        "sesudahnya), atau tulis ke berkas CSV"),
+         runHistory},
     };
     return commands;
 }

@@ -50,6 +50,7 @@ int runExport(const QStringList& args, Settings& settings, AdminIo& io);
 int runBackup(const QStringList& args, Settings& settings, AdminIo& io);
 int runRestore(const QStringList& args, Settings& settings, AdminIo& io);
 int runUpgrade(const QStringList& args, Settings& settings, AdminIo& io);
+int runHistory(const QStringList& args, Settings& settings, AdminIo& io);
 // Needs a QGuiApplication (fonts); main() makes one for this command.
 int runReport(const QStringList& args, Settings& settings, AdminIo& io);
 

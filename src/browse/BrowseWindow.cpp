@@ -5,6 +5,7 @@
 #include "DataError.h"
 #include "DataSession.h"
 #include "EntryControls.h"
+#include "HistoryWindow.h"
 #include "LongWork.h"
 #include "MessageService.h"
 #include "NavigationBar.h"
@@ -162,6 +163,10 @@ void BrowseWindow::buildGridMenu() {
     };
     add(QStringLiteral("mnuexcel"), BrowseTexts::exportExcel, [this] { exportTable(true); });
     add(QStringLiteral("mnucsv"), BrowseTexts::exportCsv, [this] { exportTable(false); });
+    gridMenu_->addSeparator();
+    add(QStringLiteral("mnuriwayat"), BrowseTexts::recordHistory, [this] { carryOut([this] { showHistory(false); }); });
+    add(QStringLiteral("mnuriwayatsemua"), BrowseTexts::tableHistory,
+        [this] { carryOut([this] { showHistory(true); }); });
     if (!commands_.empty())
         gridMenu_->addSeparator();
     for (const GridCommand& command : commands_)
@@ -322,6 +327,21 @@ void BrowseWindow::exportTable(bool excel) {
             else
                 SpreadsheetExport::writeCsv(path, table, progress);
         });
+}
+
+void BrowseWindow::showHistory(bool wholeTable) {
+    if (!wholeTable && !source_->hasCurrent()) {
+        context_.messages.inform(QStringLiteral("Tidak ada data yang sedang dipilih untuk dilihat riwayatnya."));
+        return;
+    }
+    // One history window at a time: the one asked for now takes the place of the last.
+    if (history_)
+        history_->close();
+    auto* window = new HistoryWindow(*source_, kind_, context_.messages,
+                                     wholeTable ? std::nullopt : std::optional<RecordId>(source_->currentId()), this);
+    window->setWindowFlag(Qt::Window);
+    history_ = window;
+    window->show();
 }
 
 void BrowseWindow::openDialog(const QString& name) {

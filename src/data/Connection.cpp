@@ -118,8 +118,10 @@ void Connection::addHistory() {
 }
 
 bool Connection::keepsHistory() {
+    // A database at the version that made it has it, which costs no question; an older one that
+    // could not be upgraded is asked.
     if (!keepsHistory_)
-        keepsHistory_ = hasIndex(History::tableName);
+        keepsHistory_ = schemaVersion() >= Migrations::historyVersion() || hasIndex(History::tableName);
     return *keepsHistory_;
 }
 

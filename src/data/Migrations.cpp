@@ -32,6 +32,10 @@ const std::vector<Migration>& all() {
     return migrations;
 }
 
+int historyVersion() {
+    return 3;
+}
+
 int current() {
     return static_cast<int>(all().size());
 }

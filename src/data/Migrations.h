@@ -43,6 +43,8 @@ namespace Migrations {
 const std::vector<Migration>& all();
 // The version this program makes and expects.
 int current();
+// The version from which a database keeps the history of changes.
+int historyVersion();
 // The migrations a database of `version` still lacks, in order.
 std::vector<const Migration*> after(int version);
 // Whether one of those is required.
