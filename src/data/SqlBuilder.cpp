@@ -154,7 +154,10 @@ SqlStatement SqlBuilder::insert(const TableSchema& table, const StoredValues& va
         placeholders += (i > 0 ? ", " : "") +
                         where.parameter(dialect_.written(table.fields[i].kind, values[static_cast<size_t>(i)]));
     const QByteArray fields = fieldList(table, allFields(table));
-    statement.sql = "INSERT INTO " + quoted(table.name) + " (" + fields + ") VALUES (" + placeholders + ") RETURNING " +
+    const QByteArray identity = dialect_.newIdentity(table);
+    statement.sql = "INSERT INTO " + quoted(table.name) + " (" +
+                    (identity.isEmpty() ? QByteArray() : dialect_.identity() + ", ") + fields + ") VALUES (" +
+                    (identity.isEmpty() ? QByteArray() : identity + ", ") + placeholders + ") RETURNING " +
                     dialect_.identity() + ", " + fields;
     return statement;
 }

@@ -51,6 +51,10 @@ public:
     // True when the identity is one of those that the parameter lists (identityList()).
     virtual QByteArray identityIn(const QByteArray& parameter) const = 0;
     virtual QByteArray identityList(const std::vector<RecordId>& ids) const = 0;
+    // The identity a new record of `table` takes, as an expression, when the engine's own would
+    // give it one that a deleted record had (its history would then name two records); empty when
+    // the engine never does.
+    virtual QByteArray newIdentity(const TableSchema& table) const = 0;
     // A field's value as the engine binds it for writing.
     virtual SqlParameter written(FieldKind kind, const StoredValue& value) const = 0;
 

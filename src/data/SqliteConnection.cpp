@@ -79,6 +79,14 @@ public:
             return SqlParameter::ofInteger(FieldText::parseStoredBoolean(QString::fromUtf8(value.bytes)) ? 1 : 0);
         return SqlParameter::ofText(value.bytes);
     }
+    // A rowid table gives a new record the rowid of the last one when that was deleted: the next
+    // after every identity the table or its history has known instead.
+    QByteArray newIdentity(const TableSchema& table) const override {
+        const QByteArray name = SqlBuilder::quoted(table.name);
+        return "(SELECT max(coalesce((SELECT max(rowid) FROM " + name + "), 0), coalesce((SELECT max(data) FROM " +
+               SqlBuilder::quoted(History::tableName) + " WHERE tabel = '" + QByteArray(table.name) +
+               "'), 0)) + 1)";
+    }
     QByteArray historyNumberDeclaration() const override { return "INTEGER PRIMARY KEY"; }
     QByteArray integerType() const override { return "INTEGER"; }
     // "YYYY-MM-DD HH:MM:SS", the local time, which sorts as it reads.
