@@ -67,6 +67,8 @@ HistoryWindow::HistoryWindow(RecordSource& source, const BrowseWindowKind& kind,
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setTabKeyNavigation(false);
     list_->verticalHeader()->hide();
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     list_->horizontalHeader()->setStretchLastSection(true);
     connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &HistoryWindow::showDetail);
 
@@ -77,6 +79,8 @@ HistoryWindow::HistoryWindow(RecordSource& source, const BrowseWindowKind& kind,
     detail_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     detail_->setTabKeyNavigation(false);
     detail_->verticalHeader()->hide();
+    detail_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    detail_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     detail_->horizontalHeader()->setStretchLastSection(true);
 
     auto* parts = new QSplitter(Qt::Vertical, this);
