@@ -12,11 +12,12 @@ namespace {
 // The settings an administrator may show and change here. The login credentials are set only by
 // `diklat-admin login`, which never shows the password or its hash.
 constexpr std::array editableKeys{
-    Settings::Key::DataFolder,       Settings::Key::DataEngine,    Settings::Key::DataServer,
-    Settings::Key::ApplicationTitle, Settings::Key::BusyTimeoutMs, Settings::Key::AuthorName,
-    Settings::Key::AuthorNim,        Settings::Key::AuthorClass,   Settings::Key::AuthorMajor,
-    Settings::Key::AuthorBirth,      Settings::Key::AuthorAddress, Settings::Key::SaveFolder,
-    Settings::Key::BackupKeep,
+    Settings::Key::DataFolder,       Settings::Key::DataEngine,      Settings::Key::DataServer,
+    Settings::Key::ApplicationTitle, Settings::Key::BusyTimeoutMs,   Settings::Key::AuthorName,
+    Settings::Key::AuthorNim,        Settings::Key::AuthorClass,     Settings::Key::AuthorMajor,
+    Settings::Key::AuthorBirth,      Settings::Key::AuthorAddress,   Settings::Key::SaveFolder,
+    Settings::Key::BackupKeep,       Settings::Key::OfficeName,      Settings::Key::OfficeLogo,
+    Settings::Key::OfficeHead,       Settings::Key::OfficeHeadTitle, Settings::Key::CertificatePattern,
 };
 
 const Settings::Key* findKey(const QString& name) {

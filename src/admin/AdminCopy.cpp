@@ -55,6 +55,22 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
             });
             copied.emplace_back(name, records);
         }
+        // The certificate register goes with the records: the running numbers go on where they were,
+        // and the certificates given out stay registered. (It knows its results by their fields, not
+        // by the record identities, which the target numbers anew.)
+        if (source->hasCertificateRegister() && source->count(Schema::tsertifikat()) > 0) {
+            const TableSchema& table = Schema::tsertifikat();
+            qint64 records = 0;
+            load->beginTable(table);
+            std::vector<int> fields(static_cast<size_t>(table.fieldCount()));
+            for (int i = 0; i < table.fieldCount(); ++i)
+                fields[static_cast<size_t>(i)] = i;
+            source->read({table, fields}, [&](RecordId, const StoredRow& row) {
+                load->append(row);
+                ++records;
+            });
+            copied.emplace_back(QLatin1String(table.name), records);
+        }
         // The history comes along, every entry as it was recorded.
         HistoryRead everything;
         everything.newestFirst = false;
@@ -77,6 +93,8 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
                 SqliteFile::requireRegular(to.location, QStringLiteral("Berkas tujuan"));
             const std::unique_ptr<Connection> target = Connection::open(to);
             target->prepareEmptyTarget();
+            if (source->hasCertificateRegister())
+                target->prepareCertificateRegister();
             copyInto(*target);
         }
     } catch (...) {

@@ -56,6 +56,18 @@ const std::vector<AdminCommand>& adminCommands() {
          QStringLiteral("perbarui susunan basis data ke versi program ini (berkas SQLite disalin dulu ke "
                         "backup/DIKLAT-sebelum-versi-N-TANGGAL-JAM.mdb); program juga melakukannya sendiri"),
          runUpgrade},
+        {QStringLiteral("kunci"), QStringLiteral("buat | publik | cadangan BERKAS | pulihkan BERKAS"),
+         QStringLiteral("kunci tanda tangan sertifikat kantor: buat, cetak kunci publiknya, simpan cadangannya "
+                        "(terkunci kata sandi) atau pulihkan dari cadangan"),
+         runKeys},
+        {QStringLiteral("sertifikat"), QStringLiteral("[--nip NIP | --formula RUMUS] --pdf BERKAS"),
+         QStringLiteral("terbitkan dan cetak sertifikat hasil pelatihan yang LULUS ke berkas PDF (bawaan: semua "
+                        "hasil)"),
+         runCertificates},
+        {QStringLiteral("periksa"), QStringLiteral("(TEKS | BERKAS | -) [--kunci KUNCI-PUBLIK] [--tanpa-register]"),
+         QStringLiteral("periksa keaslian sertifikat dari teks kode QR-nya, atau dari gambar PNG/JPEG atau PDF "
+                        "sertifikat yang dicetak atau dipindai"),
+         runCheck},
         {QStringLiteral("riwayat"), QStringLiteral("[--sejak TANGGAL] [--sampai TANGGAL] [--oleh PENGGUNA] [--csv BERKAS]"),
          QStringLiteral("tampilkan riwayat perubahan data (kapan, oleh siapa, tabel mana, isi sebelum dan "
                         "sesudahnya), atau tulis ke berkas CSV"),
@@ -65,6 +77,14 @@ const std::vector<AdminCommand>& adminCommands() {
 }
 
 int runAdmin(const QStringList& args, Settings& settings, AdminIo& io) {
+    if (args.size() == 2 && args.first() == QLatin1String("__baca-qr")) {
+        try {
+            return runReadCodes(args.mid(1), settings, io);
+        } catch (const AdminError& error) {
+            io.err << "diklat-admin: " << error.text() << '\n';
+            return 1;
+        }
+    }
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h") ||
         args.first() == QLatin1String("help")) {
         printHelp(io.out);

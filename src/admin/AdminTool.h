@@ -51,8 +51,14 @@ int runBackup(const QStringList& args, Settings& settings, AdminIo& io);
 int runRestore(const QStringList& args, Settings& settings, AdminIo& io);
 int runUpgrade(const QStringList& args, Settings& settings, AdminIo& io);
 int runHistory(const QStringList& args, Settings& settings, AdminIo& io);
-// Needs a QGuiApplication (fonts); main() makes one for this command.
+int runKeys(const QStringList& args, Settings& settings, AdminIo& io);
+// Need a QGuiApplication (fonts, pictures); main() makes one for these commands.
 int runReport(const QStringList& args, Settings& settings, AdminIo& io);
+int runCertificates(const QStringList& args, Settings& settings, AdminIo& io);
+int runCheck(const QStringList& args, Settings& settings, AdminIo& io);
+// The QR codes of a picture or PDF, for the program's "Periksa Sertifikat", which reads them in this
+// process of its own (not in --help).
+int runReadCodes(const QStringList& args, Settings& settings, AdminIo& io);
 
 // Brings the database up to the program's schema version, after the engine's copy of it, and tells
 // what it did (AdminUpgrade.cpp). Throws DataError.

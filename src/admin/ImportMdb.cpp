@@ -10,6 +10,7 @@
 #include "Migrations.h"
 #include "Platform.h"
 #include "Schema.h"
+#include "SqliteFile.h"
 #include "TrainingDatabase.h"
 
 #include <QCoreApplication>
@@ -18,14 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <sys/file.h>
-#include <unistd.h>
+#include <string>
 
 namespace ImportMdb {
 
@@ -35,43 +32,6 @@ QString shown(const QString& path) {
 }
 
 const QString nothingChanged = QStringLiteral(" Tidak ada berkas yang diubah.");
-
-// The new database while it is being built, under a name of its own beside the target; removed with
-// its journal unless it was moved into place. The name is chosen before the source is read, the file
-// made only once the source has been opened and its tables found.
-class TemporaryDatabase {
-public:
-    explicit TemporaryDatabase(const QString& folder) {
-        for (int attempt = 0; attempt < 100 && path_.isEmpty(); ++attempt) {
-            const QString candidate =
-                folder + QStringLiteral("DIKLAT-impor-%1.tmp")
-                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-            if (!QFileInfo::exists(candidate))
-                path_ = candidate;
-        }
-        if (path_.isEmpty())
-            fail(folder);
-    }
-    ~TemporaryDatabase() {
-        if (path_.isEmpty())
-            return;
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(path_ + QLatin1String(suffix));
-    }
-    TemporaryDatabase(const TemporaryDatabase&) = delete;
-    TemporaryDatabase& operator=(const TemporaryDatabase&) = delete;
-
-    const QString& path() const { return path_; }
-    void release() { path_.clear(); }
-
-private:
-    [[noreturn]] static void fail(const QString& folder) {
-        throw AdminError(QStringLiteral("berkas sementara di folder data %1 tidak dapat dibuat.").arg(shown(folder)) +
-                         nothingChanged);
-    }
-
-    QString path_;
-};
 
 // Only one import into a data folder at a time: the second one would take the first one's new
 // database for the old Access file. The lock is the folder's own (flock), so nothing is left behind
@@ -93,33 +53,6 @@ public:
 private:
     DataFolderLock lock_;
 };
-
-// Makes the new database's file, like any new file of the user (mode 0666 less the umask), as `init`
-// makes DIKLAT.mdb, and exclusively, so no file of that name is ever taken over.
-void createExclusively(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        throw AdminError(QStringLiteral("berkas sementara di folder data %1 tidak dapat dibuat.")
-                             .arg(shown(QFileInfo(path).absolutePath())) +
-                         nothingChanged);
-    }
-    ::close(fd);
-}
-
-// What an import that was killed left in the folder; only called while the lock is held, so none of
-// it belongs to an import still running.
-QStringList removeLeftovers(const QString& folder) {
-    QStringList removed;
-    QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral("DIKLAT-impor-*.tmp"), QStringLiteral("DIKLAT-impor-*.tmp-*")},
-                      QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (dir.remove(name))
-            removed << dir.absoluteFilePath(name);
-    }
-    return removed;
-}
 
 // Where each field of a table comes from in the source.
 struct TablePlan {
@@ -184,27 +117,87 @@ std::vector<TablePlan> plan(JetFile& jet, Report& report) {
     return plans;
 }
 
-// FieldText::storedDateTime's text, written straight as bytes: the import stores tens of thousands
-// of dates, and Qt's date formatting was a tenth of its time.
-QByteArray storedDateTimeBytes(const QDateTime& dateTime) {
-    const QDate date = dateTime.date();
-    const QTime time = dateTime.time();
-    if (date.year() < 1 || date.year() > 9999)
-        return FieldText::storedDateTime(dateTime).toUtf8();
-    char text[24];
-    const int length = time == QTime(0, 0)
-                           ? std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day())
-                           : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(),
-                                           date.month(), date.day(), time.hour(), time.minute(), time.second());
-    return QByteArray(text, length);
+void appendDigits(std::string& out, int value, int width) {
+    char digits[12];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    do {
+        *--at = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (auto length = end - at; length < width; ++length)
+        out += '0';
+    out.append(at, end);
 }
 
-StoredValue storedValue(const FieldSchema& field, const JetValue& value, const QString& table, qint64 row) {
-    if (value.isNull())
-        return {};
+// " 13:45:00", only with a time of day.
+void appendTimeOfDay(std::string& out, const JetDateTime& when) {
+    if (!when.hasTimeOfDay())
+        return;
+    out += ' ';
+    appendDigits(out, when.hour, 2);
+    out += ':';
+    appendDigits(out, when.minute, 2);
+    out += ':';
+    appendDigits(out, when.second, 2);
+}
+
+// FieldText::storedDateTime's text ("2004-08-01", with the time of day), written straight as
+// bytes: the import stores tens of thousands of dates.
+void appendStoredDateTime(std::string& out, const JetDateTime& when) {
+    appendDigits(out, when.year, 4);
+    out += '-';
+    appendDigits(out, when.month, 2);
+    out += '-';
+    appendDigits(out, when.day, 2);
+    appendTimeOfDay(out, when);
+}
+
+// FieldText::displayDate's text ("01/08/2004", with the time of day), as bytes.
+void appendDisplayDateTime(std::string& out, const JetDateTime& when) {
+    appendDigits(out, when.day, 2);
+    out += '/';
+    appendDigits(out, when.month, 2);
+    out += '/';
+    appendDigits(out, when.year, 4);
+    appendTimeOfDay(out, when);
+}
+
+// A record as the load takes it, its fields' bytes kept from one record to the next.
+class ImportRow : public StoredRow {
+public:
+    explicit ImportRow(int fields) : values_(size_t(fields)), nulls_(size_t(fields), true) {}
+    bool isNull(int column) const override { return nulls_[size_t(column)]; }
+    std::string_view text(int column) const override { return values_[size_t(column)]; }
+
+    // The field's bytes, emptied, for a value.
+    std::string& value(int column) {
+        nulls_[size_t(column)] = false;
+        std::string& bytes = values_[size_t(column)];
+        bytes.clear();
+        return bytes;
+    }
+    void setNull(int column) {
+        nulls_[size_t(column)] = true;
+        values_[size_t(column)].clear();
+    }
+
+private:
+    std::vector<std::string> values_;
+    std::vector<bool> nulls_;
+};
+
+// What the new database stores for `value` in `field`, into field `column` of `record`.
+void store(ImportRow& record, int column, const FieldSchema& field, const JetValue& value, const QString& table,
+           qint64 row) {
+    if (value.isNull()) {
+        record.setNull(column);
+        return;
+    }
     switch (field.kind) {
     case FieldKind::Boolean:
-        return StoredValue::text(value.boolean ? "1" : "0");
+        record.value(column) = value.boolean ? "1" : "0";
+        return;
     case FieldKind::Date:
         if (!value.dateTime.isValid()) {
             throw AdminError(QStringLiteral("nilai tanggal pada field %1 baris %2 tabel %3 tidak sah (%4).")
@@ -214,15 +207,21 @@ StoredValue storedValue(const FieldSchema& field, const JetValue& value, const Q
                                  .arg(value.real, 0, 'g', 17) +
                              nothingChanged);
         }
-        return StoredValue::text(storedDateTimeBytes(value.dateTime));
+        appendStoredDateTime(record.value(column), value.dateTime);
+        return;
     case FieldKind::Text:
-        if (value.kind == JetValue::Kind::Integer)
-            return StoredValue::text(QByteArray::number(value.integer));
-        if (value.kind == JetValue::Kind::DateTime)
-            return StoredValue::text(FieldText::displayDate(value.dateTime).toUtf8());
-        return StoredValue::text(value.text.toUtf8());
+        if (value.kind == JetValue::Kind::Integer) {
+            record.value(column) = std::to_string(value.integer);
+        } else if (value.kind == JetValue::Kind::DateTime) {
+            // A date that Access cannot hold reads as an empty text, as the windows show it.
+            std::string& text = record.value(column);
+            if (value.dateTime.isValid())
+                appendDisplayDateTime(text, value.dateTime);
+        } else {
+            record.value(column) = value.text;
+        }
+        return;
     }
-    return {};
 }
 
 void copyTables(std::vector<TablePlan>& plans, Connection& target, const Options& options, Report& report) {
@@ -235,16 +234,17 @@ void copyTables(std::vector<TablePlan>& plans, Connection& target, const Options
         const QString name = QLatin1String(table.schema->name);
         load->beginTable(*table.schema);
         std::vector<JetValue> row;
-        StoredValues values(static_cast<size_t>(table.schema->fieldCount()));
-        const StoredValuesRow record(values);
+        ImportRow record(table.schema->fieldCount());
         if (options.progress)
             options.progress(name, done, total);
         while (table.source->next(row)) {
             const qint64 number = table.source->rowsRead();
             for (int i = 0; i < table.schema->fieldCount(); ++i) {
                 const int column = table.sourceColumn[static_cast<size_t>(i)];
-                values[static_cast<size_t>(i)] =
-                    column < 0 ? StoredValue{} : storedValue(table.schema->fields[i], row[column], name, number);
+                if (column < 0)
+                    record.setNull(i);
+                else
+                    store(record, i, table.schema->fields[i], row[static_cast<size_t>(column)], name, number);
             }
             load->append(record);
             ++done;
@@ -517,9 +517,17 @@ Report run(const QString& source, const QString& target, const Options& options)
         throw AdminError(QStringLiteral("folder data %1 tidak dapat dibuat.").arg(QDir::toNativeSeparators(folder)));
 
     ImportLock lock(folder);
+    // What an import (or an init) killed while it made the new file left: none of it is in use, the
+    // lock is held. The new file is made as init makes one, the child fills its tables.
     if (lock.held())
-        report.leftovers = removeLeftovers(folder);
-    TemporaryDatabase temporary(folder);
+        report.leftovers = SqliteFile::removeLeftovers(folder, NewSqliteFile::temporaryPattern(target));
+    NewSqliteFile temporary = [&] {
+        try {
+            return SqliteFile::createUncommitted(DataSource::sqliteFile(target));
+        } catch (const DataError& error) {
+            throw AdminError(error.text() + nothingChanged);
+        }
+    }();
     buildInChild(source, {QStringLiteral("file"), temporary.path()}, options, report);
 
     // Only now, with the new file complete and the source closed, is anything in the data folder
@@ -533,17 +541,19 @@ Report run(const QString& source, const QString& target, const Options& options)
                 nothingChanged);
         }
     }
-    if (Platform::renameWithoutReplacing(temporary.path(), target) != 0) {
+    try {
+        temporary.commit(NewSqliteFile::Replace::Never);
+    } catch (const DataError& error) {
         if (!report.backup.isEmpty() && Platform::renameWithoutReplacing(report.backup, target) != 0) {
             throw AdminError(
-                QStringLiteral("berkas baru tidak dapat dipindahkan ke %1, dan berkas lama tetap tersimpan "
-                               "sebagai %2.")
-                    .arg(shown(target), shown(report.backup)));
+                QStringLiteral("berkas baru tidak dapat dipindahkan ke %1 (%2), dan berkas lama tetap tersimpan "
+                               "sebagai %3.")
+                    .arg(shown(target), error.text(), shown(report.backup)));
         }
-        throw AdminError(QStringLiteral("berkas baru tidak dapat dipindahkan ke %1.").arg(shown(target)) +
-                         nothingChanged);
+        throw AdminError(
+            QStringLiteral("berkas baru tidak dapat dipindahkan ke %1 (%2).").arg(shown(target), error.text()) +
+            nothingChanged);
     }
-    temporary.release();
     return report;
 }
 
@@ -563,11 +573,10 @@ int readInChild(const QStringList& args) {
         return build(
             source,
             [&path](std::vector<TablePlan>& plans, const Options& childOptions, Report& childReport) {
-                createExclusively(path);
+                // The admin tool made the file with its tables; here they are filled.
                 const std::unique_ptr<Connection> db = Connection::open(DataSource::sqliteFile(path));
-                db->createTables();
-                copyTables(plans, *db, childOptions, childReport);
                 db->requireTables();
+                copyTables(plans, *db, childOptions, childReport);
             },
             channel);
     }

@@ -14,10 +14,10 @@ struct TableSchema;
 
 // Bringing an office's records across, once, from the old program's Access DIKLAT.mdb (Jet 3 or
 // Jet 4) into a new SQLite DIKLAT.mdb: the four tables, every record in the source's order, every
-// field converted to its kind. The source is read, and the new file built under a temporary name
-// beside the target, in a child process with a stall limit, so a damaged source ends the import
-// with a message in bounded time. One import runs in a data folder at a time; files that a killed
-// import left there are removed by the next one. The new file is moved into place only when
+// field converted to its kind. The new file is made under a temporary name beside the target as
+// `init` makes one (NewSqliteFile); the source is read and the file filled in a child process with a
+// stall limit, so a damaged source ends the import with a message in bounded time. One import runs in a data folder at
+// a time; files that a killed import left there are removed by the next one. The new file is moved into place only when
 // complete; a Jet file at the target is first moved aside as a dated backup, and an SQLite file
 // there is refused, also one that appeared while the import ran. On any failure nothing is changed
 // and an AdminError or DataError says why.

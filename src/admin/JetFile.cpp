@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 // libmdb's header pulls in glib; it carries its own extern "C" block.
 #include <glib.h>
@@ -91,13 +92,105 @@ struct JetFileHandle {
         throw JetError(QStringLiteral("berkas %1 rusak atau terpotong: %2.").arg(shown(path), what));
     }
 
-    QString text(const char* data, int size) const {
-        return jet3() ? (*jet3Text)(data, size) : Jet::jet4Text(data, size);
+    void text(std::string& out, const char* data, int size) const {
+        if (jet3())
+            (*jet3Text)(out, data, size);
+        else
+            Jet::appendJet4Text(out, data, size);
     }
 };
 
+namespace {
+// UTF-16 code units into UTF-8, written into room made in `out` for the most they can take (three
+// bytes a unit) and cut to what they took at the end. A high surrogate waits for the unit after it;
+// one without its low surrogate, and a low one alone, become '?', as Qt's QString::toUtf8() writes them.
+class Utf8Writer {
+public:
+    Utf8Writer(std::string& out, size_t units) : out_(out) {
+        const size_t begin = out.size();
+        out.resize(begin + units * 3);
+        at_ = out.data() + begin;
+    }
+    Utf8Writer(const Utf8Writer&) = delete;
+    Utf8Writer& operator=(const Utf8Writer&) = delete;
+    ~Utf8Writer() {
+        if (high_ != 0)
+            *at_++ = '?';
+        out_.resize(size_t(at_ - out_.data()));
+    }
+
+    void unit(char16_t unit) {
+        if (unit < 0x80 && high_ == 0) {
+            *at_++ = char(unit);
+            return;
+        }
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high_ != 0) {
+            const char16_t high = std::exchange(high_, 0);
+            if (low) {
+                put(0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(unit) - 0xDC00));
+                return;
+            }
+            *at_++ = '?';
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+            high_ = unit;
+        else if (low)
+            *at_++ = '?';
+        else
+            put(unit);
+    }
+
+private:
+    // At most as many bytes as the units it stands for take room for: a pair's four for two units.
+    void put(char32_t c) {
+        if (c < 0x80) {
+            *at_++ = char(c);
+        } else if (c < 0x800) {
+            *at_++ = char(0xC0 | (c >> 6));
+            *at_++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *at_++ = char(0xE0 | (c >> 12));
+            *at_++ = char(0x80 | ((c >> 6) & 0x3F));
+            *at_++ = char(0x80 | (c & 0x3F));
+        } else {
+            *at_++ = char(0xF0 | (c >> 18));
+            *at_++ = char(0x80 | ((c >> 12) & 0x3F));
+            *at_++ = char(0x80 | ((c >> 6) & 0x3F));
+            *at_++ = char(0x80 | (c & 0x3F));
+        }
+    }
+
+    std::string& out_;
+    char* at_ = nullptr;
+    char16_t high_ = 0;
+};
+
+// The proleptic Gregorian date of a day counted from 1970-01-01 (H. Hinnant's civil_from_days).
+void civilFromDays(qint64 days, int& year, int& month, int& day) {
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    month = int(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// Jet's day zero, 1899-12-30, counted from 1970-01-01.
+constexpr qint64 dayZero = -25569;
+} // namespace
+
+QDateTime JetDateTime::toQDateTime() const {
+    if (!isValid())
+        return {};
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
+}
+
 namespace Jet {
-QDateTime dateTimeFromDays(double days) {
+JetDateTime dateTimeFromDays(double days) {
     if (!std::isfinite(days) || days < firstDay || days >= afterLastDay)
         return {};
     const double whole = std::trunc(days);
@@ -107,22 +200,28 @@ QDateTime dateTimeFromDays(double days) {
         seconds -= 86400;
         ++day;
     }
-    const QDate date = QDate(1899, 12, 30).addDays(day);
-    if (date.year() > 9999)
+    JetDateTime parts;
+    civilFromDays(dayZero + day, parts.year, parts.month, parts.day);
+    if (parts.year > 9999)
         return {};
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(seconds * 1000)), Qt::UTC);
+    parts.hour = int(seconds / 3600);
+    parts.minute = int(seconds / 60 % 60);
+    parts.second = int(seconds % 60);
+    return parts;
 }
 
-QString jet4Text(const char* data, int size) {
+void appendJet4Text(std::string& out, const char* data, int size) {
+    if (size <= 0)
+        return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    QString out;
+    // Never more units than bytes.
+    Utf8Writer writer(out, size_t(size));
     auto appendUtf16 = [&](int from, int to) {
         for (int i = from; i + 1 < to; i += 2)
-            out += QChar(char16_t(bytes[i] | bytes[i + 1] << 8));
+            writer.unit(char16_t(bytes[i] | bytes[i + 1] << 8));
     };
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
         // Compressed: runs of one byte per character, each zero byte switching between that and UTF-16LE.
-        out.reserve(size);
         bool compressed = true;
         int start = 2;
         for (int i = 2; i <= size; ++i) {
@@ -130,86 +229,86 @@ QString jet4Text(const char* data, int size) {
                 continue;
             if (compressed) {
                 for (int j = start; j < i; ++j)
-                    out += QChar(char16_t(bytes[j]));
+                    writer.unit(char16_t(bytes[j]));
             } else {
                 appendUtf16(start, i);
             }
             compressed = !compressed;
             start = i + 1;
         }
-        return out;
+        return;
     }
-    out.reserve(size / 2);
     appendUtf16(0, size);
-    return out;
 }
 
-std::optional<JetValue> fixedValue(JetType type, bool isNull, const unsigned char* p, int size,
-                                   const std::function<QString(const char*, int)>& text) {
-    JetValue value;
+bool fixedValue(JetValue& value, JetType type, bool isNull, const unsigned char* p, int size, const TextDecoder& text) {
+    value.kind = JetValue::Kind::Null;
+    value.text.clear();
+    value.bytes.clear();
+    value.dateTime = {};
     // A Yes/No value lives in the record's NULL mask: a set bit is Yes.
     if (type == JetType::Boolean) {
         value.kind = JetValue::Kind::Boolean;
         value.boolean = !isNull;
-        return value;
+        return true;
     }
     if (isNull)
-        return value;
+        return true;
     const auto need = [size](int bytes) { return size >= bytes; };
     switch (type) {
     case JetType::Byte:
         if (!need(1))
-            return std::nullopt;
+            return false;
         value.kind = JetValue::Kind::Integer;
         value.integer = p[0];
         break;
     case JetType::Integer:
         if (!need(2))
-            return std::nullopt;
+            return false;
         value.kind = JetValue::Kind::Integer;
         value.integer = qint16(quint16(p[0] | p[1] << 8));
         break;
     case JetType::LongInteger:
         if (!need(4))
-            return std::nullopt;
+            return false;
         value.kind = JetValue::Kind::Integer;
         value.integer = qint32(le32(p));
         break;
     case JetType::Money:
         if (!need(8))
-            return std::nullopt;
+            return false;
         value.kind = JetValue::Kind::Real;
         value.real = double(qint64(le64(p))) / 10000.0;
         break;
     case JetType::Single:
         if (!need(4))
-            return std::nullopt;
+            return false;
         value.kind = JetValue::Kind::Real;
         value.real = leFloat(p);
         break;
     case JetType::Double:
         if (!need(8))
-            return std::nullopt;
+            return false;
         value.kind = JetValue::Kind::Real;
         value.real = leDouble(p);
         break;
     case JetType::DateTime:
         if (!need(8))
-            return std::nullopt;
+            return false;
         value.kind = JetValue::Kind::DateTime;
         value.real = leDouble(p);
         value.dateTime = dateTimeFromDays(value.real);
         break;
     case JetType::Text:
         value.kind = JetValue::Kind::Text;
-        value.text = text(reinterpret_cast<const char*>(p), size);
+        text(value.text, reinterpret_cast<const char*>(p), size);
         break;
     default:
         value.kind = JetValue::Kind::Binary;
-        value.bytes = QByteArray(reinterpret_cast<const char*>(p), size);
+        value.bytes.assign(reinterpret_cast<const char*>(p), size_t(size));
         break;
     }
-    return value;
+    return true;
 }
 
 Jet3Text::Jet3Text(int codePage) {
@@ -229,15 +328,16 @@ bool Jet3Text::isValid() const {
     return static_cast<iconv_t>(decoder_) != noDecoder;
 }
 
-QString Jet3Text::operator()(const char* data, int size) const {
+void Jet3Text::operator()(std::string& out, const char* data, int size) const {
     if (size <= 0 || !isValid())
-        return {};
+        return;
     auto* decoder = static_cast<iconv_t>(decoder_);
-    QByteArray out(qsizetype(size) * 4 + 4, Qt::Uninitialized);
+    const size_t begin = out.size();
+    out.resize(begin + size_t(size) * 4 + 4);
     char* in = const_cast<char*>(data);
     size_t inLeft = size_t(size);
-    char* dest = out.data();
-    size_t destLeft = size_t(out.size());
+    char* dest = out.data() + begin;
+    size_t destLeft = out.size() - begin;
     iconv(decoder, nullptr, nullptr, nullptr, nullptr);
     while (inLeft > 0) {
         if (iconv(decoder, &in, &inLeft, &dest, &destLeft) != size_t(-1))
@@ -253,7 +353,7 @@ QString Jet3Text::operator()(const char* data, int size) const {
         ++in;
         --inLeft;
     }
-    return QString::fromUtf8(out.constData(), qsizetype(out.size() - qsizetype(destLeft)));
+    out.resize(size_t(dest - out.data()));
 }
 
 QString typeName(JetType type) {
@@ -373,19 +473,21 @@ bool JetTable::next(std::vector<JetValue>& row) {
     const int count = mdb_crack_row(table, rowStart & offsetMask, rowSize, fields.data());
     if (count < 0)
         file_.damaged(QStringLiteral("baris %1 tabel %2 tidak terbaca").arg(rowsRead_ + 1).arg(name_));
-    row.assign(columns_.size(), JetValue{});
+    row.resize(columns_.size());
+    for (JetValue& value : row)
+        value.kind = JetValue::Kind::Null;
     for (guint i = 0; i < table->num_cols; ++i) {
         const MdbField& field = fields[i];
         if (field.colnum < 0 || field.colnum >= int(columns_.size()))
             file_.damaged(QStringLiteral("baris %1 tabel %2 tidak terbaca").arg(rowsRead_ + 1).arg(name_));
-        row[field.colnum] = decode(field.colnum, field.is_null, field.start, field.siz);
+        decode(row[size_t(field.colnum)], field.colnum, field.is_null, field.start, field.siz);
     }
     ++rowsRead_;
     return true;
 }
 
-JetValue JetTable::decode(int column, bool isNull, int start, int size) {
-    const JetColumn& col = columns_[column];
+void JetTable::decode(JetValue& value, int column, bool isNull, int start, int size) {
+    const JetColumn& col = columns_[size_t(column)];
     MdbHandle* mdb = static_cast<MdbTableDef*>(table_)->entry->mdb;
     if (!isNull && col.type != JetType::Boolean && (start < 0 || size < 0 || start + size > mdb->fmt->pg_size))
         file_.damaged(QStringLiteral("nilai %1 baris %2 tabel %3 di luar halamannya")
@@ -393,20 +495,18 @@ JetValue JetTable::decode(int column, bool isNull, int start, int size) {
                           .arg(rowsRead_ + 1)
                           .arg(name_));
     if (!isNull && col.type == JetType::Memo) {
-        JetValue value;
         value.kind = JetValue::Kind::Text;
-        value.text = memoText(start, size, col);
-        return value;
+        value.text.clear();
+        memoText(value.text, start, size, col);
+        return;
     }
-    const auto text = [this](const char* data, int length) { return file_.text(data, length); };
-    std::optional<JetValue> value = Jet::fixedValue(col.type, isNull, mdb->pg_buf + (isNull ? 0 : start), size, text);
-    if (!value)
+    const auto text = [this](std::string& out, const char* data, int length) { file_.text(out, data, length); };
+    if (!Jet::fixedValue(value, col.type, isNull, mdb->pg_buf + (isNull ? 0 : start), size, text))
         file_.damaged(
             QStringLiteral("nilai %1 baris %2 tabel %3 terlalu pendek").arg(col.name).arg(rowsRead_ + 1).arg(name_));
-    return *std::move(value);
 }
 
-QString JetTable::memoText(int start, int size, const JetColumn& column) {
+void JetTable::memoText(std::string& out, int start, int size, const JetColumn& column) {
     MdbHandle* mdb = static_cast<MdbTableDef*>(table_)->entry->mdb;
     auto broken = [&](const QString& why) {
         file_.damaged(
@@ -446,5 +546,5 @@ QString JetTable::memoText(int start, int size, const JetColumn& column) {
     }
     if (raw.size() < length)
         broken(QStringLiteral("terpotong"));
-    return file_.text(raw.constData(), length);
+    file_.text(out, raw.constData(), length);
 }

@@ -2,16 +2,17 @@
 
 #include "WindowContext.h"
 
-#include <QIcon>
 #include <QObject>
 
 class DailyBackup;
+class GuideKey;
 class MessageService;
+class QWidget;
 class Settings;
 class WindowRegistry;
 
-// Start-up and the end of the program. At start only the first window is shown; then, on a thread
-// of its own, the day's copy of DIKLAT.mdb is made (DailyBackup). No record is read until a window
+// Start-up and the end of the program. At start only the first window is shown; once it is painted,
+// the day's copy of DIKLAT.mdb is made on a thread of its own (DailyBackup). No record is read until a window
 // that owns a record source opens.
 class Application : public QObject {
     Q_OBJECT
@@ -25,16 +26,16 @@ public:
     void quit();
 
     WindowContext& context() { return context_; }
-    // The program's icon in all its sizes.
-    static QIcon icon();
 
     // The day's copy, while it is being made; nullptr before start() and for a database on a server.
     DailyBackup* dailyBackup() const { return dailyBackup_; }
 
 private:
-    void startDailyBackup();
+    void startDailyBackup(QWidget* firstWindow);
 
     WindowContext context_;
     DailyBackup* dailyBackup_ = nullptr;
+    // F1 in any window opens the clerk's guide, frmpanduan.
+    GuideKey* guideKey_ = nullptr;
     bool quitting_ = false;
 };

@@ -18,8 +18,9 @@ static void loadResources() {
     Q_INIT_RESOURCE(resources);
 }
 
-MainMenu::MainMenu(WindowContext context, QWidget* parent)
-    : DiklatWindow(QStringLiteral("frmutama"), QStringLiteral("MENU UTAMA"), 8310, 7845, parent), context_(context) {
+MainMenu::MainMenu(WindowContext context, std::function<void()> showSummary, QWidget* parent)
+    : DiklatWindow(QStringLiteral("frmutama"), QStringLiteral("MENU UTAMA"), 8310, 7845, parent), context_(context),
+      showSummary_(std::move(showSummary)) {
     loadResources();
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -70,6 +71,12 @@ void MainMenu::buildMenus(QMenuBar* bar) {
             QStringLiteral("frmcetbdp"));
     addItem(reports, "cetak", QStringLiteral("Cetak SPP"), QKeySequence(Qt::CTRL | Qt::Key_G),
             QStringLiteral("frmcetak"));
+    // The summary that frmgaya's grid menu also runs ("Ringkasan..."), straight to the preview.
+    QAction* summary = addItem(reports, "ringkasan", QStringLiteral("Ringkasan Hasil Pelatihan"), {}, {});
+    connect(summary, &QAction::triggered, this, [this] {
+        if (showSummary_)
+            showSummary_();
+    });
 
     QMenu* about = bar->addMenu(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("ABOUT"));

@@ -3,6 +3,8 @@
 #include "DiklatWindow.h"
 #include "WindowContext.h"
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QMenuBar;
@@ -11,9 +13,10 @@ class QMenuBar;
 class MainMenu : public DiklatWindow {
     Q_OBJECT
 public:
-    explicit MainMenu(WindowContext context, QWidget* parent = nullptr);
+    // `showSummary` runs the summary of the training results ("Ringkasan Hasil Pelatihan" under LAPORAN).
+    MainMenu(WindowContext context, std::function<void()> showSummary, QWidget* parent = nullptr);
 
-    // The menu item by its name (dnp, spp, materi, unit, exit, bdp, cetak, program, keluar).
+    // The menu item by its name (dnp, spp, materi, unit, exit, bdp, cetak, ringkasan, program, keluar).
     QAction* item(const QString& name) const;
 
 Q_SIGNALS:
@@ -31,4 +34,5 @@ private:
     void buildPicture(QWidget* client);
 
     WindowContext context_;
+    std::function<void()> showSummary_;
 };

@@ -5,6 +5,8 @@
 #include "BandedReportComponent.h"
 #include "BrowseWindow.h"
 #include "BrowseWindowKind.h"
+#include "CertificateWindows.h"
+#include "ClerkGuide.h"
 #include "DataSession.h"
 #include "LoginWindow.h"
 #include "MainMenu.h"
@@ -14,6 +16,7 @@
 #include "NewTrainingResultDialog.h"
 #include "ParticipantEditDialog.h"
 #include "PrintWindows.h"
+#include "RecordSource.h"
 #include "ReportComponent.h"
 #include "ReportJobs.h"
 #include "TrainingResultEditDialog.h"
@@ -25,18 +28,44 @@ ReportComponentFactory reportComponents(WindowContext context) {
     return bandedReportComponents(context.settings, context.messages);
 }
 
-// "Ringkasan..." in frmgaya's grid menu: the summary report, with a component of that window's own.
-GridCommand summaryCommand(WindowContext context, const ReportComponentFactory& reports) {
+// The summary report to the preview, with a component of the window's own that runs it; a failure
+// is told and the window stays.
+std::function<void()> summaryReport(WindowContext context, const ReportComponentFactory& reports) {
     std::shared_ptr<ReportComponent> component = reports(QString::fromLatin1(ReportJobs::summaryFile));
+    return [component, &messages = context.messages] {
+        try {
+            ReportJobs::runSummaryReport(*component);
+        } catch (const ReportError& error) {
+            messages.reportError(error.text());
+        }
+    };
+}
+
+// "Ringkasan..." in frmgaya's grid menu.
+GridCommand summaryCommand(WindowContext context, const ReportComponentFactory& reports) {
     return {.name = QStringLiteral("mnuringkasan"),
             .caption = QStringLiteral("Ringkasan..."),
-            .run = [component, &messages = context.messages] {
-                try {
-                    ReportJobs::runSummaryReport(*component);
-                } catch (const ReportError& error) {
-                    messages.reportError(error.text());
-                }
-            }};
+            .run = summaryReport(context, reports)};
+}
+// The result frmgaya shows as current: the one "HASIL INI" of frmsertifikat prints.
+CurrentResult currentResultOf(WindowRegistry& windows) {
+    return [&windows]() -> std::optional<ChosenResult> {
+        auto* results = qobject_cast<BrowseWindow*>(windows.find(BrowseWindowKinds::results().name));
+        if (!results || !results->recordSource().hasCurrent())
+            return std::nullopt;
+        RecordSource& source = results->recordSource();
+        return ChosenResult{.id = source.currentId(), .nip = source.text(Tspp::NIP), .name = source.text(Tspp::Nama)};
+    };
+}
+
+// "Cetak Sertifikat..." and "Periksa Sertifikat..." in frmgaya's grid menu.
+std::vector<GridCommand> certificateCommands(WindowContext context) {
+    return {{.name = QStringLiteral("mnusertifikat"),
+             .caption = QStringLiteral("Cetak Sertifikat..."),
+             .run = [context] { context.windows.openOrReport(QStringLiteral("frmsertifikat"), context.messages); }},
+            {.name = QStringLiteral("mnuperiksa"),
+             .caption = QStringLiteral("Periksa Sertifikat..."),
+             .run = [context] { CertificateChecking::checkFile(context); }}};
 }
 } // namespace
 
@@ -44,8 +73,8 @@ void registerWindows(WindowContext context, Application& application) {
     WindowRegistry& windows = context.windows;
     const ReportComponentFactory reports = reportComponents(context);
 
-    windows.add(QStringLiteral("frmutama"), [context, &application] {
-        auto* menu = new MainMenu(context);
+    windows.add(QStringLiteral("frmutama"), [context, &application, reports] {
+        auto* menu = new MainMenu(context, summaryReport(context, reports));
         QObject::connect(menu, &MainMenu::exitRequested, &application, &Application::quit);
         return menu;
     });
@@ -55,8 +84,11 @@ void registerWindows(WindowContext context, Application& application) {
     for (const BrowseWindowKind* member : BrowseWindowKinds::all()) {
         windows.add(member->name, [context, member, reports] {
             std::vector<GridCommand> commands;
-            if (member == &BrowseWindowKinds::results())
+            if (member == &BrowseWindowKinds::results()) {
                 commands.push_back(summaryCommand(context, reports));
+                for (GridCommand& command : certificateCommands(context))
+                    commands.push_back(std::move(command));
+            }
             return new BrowseWindow(*member, context, std::move(commands));
         });
     }
@@ -76,6 +108,11 @@ void registerWindows(WindowContext context, Application& application) {
     // Print windows: frmcetak, frmcetbdp.
     windows.add(QStringLiteral("frmcetak"), [context, reports] { return new SppPrintWindow(context, reports); });
     windows.add(QStringLiteral("frmcetbdp"), [context, reports] { return new BdpPrintWindow(context, reports); });
+    // The certificates of frmgaya's results: frmsertifikat.
+    auto certificateOutput = std::make_shared<SystemReportOutput>(context.messages, &context.settings);
+    windows.add(QStringLiteral("frmsertifikat"), [context, certificateOutput] {
+        return new CertificatePrintWindow(context, currentResultOf(context.windows), certificateOutput);
+    });
 
     // Shell windows: frmpassword, frmabot.
     windows.add(QStringLiteral("frmpassword"), [context, &application] {
@@ -84,4 +121,7 @@ void registerWindows(WindowContext context, Application& application) {
         return login;
     });
     windows.add(QStringLiteral("frmabot"), [context] { return new AboutWindow(context); });
+
+    // The clerk's guide, which F1 opens in every window (see Application::start).
+    windows.add(QStringLiteral("frmpanduan"), [] { return new GuideWindow; });
 }

@@ -10,14 +10,46 @@
 #include <algorithm>
 #include <mutex>
 
+namespace {
+// The databases this run found at the program's schema version: every window, report and table read
+// opens a connection of its own, and on a distant server each look at the version is two round trips.
+class UpToDate {
+public:
+    static bool contains(const DataSource& source) {
+        const std::lock_guard lock(mutex());
+        return known().contains(key(source));
+    }
+    static void insert(const DataSource& source) {
+        const std::lock_guard lock(mutex());
+        known().insert(key(source));
+    }
+
+private:
+    static QString key(const DataSource& source) { return QString::number(int(source.engine)) + source.location; }
+    static std::mutex& mutex() {
+        static std::mutex lock;
+        return lock;
+    }
+    static QSet<QString>& known() {
+        static QSet<QString> sources;
+        return sources;
+    }
+};
+} // namespace
+
 std::unique_ptr<Connection> Connection::open(const DataSource& source) {
     std::unique_ptr<Connection> connection = Engines::of(source.engine).open(source);
-    if (source.schemaChecked)
+    if (source.schemaChecked || UpToDate::contains(source)) {
+        // Another connection of this run found it at the program's version.
+        connection->version_ = Migrations::current();
         return connection;
+    }
     if (source.keepsSchema)
         connection->refuseNewerSchema();
     else
         connection->bringSchemaUpToDate();
+    if (connection->schemaVersion() == Migrations::current())
+        UpToDate::insert(source);
     return connection;
 }
 
@@ -191,6 +223,26 @@ void Connection::apply(const SchemaChange& change) {
                  .contains(QLatin1String(change.table->fields[static_cast<size_t>(change.field)].name)))
             execute(sql.addField(*change.table, change.field));
         return;
+    case SchemaChange::Kind::AddTable:
+        if (columnsOf(*change.table).isEmpty()) {
+            std::vector<int> fields(static_cast<size_t>(change.table->fieldCount()));
+            for (int i = 0; i < change.table->fieldCount(); ++i)
+                fields[static_cast<size_t>(i)] = i;
+            execute(sql.createTable(*change.table, fields));
+            if (const QByteArray identity = sql.addIdentity(*change.table); !identity.isEmpty())
+                execute(identity);
+        }
+        return;
+    }
+}
+
+void Connection::prepareCertificateRegister() {
+    if (!hasCertificateRegister()) {
+        throw DataError(DataError::Kind::BadSchema,
+                        QStringLiteral("Register sertifikat (tabel Tsertifikat) belum ada dalam %1, jadi sertifikat "
+                                       "tidak dapat diterbitkan. Perbarui basis data dengan diklat-admin upgrade "
+                                       "oleh pengguna yang boleh mengubahnya.")
+                            .arg(source_.described()));
     }
 }
 

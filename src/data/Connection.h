@@ -15,6 +15,11 @@
 #include <string_view>
 #include <vector>
 
+namespace CertificateRegister {
+struct Issue;
+struct Issued;
+} // namespace CertificateRegister
+
 // An engine's own identity of a record (a number each engine keeps in its own way). It only
 // ever says which record to change or delete: it is never shown and never a position.
 using RecordId = std::int64_t;
@@ -234,6 +239,18 @@ public:
     // What others change from now on: the feed then has this connection to itself (it lives as
     // long), or one of its own. Throws DataError.
     virtual std::unique_ptr<ChangeFeed> changeFeed() = 0;
+    // The register of certificates, Tsertifikat (CertificateRegister.h). Makes its table where it is
+    // missing; a database that has it keeps it as it is. Where the register is, a change or a delete
+    // of a training result (update, remove of Tspp) revokes the result's certificate in the same
+    // transaction.
+    virtual bool hasCertificateRegister() = 0;
+    // Throws DataError when the register is missing: a database the program could not upgrade.
+    void prepareCertificateRegister();
+    // Issues the certificates of these training results (identities of Tspp) in one transaction, or
+    // finds the ones they have; one answer per result, in their order. Needs the register.
+    virtual std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
+                                                                       const CertificateRegister::Issue& issue) = 0;
+
     // For the admin tool's copies: the four tables, made when the database holds none of them, all
     // of them empty. Throws DataError naming a table that already holds records.
     void prepareEmptyTarget();

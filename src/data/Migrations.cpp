@@ -21,9 +21,17 @@ const std::vector<Migration>& all() {
         for (const Schema::IndexSchema& index : Schema::indexes())
             indexes.changes.push_back({.kind = Kind::AddIndex, .table = index.table, .index = &index});
         list.push_back(indexes);
+        // The register of training certificates, with its unique numbers and its lookup by NIP.
+        Migration certificates{.version = 3,
+                               .summary = QStringLiteral("register sertifikat pelatihan (Tsertifikat)"),
+                               .required = false,
+                               .changes = {{.kind = Kind::AddTable, .table = &Schema::tsertifikat()}}};
+        for (const Schema::IndexSchema& index : Schema::certificateIndexes())
+            certificates.changes.push_back({.kind = Kind::AddIndex, .table = index.table, .index = &index});
+        list.push_back(certificates);
         // The history of every change. A database that cannot take it (a read-only file, a server
         // user without the right) is still read; a write there is refused until it has it.
-        list.push_back({.version = 3,
+        list.push_back({.version = 4,
                         .summary = QStringLiteral("riwayat perubahan data"),
                         .required = false,
                         .changes = {{.kind = Kind::AddHistory}}});
@@ -33,7 +41,7 @@ const std::vector<Migration>& all() {
 }
 
 int historyVersion() {
-    return 3;
+    return 4;
 }
 
 int current() {

@@ -1,5 +1,6 @@
 #include "PostgresConnection.h"
 
+#include "CertificateRegister.h"
 #include "DataError.h"
 #include "FieldText.h"
 #include "History.h"
@@ -885,6 +886,143 @@ void PostgresConnection::failCommand(const PGresult* result, const QString& acti
     throw DataError(DataError::Kind::Other, QStringLiteral("Gagal %1 pada %2 (%3).").arg(action, server, detail));
 }
 
+bool PostgresConnection::hasCertificateRegister() {
+    // Once there, the register stays; until then every write of a result asks again, as another
+    // program may make it meanwhile.
+    if (!registerSeen_) {
+        const Result found = run("SELECT to_regclass('\"Tsertifikat\"') IS NOT NULL", {},
+                                 QStringLiteral("memeriksa register sertifikat"));
+        registerSeen_ = qstrcmp(libpq().PQgetvalue(found.get(), 0, 0), "t") == 0;
+    }
+    return registerSeen_;
+}
+
+namespace {
+void addValue(std::vector<SqlParameter>& parameters, FieldKind kind, const StoredValue& value) {
+    parameters.push_back(value.null ? SqlParameter{} : SqlParameter::ofText(toServer(kind, view(value.bytes))));
+}
+
+QByteArray nextParameter(const std::vector<SqlParameter>& parameters, const char* cast = "") {
+    return "$" + QByteArray::number(parameters.size()) + cast;
+}
+
+// The register's fields that copy a result, each not distinct from the next parameters.
+QByteArray sameCopy(const StoredValues& copied, std::vector<SqlParameter>& parameters) {
+    QByteArray sql;
+    const TableSchema& table = Schema::tsertifikat();
+    for (size_t i = 0; i < copied.size(); ++i) {
+        const FieldSchema& field = table.fields[size_t(CertificateRegister::copiedFields()[i])];
+        addValue(parameters, field.kind, copied[i]);
+        sql += (sql.isEmpty() ? "" : " AND ") + SqlBuilder::quoted(field.name) + " IS NOT DISTINCT FROM " +
+               nextParameter(parameters, field.kind == FieldKind::Date ? "::timestamp" : "::text");
+    }
+    return sql;
+}
+
+QByteArray allOf(const TableSchema& table) {
+    QByteArray list;
+    for (const FieldSchema& field : table.fields)
+        list += (list.isEmpty() ? "" : ", ") + SqlBuilder::quoted(field.name);
+    return list;
+}
+
+// `write` (an update or delete of a Tspp record, RETURNING) made to revoke, in the same statement,
+// the certificates that copied the result as it stood: only when the write went through.
+SqlStatement revokingWith(PostgresConnection& connection, const TableSchema& table, const StoredValues& before,
+                          SqlStatement write, const QString& reason) {
+    if (&table != &Schema::tspp() || !connection.hasCertificateRegister())
+        return write;
+    std::vector<SqlParameter>& parameters = write.parameters;
+    parameters.push_back(SqlParameter::ofText(FieldText::storedDate(QDate::currentDate()).toUtf8()));
+    const QByteArray day = nextParameter(parameters, "::timestamp");
+    parameters.push_back(SqlParameter::ofText(reason.toUtf8()));
+    const QByteArray why = nextParameter(parameters, "::text");
+    const QByteArray same = sameCopy(CertificateRegister::copiedValues(before), parameters);
+    write.sql = "WITH written AS (" + write.sql + R"(), revoked AS (UPDATE "Tsertifikat" SET "Dicabut" = true, )" +
+                R"("Tanggal_Dicabut" = )" + day + R"(, "Alasan_Dicabut" = )" + why + " WHERE " + same +
+                R"( AND NOT "Dicabut" AND EXISTS (SELECT 1 FROM written)) SELECT * FROM written)";
+    return write;
+}
+
+} // namespace
+
+// The register's steps of an issue, inside the transaction the issue holds.
+class PostgresConnection::Register : public CertificateRegister::Store {
+public:
+    explicit Register(PostgresConnection& connection) : connection_(connection) {}
+
+    qint64 lastSerial() override {
+        const Result last = connection_.run(QByteArray(R"(SELECT max("Urut") FROM "Tsertifikat")"), {}, action_);
+        return libpq().PQgetisnull(last.get(), 0, 0)
+                   ? 0
+                   : CertificateRegister::serialOf(libpq().PQgetvalue(last.get(), 0, 0));
+    }
+    bool result(RecordId id, StoredValues& values) override {
+        const TableSchema& table = Schema::tspp();
+        const Result found =
+            connection_.run(SqlStatement{"SELECT " + allOf(table) + " FROM " + SqlBuilder::quoted(table.name) +
+                                             " WHERE " + identityColumn + " = $1",
+                                         {SqlParameter::ofInteger(id)}},
+                            action_);
+        if (found.rows() != 1)
+            return false;
+        values = valuesOf(found.get(), table, 0);
+        return true;
+    }
+    RecordId validCertificate(const StoredValues& copied) override {
+        std::vector<SqlParameter> parameters;
+        const QByteArray same = sameCopy(copied, parameters);
+        const Result found =
+            connection_.run(SqlStatement{"SELECT " + QByteArray(identityColumn) + R"( FROM "Tsertifikat" WHERE )" +
+                                             same + R"( AND NOT "Dicabut" ORDER BY )" + identityColumn + " LIMIT 1",
+                                         parameters},
+                            action_);
+        if (found.rows() != 1)
+            return 0;
+        return recordId(libpq().PQgetvalue(found.get(), 0, 0));
+    }
+    RecordId insert(const StoredValues& values) override {
+        const TableSchema& table = Schema::tsertifikat();
+        QByteArray placeholders;
+        std::vector<SqlParameter> parameters;
+        for (int i = 0; i < table.fieldCount(); ++i) {
+            addValue(parameters, table.fields[size_t(i)].kind, values[size_t(i)]);
+            placeholders += (i > 0 ? ", " : "") + nextParameter(parameters);
+        }
+        const Result stored =
+            connection_.run(SqlStatement{R"(INSERT INTO "Tsertifikat" ()" + allOf(table) + ") VALUES (" + placeholders +
+                                             ") RETURNING " + identityColumn,
+                                         parameters},
+                            action_);
+        return recordId(libpq().PQgetvalue(stored.get(), 0, 0));
+    }
+    void revokeEarlier(RecordId result, const QByteArray& nip, const QDate& day) override {
+        connection_.run(SqlStatement{R"(UPDATE "Tsertifikat" SET "Dicabut" = true, "Tanggal_Dicabut" = $1::timestamp, )"
+                                     R"("Alasan_Dicabut" = $2 WHERE "Hasil" = $3 AND "NIP" = $4 AND NOT "Dicabut")",
+                                     {SqlParameter::ofText(FieldText::storedDate(day).toUtf8()),
+                                      SqlParameter::ofText(CertificateRegister::differsReason.toUtf8()),
+                                      SqlParameter::ofText(QByteArray::number(result)), SqlParameter::ofText(nip)}},
+                        action_);
+    }
+
+private:
+    PostgresConnection& connection_;
+    const QString action_ = QStringLiteral("menerbitkan sertifikat");
+};
+
+std::vector<CertificateRegister::Issued>
+PostgresConnection::issueCertificates(const std::vector<RecordId>& results, const CertificateRegister::Issue& issue) {
+    const QString action = QStringLiteral("menerbitkan sertifikat");
+    prepareCertificateRegister();
+    Transaction transaction(*this, action);
+    // One issue at a time across the office: each running number is taken once.
+    run(QByteArray(R"(LOCK TABLE "Tsertifikat" IN SHARE ROW EXCLUSIVE MODE)"), {}, action);
+    Register store(*this);
+    std::vector<CertificateRegister::Issued> issued = CertificateRegister::issue(store, results, issue);
+    transaction.commit();
+    return issued;
+}
+
 const SqlDialect& PostgresConnection::dialect() const {
     return postgresDialect;
 }
@@ -1013,8 +1151,11 @@ StoredRecord PostgresConnection::insert(const TableSchema& table, const StoredVa
 
 StoredValues PostgresConnection::update(const TableSchema& table, RecordId id, const StoredValues& expected,
                                         const StoredValues& values) {
-    const Result stored =
-        write(SqlBuilder(postgresDialect).update(table, id, values, &expected), QStringLiteral("mengubah data"));
+    SqlStatement statement = SqlBuilder(postgresDialect).update(table, id, values, &expected);
+    // Saving what the record holds already is no change, and revokes nothing.
+    if (values != expected)
+        statement = revokingWith(*this, table, expected, std::move(statement), CertificateRegister::changedReason);
+    const Result stored = write(statement, QStringLiteral("mengubah data"));
     if (stored.rows() != 1)
         throw conflict();
     return valuesOf(stored.get(), table, 0);
@@ -1022,7 +1163,9 @@ StoredValues PostgresConnection::update(const TableSchema& table, RecordId id, c
 
 void PostgresConnection::remove(const TableSchema& table, RecordId id, const StoredValues& expected) {
     const Result removed =
-        write(SqlBuilder(postgresDialect).remove(table, id, &expected), QStringLiteral("menghapus data"));
+        write(revokingWith(*this, table, expected, SqlBuilder(postgresDialect).remove(table, id, &expected),
+                           CertificateRegister::deletedReason),
+              QStringLiteral("menghapus data"));
     if (removed.rows() != 1)
         throw conflict();
 }

@@ -41,6 +41,9 @@ public:
     QStringList historyClerks(const TableSchema* table) override;
     RestoredRecord restoreFromHistory(qint64 number) override;
     std::unique_ptr<ChangeFeed> changeFeed() override;
+    bool hasCertificateRegister() override;
+    std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
+                                                               const CertificateRegister::Issue& issue) override;
 
 protected:
     const SqlDialect& dialect() const override;
@@ -57,6 +60,8 @@ protected:
 
 private:
     class Transaction;
+    // The certificate register's steps of an issue (CertificateRegister::Store).
+    class Register;
     class Load;
     class Feed;
 
@@ -93,6 +98,8 @@ private:
 
     // Runs one write of a record.
     Result write(const SqlStatement& statement, const QString& action);
+
+private:
     void connect();
     void ensureConnected();
     void waitForResult(const QString& action);
@@ -106,4 +113,5 @@ private:
     // handed to a connection made with the same.
     QByteArray settingsKey_;
     bool inTransaction_ = false;
+    bool registerSeen_ = false;
 };

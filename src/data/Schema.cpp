@@ -55,6 +55,30 @@ const TableSchema& tunit() {
     return table;
 }
 
+const TableSchema& tsertifikat() {
+    // Urut is the certificate's running number as 12 digits, so that the largest text is the largest
+    // number; Hasil is the identity of the training result it was issued for, as decimal digits.
+    static const TableSchema table{"Tsertifikat",
+                                   {{"Nomor", FieldKind::Text},
+                                    {"Urut", FieldKind::Text},
+                                    {"Hasil", FieldKind::Text},
+                                    {"NIP", FieldKind::Text},
+                                    {"Nama", FieldKind::Text},
+                                    {"Unit", FieldKind::Text},
+                                    {"Materi", FieldKind::Text},
+                                    {"Tanggal_Pelatihan", FieldKind::Text},
+                                    {"Selesai_Pelatihan", FieldKind::Date},
+                                    {"Tanggal_Terbit", FieldKind::Date},
+                                    {"Kantor", FieldKind::Text},
+                                    {"Kepala", FieldKind::Text},
+                                    {"Jabatan", FieldKind::Text},
+                                    {"Kode", FieldKind::Text},
+                                    {"Dicabut", FieldKind::Boolean},
+                                    {"Tanggal_Dicabut", FieldKind::Date},
+                                    {"Alasan_Dicabut", FieldKind::Text}}};
+    return table;
+}
+
 const std::vector<const TableSchema*>& tables() {
     static const std::vector<const TableSchema*> all{&tdnp(), &tspp(), &tmateri(), &tunit()};
     return all;
@@ -66,11 +90,21 @@ const std::vector<IndexSchema>& indexes() {
     return all;
 }
 
+const std::vector<IndexSchema>& certificateIndexes() {
+    static const std::vector<IndexSchema> all{
+        {.name = "Tsertifikat_Nomor", .table = &tsertifikat(), .field = Tsertifikat::Nomor, .unique = true},
+        {.name = "Tsertifikat_Urut", .table = &tsertifikat(), .field = Tsertifikat::Urut, .unique = true},
+        {.name = "Tsertifikat_NIP", .table = &tsertifikat(), .field = Tsertifikat::NIP}};
+    return all;
+}
+
 const TableSchema* table(const QString& name) {
     for (const auto* t : tables()) {
         if (name == QLatin1String(t->name))
             return t;
     }
+    if (name == QLatin1String(tsertifikat().name))
+        return &tsertifikat();
     return nullptr;
 }
 } // namespace Schema

@@ -36,7 +36,10 @@ const TableSchema& tmateri();
 const TableSchema& tunit();
 // The four tables in the order the admin tool creates them.
 const std::vector<const TableSchema*>& tables();
-// The table with this exact name, or nullptr.
+// The register of the training certificates the office issued (CertificateRegister.h). It is not
+// one of the four: the copies and the imports of the old program's files carry those only.
+const TableSchema& tsertifikat();
+// The table with this exact name (one of the four, or the register), or nullptr.
 const TableSchema* table(const QString& name);
 
 // An index over one field: finding a participant or a result by its NIP (the proof, the checks of
@@ -45,8 +48,11 @@ struct IndexSchema {
     const char* name;
     const TableSchema* table;
     int field;
+    bool unique = false; // the database refuses a second record with the same value
 };
 const std::vector<IndexSchema>& indexes();
+// The register's: its numbers unique, its certificates found by NIP.
+const std::vector<IndexSchema>& certificateIndexes();
 
 inline constexpr const char* databaseFileName = "DIKLAT.mdb";
 } // namespace Schema
@@ -69,6 +75,27 @@ enum Field {
 }
 namespace Tspp {
 enum Field { NIP, Nama, Unit, Materi, Tanggal_Pelatihan, Selesai_Pelatihan, Keterangan };
+}
+namespace Tsertifikat {
+enum Field {
+    Nomor,
+    Urut,
+    Hasil,
+    NIP,
+    Nama,
+    Unit,
+    Materi,
+    Tanggal_Pelatihan,
+    Selesai_Pelatihan,
+    Tanggal_Terbit,
+    Kantor,
+    Kepala,
+    Jabatan,
+    Kode,
+    Dicabut,
+    Tanggal_Dicabut,
+    Alasan_Dicabut
+};
 }
 namespace Tmateri {
 enum Field { Kode_Materi, Nama_Materi };

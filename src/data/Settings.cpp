@@ -34,6 +34,13 @@ constexpr std::array keyTable{
     KeyInfo{Settings::Key::AuthorAddress, "author/address"},
     KeyInfo{Settings::Key::SaveFolder, "ui/saveFolder"},
     KeyInfo{Settings::Key::BackupKeep, "backup/keep"},
+    // What the training certificates show: the office's name, the picture of its logo, the name and
+    // title of its head, and the pattern of their numbers.
+    KeyInfo{Settings::Key::OfficeName, "office/name"},
+    KeyInfo{Settings::Key::OfficeLogo, "office/logo"},
+    KeyInfo{Settings::Key::OfficeHead, "office/head"},
+    KeyInfo{Settings::Key::OfficeHeadTitle, "office/headTitle"},
+    KeyInfo{Settings::Key::CertificatePattern, "certificate/numberPattern"},
 };
 } // namespace
 

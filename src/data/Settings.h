@@ -26,6 +26,11 @@ public:
         AuthorAddress,
         SaveFolder,
         BackupKeep,
+        OfficeName,
+        OfficeLogo,
+        OfficeHead,
+        OfficeHeadTitle,
+        CertificatePattern,
     };
 
     // The user's settings file in the platform's usual place.

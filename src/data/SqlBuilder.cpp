@@ -237,8 +237,8 @@ QByteArray SqlBuilder::addIdentity(const TableSchema& table) const {
 
 QByteArray SqlBuilder::createIndex(const Schema::IndexSchema& index) const {
     const QByteArray column = quoted(index.table->fields[static_cast<size_t>(index.field)].name);
-    return "CREATE INDEX IF NOT EXISTS " + quoted(index.name) + " ON " + quoted(index.table->name) + " (" +
-           dialect_.textColumn(column) + ")";
+    return QByteArray(index.unique ? "CREATE UNIQUE INDEX IF NOT EXISTS " : "CREATE INDEX IF NOT EXISTS ") +
+           quoted(index.name) + " ON " + quoted(index.table->name) + " (" + dialect_.textColumn(column) + ")";
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "SqliteConnection.h"
 
 #include "BackupFolder.h"
+#include "CertificateRegister.h"
 #include "FieldText.h"
 #include "FileProblem.h"
 #include "History.h"
@@ -159,15 +160,17 @@ private:
 };
 
 void bindRow(SqliteStatement& insert, const TableSchema& table, const StoredRow& record, int first) {
-    // Bound straight from the row's bytes: a load is millions of values.
+    // Bound straight from the row's bytes, without a copy (they stay as they are during this call):
+    // a load is millions of values.
     for (int i = 0; i < table.fieldCount(); ++i) {
         const std::string_view text = record.text(i);
         if (record.isNull(i))
             insert.bindNull(first + i);
         else if (table.fields[i].kind == FieldKind::Boolean)
-            insert.bindInt(first + i, FieldText::parseStoredBoolean(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+            insert.bindInt(first + i, text == "1" || (text != "0" && FieldText::parseStoredBoolean(QString::fromUtf8(
+                                                                          text.data(), qsizetype(text.size())))));
         else
-            insert.bindText(first + i, text);
+            insert.bindTextInPlace(first + i, text);
     }
 }
 
@@ -231,6 +234,92 @@ private:
     const TableSchema* table_ = nullptr;
     std::unique_ptr<SqliteStatement> insert_;
 };
+
+// The register's fields that copy a result, each equal to a parameter from `first` on (IS: NULL too).
+QByteArray sameCopy(int first) {
+    QByteArray sql;
+    int index = first;
+    for (const int field : CertificateRegister::copiedFields())
+        sql += (sql.isEmpty() ? "" : " AND ") + SqlBuilder::quoted(Schema::tsertifikat().fields[size_t(field)].name) +
+               " IS ?" + QByteArray::number(index++);
+    return sql;
+}
+
+void bindCopy(SqliteStatement& statement, const StoredValues& copied, int first) {
+    for (size_t i = 0; i < copied.size(); ++i) {
+        if (copied[i].null)
+            statement.bindNull(first + int(i));
+        else
+            statement.bindText(first + int(i), copied[i].bytes);
+    }
+}
+
+// The register's steps of an issue, inside the transaction the issue holds.
+class SqliteRegister : public CertificateRegister::Store {
+public:
+    explicit SqliteRegister(SqliteDatabase& db) : db_(db) {}
+
+    qint64 lastSerial() override {
+        SqliteStatement last(db_, "SELECT max(\"Urut\") FROM \"Tsertifikat\"");
+        return last.step() && !last.isNull(0) ? CertificateRegister::serialOf(QByteArray(last.text(0).data())) : 0;
+    }
+    bool result(RecordId id, StoredValues& values) override {
+        const TableSchema& table = Schema::tspp();
+        BoundStatement select(db_, SqlBuilder(sqliteDialect).selectRecord(table, id));
+        if (!select.step())
+            return false;
+        values = valuesOf(select, 0, table.fieldCount());
+        return true;
+    }
+    RecordId validCertificate(const StoredValues& copied) override {
+        SqliteStatement select(db_, ("SELECT rowid FROM \"Tsertifikat\" WHERE " + sameCopy(1) +
+                                     " AND \"Dicabut\" = 0 ORDER BY rowid LIMIT 1")
+                                        .toStdString());
+        bindCopy(select, copied, 1);
+        return select.step() ? select.integer(0) : 0;
+    }
+    RecordId insert(const StoredValues& values) override {
+        BoundStatement insert(db_, SqlBuilder(sqliteDialect).insert(Schema::tsertifikat(), values));
+        insert.step();
+        const RecordId id = insert.integer(0);
+        insert.reset();
+        return id;
+    }
+    void revokeEarlier(RecordId result, const QByteArray& nip, const QDate& day) override {
+        SqliteStatement revoke(db_,
+                               "UPDATE \"Tsertifikat\" SET \"Dicabut\" = 1, \"Tanggal_Dicabut\" = ?1, "
+                               "\"Alasan_Dicabut\" = ?2 WHERE \"Hasil\" = ?3 AND \"NIP\" = ?4 AND \"Dicabut\" = 0");
+        revoke.bindText(1, FieldText::storedDate(day));
+        revoke.bindText(2, CertificateRegister::differsReason);
+        revoke.bindText(3, QByteArray::number(result));
+        revoke.bindText(4, nip);
+        revoke.step();
+    }
+
+private:
+    SqliteDatabase& db_;
+};
+
+bool hasRegister(SqliteDatabase& db) {
+    SqliteStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Tsertifikat'");
+    return exists.step();
+}
+
+// A change or a delete of a training result revokes its certificate, in the write's own transaction:
+// the certificates not revoked that copied the result as it stood.
+void revokeCertificatesOf(SqliteDatabase& db, const TableSchema& table, const StoredValues& before,
+                          const QString& reason) {
+    if (&table != &Schema::tspp() || !hasRegister(db))
+        return;
+    SqliteStatement revoke(db, ("UPDATE \"Tsertifikat\" SET \"Dicabut\" = 1, \"Tanggal_Dicabut\" = ?1, "
+                                "\"Alasan_Dicabut\" = ?2 WHERE " +
+                                sameCopy(3) + " AND \"Dicabut\" = 0")
+                                   .toStdString());
+    revoke.bindText(1, FieldText::storedDate(QDate::currentDate()));
+    revoke.bindText(2, reason);
+    bindCopy(revoke, CertificateRegister::copiedValues(before), 3);
+    revoke.step();
+}
 
 SqliteDatabase openFile(const DataSource& source) {
     const QString& path = source.location;
@@ -380,6 +469,20 @@ ReadExtent SqliteConnection::extent(const TableRead& read) {
     return extent;
 }
 
+bool SqliteConnection::hasCertificateRegister() {
+    return hasRegister(db_);
+}
+
+std::vector<CertificateRegister::Issued> SqliteConnection::issueCertificates(const std::vector<RecordId>& results,
+                                                                             const CertificateRegister::Issue& issue) {
+    prepareCertificateRegister();
+    SqliteTransaction transaction(db_);
+    SqliteRegister store(db_);
+    std::vector<CertificateRegister::Issued> issued = CertificateRegister::issue(store, results, issue);
+    transaction.commit();
+    return issued;
+}
+
 void SqliteConnection::read(const TableRead& read, const RowHandler& handle) {
     BoundStatement select(db_, SqlBuilder(sqliteDialect).select(read));
     const StatementRow row(select);
@@ -454,9 +557,12 @@ StoredValues SqliteConnection::changeRecord(const TableSchema& table, RecordId i
     change.step();
     StoredValues stored = valuesOf(change, 0, table.fieldCount());
     change.reset();
-    // A write that leaves the record as it was is no change of it.
-    if (stored != before)
+    // What the database now holds decides: a write that leaves the record as it was is no change of
+    // it (no history entry, and its certificate stands).
+    if (stored != before) {
+        revokeCertificatesOf(db_, table, before, CertificateRegister::changedReason);
         record(table, id, HistoryKind::Changed, &before, &stored, restoredFrom);
+    }
     return stored;
 }
 
@@ -477,6 +583,7 @@ void SqliteConnection::remove(const TableSchema& table, RecordId id, const Store
         const StoredValues before = current(table, id);
         if (before != expected)
             throw conflict();
+        revokeCertificatesOf(db_, table, expected, CertificateRegister::deletedReason);
         BoundStatement remove(db_, SqlBuilder(sqliteDialect).remove(table, id, nullptr));
         remove.step();
         remove.reset();

@@ -31,6 +31,9 @@ public:
     QStringList historyClerks(const TableSchema* table) override;
     RestoredRecord restoreFromHistory(qint64 number) override;
     std::unique_ptr<ChangeFeed> changeFeed() override;
+    bool hasCertificateRegister() override;
+    std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
+                                                               const CertificateRegister::Issue& issue) override;
 
 protected:
     const SqlDialect& dialect() const override;

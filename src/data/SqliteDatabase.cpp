@@ -185,6 +185,11 @@ void SqliteStatement::bindText(int index, std::string_view utf8) {
     sqlite3_bind_text(stmt_, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
+void SqliteStatement::bindTextInPlace(int index, std::string_view utf8) {
+    // An empty view may have no data at all; SQLite takes a null pointer for NULL.
+    sqlite3_bind_text(stmt_, index, utf8.data() ? utf8.data() : "", static_cast<int>(utf8.size()), SQLITE_STATIC);
+}
+
 void SqliteStatement::bindInt(int index, std::int64_t value) {
     sqlite3_bind_int64(stmt_, index, value);
 }

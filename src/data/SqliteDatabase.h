@@ -65,6 +65,8 @@ public:
     void bindText(int index, const QByteArray& utf8);
     void bindText(int index, const QString& text) { bindText(index, text.toUtf8()); }
     void bindText(int index, std::string_view utf8);
+    // Without a copy: the bytes must stay as they are until reset().
+    void bindTextInPlace(int index, std::string_view utf8);
     void bindInt(int index, std::int64_t value);
     void bindNull(int index);
 

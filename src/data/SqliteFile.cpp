@@ -354,6 +354,11 @@ TableCounts countRecords(const QString& path) {
         SqliteStatement count(db, ("SELECT count(*) FROM " + quoted(table->name)).toStdString());
         counts.tables.emplace_back(QLatin1String(table->name), count.step() ? count.integer(0) : 0);
     }
+    SqliteStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Tsertifikat'");
+    if (exists.step()) {
+        SqliteStatement count(db, R"(SELECT count(*) FROM "Tsertifikat")");
+        counts.certificates = count.step() ? count.integer(0) : 0;
+    }
     return counts;
 }
 
@@ -376,6 +381,16 @@ NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts
         selects.push_back(copySelect(source, *table));
     const std::optional<std::string> history = historySelect(source);
     qint64 entries = 0;
+    // The certificate register goes with the records it certifies: without it the running numbers
+    // would start again, and certificates given out would be told unregistered. A copy made before
+    // there was a register has none to bring.
+    std::optional<CopySelect> registerSelect;
+    {
+        SqliteStatement exists(source, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Tsertifikat'");
+        if (exists.step())
+            registerSelect = copySelect(source, Schema::tsertifikat());
+    }
+    qint64 certificates = 0;
 
     counts = {};
     NewSqliteFile made = createUncommitted(DataSource::sqliteFile(finalPath), [&](Connection& target) {
@@ -416,6 +431,22 @@ NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts
             }
             counts.tables.emplace_back(QLatin1String(table.name), records);
         }
+        if (registerSelect) {
+            const bool identities = registerSelect->identities;
+            if (identities)
+                load->beginTableKeepingIdentities(Schema::tsertifikat());
+            else
+                load->beginTable(Schema::tsertifikat());
+            SqliteStatement select(source, registerSelect->sql);
+            const OffsetRow row(select, identities ? 1 : 0);
+            while (select.step()) {
+                if (identities)
+                    load->appendWithIdentity(select.integer(0), row);
+                else
+                    load->append(row);
+                ++certificates;
+            }
+        }
         if (history) {
             SqliteStatement select(source, *history);
             const OffsetRow row(select, 0);
@@ -445,6 +476,14 @@ NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts
                             .arg(file)
                             .arg(entries)
                             .arg(kept));
+    }
+    if (certificates > 0 && stored.certificates != certificates) {
+        throw DataError(DataError::Kind::Other,
+                        QStringLiteral("salinan baru dari %1 tidak memuat seluruh register sertifikat (%2 terbaca, "
+                                       "%3 tersimpan).")
+                            .arg(file)
+                            .arg(certificates)
+                            .arg(stored.certificates));
     }
     if (const QStringList problems = integrityProblems(made.path()); !problems.isEmpty()) {
         throw DataError(DataError::Kind::Other, QStringLiteral("salinan baru dari %1 tidak lolos PRAGMA "

@@ -51,6 +51,8 @@ private:
 // How many records each of the four tables holds, in the order of Schema::tables().
 struct TableCounts {
     std::vector<std::pair<QString, qint64>> tables;
+    // The certificates of the register beside the four tables (0 where there is none).
+    qint64 certificates = 0;
     qint64 of(const QString& table) const;
     // "Tdnp 12, Tspp 3, Tmateri 2, Tunit 1"
     QString described() const;

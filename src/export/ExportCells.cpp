@@ -5,6 +5,9 @@
 #include <QDate>
 #include <QString>
 #include <QTime>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -42,9 +45,10 @@ std::optional<std::optional<DateTime>> parseCanonical(std::string_view s) {
     return std::optional<DateTime>(d);
 }
 
-void appendTwo(std::string& out, int value) {
-    out += char('0' + value / 10);
-    out += char('0' + value % 10);
+char* putTwo(char* at, int value) {
+    at[0] = char('0' + value / 10);
+    at[1] = char('0' + value % 10);
+    return at + 2;
 }
 } // namespace
 
@@ -61,19 +65,28 @@ std::optional<DateTime> parseStoredDate(std::string_view stored) {
 }
 
 void appendDisplayDate(std::string& out, const DateTime& date) {
-    appendTwo(out, date.day);
-    out += '/';
-    appendTwo(out, date.month);
-    out += '/';
-    out += std::to_string(date.year);
-    if (date.hasTime()) {
-        out += ' ';
-        appendTwo(out, date.hour);
-        out += ':';
-        appendTwo(out, date.minute);
-        out += ':';
-        appendTwo(out, date.second);
+    // Built in place and appended once: two dates a record, a million records.
+    char text[32];
+    char* at = putTwo(text, date.day);
+    *at++ = '/';
+    at = putTwo(at, date.month);
+    *at++ = '/';
+    if (date.year >= 1000 && date.year <= 9999) {
+        at = putTwo(at, date.year / 100);
+        at = putTwo(at, date.year % 100);
+    } else {
+        const std::string year = std::to_string(date.year);
+        at = std::copy(year.begin(), year.end(), at);
     }
+    if (date.hasTime()) {
+        *at++ = ' ';
+        at = putTwo(at, date.hour);
+        *at++ = ':';
+        at = putTwo(at, date.minute);
+        *at++ = ':';
+        at = putTwo(at, date.second);
+    }
+    out.append(text, static_cast<size_t>(at - text));
 }
 
 bool parseStoredBoolean(std::string_view stored) {
@@ -82,6 +95,17 @@ bool parseStoredBoolean(std::string_view stored) {
     if (stored == "0" || stored.empty())
         return false;
     return FieldText::parseStoredBoolean(QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size())));
+}
+
+std::optional<double> parseCNumber(std::string_view stored) {
+    // std::from_chars never looks at the C library's locale, where strtod reads "0.875" as 0 on an
+    // Indonesian desktop (its decimal sign is the comma).
+    double value = 0;
+    const char* end = stored.data() + stored.size();
+    const auto [stop, failure] = std::from_chars(stored.data(), end, value);
+    if (failure != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 std::string_view validUtf8(std::string_view bytes, std::string& scratch) {

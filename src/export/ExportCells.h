@@ -27,6 +27,10 @@ void appendDisplayDate(std::string& out, const DateTime& date);
 // A stored boolean as FieldText::parseStoredBoolean reads it.
 bool parseStoredBoolean(std::string_view stored);
 
+// A number in C form ("42", "0.875", "1e-05"), read the same whatever the desktop's locale is;
+// nullopt for anything else, also for text around the number, "nan" and "inf".
+std::optional<double> parseCNumber(std::string_view stored);
+
 // The bytes when they are valid UTF-8; otherwise a copy in `scratch` with every broken sequence
 // replaced by U+FFFD, as the windows show it. A spreadsheet refuses a file with broken UTF-8.
 std::string_view validUtf8(std::string_view bytes, std::string& scratch);

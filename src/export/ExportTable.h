@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Connection.h"
+
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -32,4 +35,13 @@ public:
     virtual qint64 rowCount() const = 0;
     // The stored value of a cell, or nullopt for NULL. Valid until the next call.
     virtual std::optional<std::string_view> value(qint64 row, int column) const = 0;
+
+    // One row as a pass over the table hands it over, its values by column (text() is empty for
+    // NULL): valid during that call only. A table read from an engine hands on the engine's own row.
+    using Row = StoredRow;
+    using RowHandler = std::function<void(const Row& row)>;
+    // Every row from `first` on, in order, as value() gives them; a writer that goes through the
+    // table once from start to end takes this way. A table read from an engine hands its rows on
+    // as the engine reads them, without copying them first.
+    virtual void forEachRow(qint64 first, const RowHandler& handle) const;
 };

@@ -46,6 +46,29 @@ std::optional<std::string_view> StoredTable::value(qint64 row, int column) const
 }
 
 void StoredTable::load(qint64 row) const {
+    first_ = row;
+    loaded_ = 0;
+    bytes_.clear();
+    ends_.clear();
+    nulls_.clear();
+    readPage(row, [&](RecordId, const StoredRow& stored) {
+        for (size_t c = 0; c < fields_.size(); ++c) {
+            const bool null = stored.isNull(int(c));
+            if (!null)
+                bytes_.append(stored.text(int(c)));
+            nulls_.push_back(null);
+            ends_.push_back(bytes_.size());
+        }
+        ++loaded_;
+    });
+}
+
+void StoredTable::forEachRow(qint64 first, const RowHandler& handle) const {
+    for (qint64 row = first; row < extent_.count; row += pageRows)
+        readPage(row, [&handle](RecordId, const StoredRow& stored) { handle(stored); });
+}
+
+void StoredTable::readPage(qint64 row, const Connection::RowHandler& handle) const {
     TableRead read{table_, fields_};
     read.upTo = extent_.last;
     read.skip = row;
@@ -59,34 +82,24 @@ void StoredTable::load(qint64 row) const {
         read.after = known->second;
         read.skip = row - known->first - 1;
     }
-    first_ = row;
-    loaded_ = 0;
-    bytes_.clear();
-    ends_.clear();
-    nulls_.clear();
+    qint64 count = 0;
     RecordId last = 0;
     try {
         connection_.read(read, [&](RecordId id, const StoredRow& stored) {
-            for (size_t c = 0; c < fields_.size(); ++c) {
-                const bool null = stored.isNull(int(c));
-                if (!null)
-                    bytes_.append(stored.text(int(c)));
-                nulls_.push_back(null);
-                ends_.push_back(bytes_.size());
-            }
-            ++loaded_;
+            handle(id, stored);
+            ++count;
             last = id;
         });
     } catch (const DataError& error) {
         loaded_ = 0;
         throw ExportError(error.text());
     }
-    if (loaded_ < read.limit) {
+    if (count < read.limit) {
         loaded_ = 0;
         throw ExportTableChanged(
             QStringLiteral("Data tabel %1 dihapus selama ekspor, jadi berkas tidak dibuat (%2 data saat ekspor "
                            "dimulai). Ekspor lagi.")
                 .arg(name(), QLocale(QLocale::Indonesian).toString(extent_.count)));
     }
-    known_[row + loaded_ - 1] = last;
+    known_[row + count - 1] = last;
 }

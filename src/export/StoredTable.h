@@ -23,12 +23,16 @@ public:
     qint64 rowCount() const override { return extent_.count; }
     // Throws ExportError when the database can no longer be read, ExportTableChanged as above.
     std::optional<std::string_view> value(qint64 row, int column) const override;
+    // The same pages, each row handed on as the engine reads it. Throws as value().
+    void forEachRow(qint64 first, const RowHandler& handle) const override;
 
     // How many records a page holds.
     static constexpr qint64 pageRows = 2048;
 
 private:
     void load(qint64 row) const;
+    // The page of records from `row` on, each handed to `handle` during the read.
+    void readPage(qint64 row, const Connection::RowHandler& handle) const;
 
     Connection& connection_;
     const TableSchema& table_;

@@ -12,7 +12,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 constexpr qint64 progressEvery = 1024;
@@ -77,6 +76,9 @@ double columnWidth(const ExportTable& table, int column) {
         widest = std::max(widest, 13);
         break;
     case ExportKind::Integer:
+        // A count of up to 9,999,999 shown whole ("9.999.999"): a number wider than its column shows as ####.
+        widest = std::max(widest, 10);
+        break;
     case ExportKind::Percent:
     case ExportKind::YesNo:
         widest = std::max(widest, 8);
@@ -386,11 +388,10 @@ private:
             return text(column, ExportCells::parseStoredBoolean(stored) ? "Ya" : "Tidak");
         case ExportKind::Integer:
         case ExportKind::Percent: {
-            scratch_.assign(stored);
-            const double value = std::strtod(scratch_.c_str(), nullptr);
-            if (!std::isfinite(value))
+            const std::optional<double> value = ExportCells::parseCNumber(stored);
+            if (!value)
                 return text(column, stored, plainStyle, record);
-            return number(column, value, kind == ExportKind::Percent ? percentStyle : integerStyle);
+            return number(column, *value, kind == ExportKind::Percent ? percentStyle : integerStyle);
         }
         }
     }

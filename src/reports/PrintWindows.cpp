@@ -163,6 +163,8 @@ void PrintWindow::showCopies(int value) {
 }
 
 bool PrintWindow::makeComponent() {
+    if (!factory_)
+        return false;
     try {
         component_ = factory_(reportFile_);
         if (!component_)
@@ -175,17 +177,21 @@ bool PrintWindow::makeComponent() {
     return component_ != nullptr;
 }
 
-void PrintWindow::print() {
+void PrintWindow::carryOut(std::optional<qint32> destination, qint16 copies) {
     // An instance that could not be made with the window is tried again, so a report file put in
     // place meanwhile prints without reopening the window.
     if (!component_ && !makeComponent()) {
         context_.messages.reportError(componentError_);
         return;
     }
+    runJob(*component_, destination, copies);
+}
+
+void PrintWindow::print() {
     // The copies are the counter's, never what stands in the box beside it.
     const auto copies = static_cast<qint16>(counter_->value());
     try {
-        runJob(*component_, chosenDestination(), copies);
+        carryOut(chosenDestination(), copies);
     } catch (const ReportError& error) {
         context_.messages.reportError(error.text());
     } catch (const DataError& error) {

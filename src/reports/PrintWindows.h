@@ -31,6 +31,9 @@ protected:
 
     // The report job with the window's choices.
     virtual void runJob(ReportComponent& component, std::optional<qint32> destination, qint16 copies) = 0;
+    // What CETAK does: the report job with the window's component. A window that prints otherwise
+    // (the certificates) does its own; it reports its failures as ReportError or DataError.
+    virtual void carryOut(std::optional<qint32> destination, qint16 copies);
 
     QRadioButton* addOption(const char* name, const QString& caption, QWidget* parent, QButtonGroup* group, int id,
                             int left, int top, int width);
@@ -47,6 +50,7 @@ protected:
     QButtonGroup* destinations_;
     QPushButton* print_;
     QPushButton* cancel_;
+    WindowContext context_;
 
 private:
     void buildCounterRow();
@@ -55,7 +59,6 @@ private:
     void print();
     bool makeComponent();
 
-    WindowContext context_;
     ReportComponentFactory factory_;
     QString reportFile_;
     std::unique_ptr<ReportComponent> component_;

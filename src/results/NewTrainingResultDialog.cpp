@@ -16,7 +16,9 @@ NewTrainingResultDialog::NewTrainingResultDialog(WindowContext context, QWidget*
     : TrainingResultDialog(context, QStringLiteral("frmaddspp"), QStringLiteral("TAMBAH SPP"), parent) {
     chainTabOrder({nameBox_, nipBox_, materialBox_, unitBox_, trainingDateBox_, verdictBox_, okButton_, closeButton_,
                    completionPicker_});
-    nameBox_->setFocus();
+    // The clerk starts with the NIP, whose Enter fills NAMA and the rest: a name typed into NAMA first
+    // would be overwritten.
+    nipBox_->setFocus();
 }
 
 RecordSource& NewTrainingResultDialog::participants() {

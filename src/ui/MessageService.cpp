@@ -157,6 +157,18 @@ QString QtMessageService::saveFileName(const SaveQuestion& question) {
     return dialog.selectedFiles().constFirst();
 }
 
+QString QtMessageService::openFileName(const OpenQuestion& question) {
+    QFileDialog dialog(QApplication::activeWindow(), question.title, question.folder, question.filter);
+    dialog.setObjectName(QStringLiteral("dlgbuka"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setProxyModel(new LocalDates(&dialog));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 void QtMessageService::notify(const QString& text, QWidget* window) {
     BriefNotice::show(window ? window->window() : QApplication::activeWindow(), text);
 }

@@ -20,6 +20,13 @@ struct SaveQuestion {
     QString filter;
 };
 
+// An open dialog: its title, the folder it starts in and the kinds of file it offers.
+struct OpenQuestion {
+    QString title;
+    QString folder;
+    QString filter;
+};
+
 struct Message {
     QString text;
     QString title; // empty: the application title is shown
@@ -41,6 +48,12 @@ public:
     // A save dialog; the chosen file's full path, or the empty text when the user cancels. An
     // existing file is replaced only after the user has agreed to it in the dialog.
     virtual QString saveFileName(const SaveQuestion& question) = 0;
+    // An open dialog; the chosen existing file's full path, or the empty text when the user cancels
+    // (which a service without dialogs always does).
+    virtual QString openFileName(const OpenQuestion& question) {
+        Q_UNUSED(question);
+        return {};
+    }
     // A short word on `window` (the active window when none is given) after work that leaves it
     // looking as before, where a box that must be closed would be too much: "Disimpan ke ...". A
     // service without a screen says nothing.
@@ -79,6 +92,7 @@ public:
     MessageAnswer show(const Message& message) override;
     QString input(const QString& prompt, const QString& title) override;
     QString saveFileName(const SaveQuestion& question) override;
+    QString openFileName(const OpenQuestion& question) override;
     void notify(const QString& text, QWidget* window = nullptr) override;
 
 private:

@@ -88,6 +88,11 @@ QStringList expectedRow(const TableSchema& table, const QJsonObject& row) {
     return values;
 }
 
+// A text value of the reader, to compare with the text it should be.
+QString textOf(const JetValue& value) {
+    return QString::fromStdString(value.text);
+}
+
 QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
 }
@@ -113,6 +118,7 @@ private Q_SLOTS:
     void readsTheGeneralSamples();
     void convertsJetDates_data();
     void convertsJetDates();
+    void convertsEveryDayAsQtCounts();
     void decodesJet4Texts_data();
     void decodesJet4Texts();
 };
@@ -424,16 +430,16 @@ void TestImportMdb::readsTheGeneralSamples() {
         QCOMPARE(table->columns()[8].type, JetType::Boolean);
         std::vector<JetValue> row;
         QVERIFY(table->next(row));
-        QCOMPARE(row[0].text, QStringLiteral("a"));
-        QCOMPARE(row[6].dateTime, utc(1981, 12, 12));
+        QCOMPARE(textOf(row[0]), QStringLiteral("a"));
+        QCOMPARE(row[6].dateTime.toQDateTime(), utc(1981, 12, 12));
         QCOMPARE(row[8].boolean, false);
         QVERIFY(table->next(row));
-        QCOMPARE(row[0].text, QStringLiteral("abcdefg"));
-        QCOMPARE(row[1].text, QStringLiteral("hijklmnop"));
+        QCOMPARE(textOf(row[0]), QStringLiteral("abcdefg"));
+        QCOMPARE(textOf(row[1]), QStringLiteral("hijklmnop"));
         QCOMPARE(row[3].integer, 222);
         QCOMPARE(row[4].integer, 333333333);
         QCOMPARE(row[5].real, 444.555);
-        QCOMPARE(row[6].dateTime, utc(1974, 9, 21));
+        QCOMPARE(row[6].dateTime.toQDateTime(), utc(1974, 9, 21));
         QCOMPARE(row[7].real, 3.5);
         QCOMPARE(row[8].boolean, true);
         QVERIFY(!table->next(row));
@@ -456,14 +462,14 @@ void TestImportMdb::readsTheGeneralSamples() {
         QVERIFY(table->next(row));
         const JetValue& author = row[column("PROJ_PROP_AUTHOR")];
         QCOMPARE(table->columns()[column("PROJ_PROP_AUTHOR")].type, JetType::Memo);
-        QCOMPARE(author.text.size(), 348);
-        QVERIFY(author.text.startsWith(QStringLiteral("Jon Iles this is a a vawesrasoih")));
-        QCOMPARE(row[column("PROJ_PROP_TITLE")].text, QStringLiteral("Project1"));
-        QCOMPARE(row[column("PROJ_OPT_CURRENCY_SYMBOL")].text, QStringLiteral("£"));
-        QCOMPARE(row[column("PROJ_DATA_SOURCE")].text, QStringLiteral("Z:\\temp\\Project1.mpd"));
-        QCOMPARE(row[column("PROJ_INFO_CURRENT_DATE")].dateTime, utc(2006, 2, 3, 8));
-        QCOMPARE(row[column("PROJ_OPT_DEF_FINISH_TIME")].dateTime, utc(2006, 2, 3, 17));
-        QCOMPARE(row[column("PROJ_CREATION_DATE_EX")].dateTime, utc(2006, 2, 3, 22, 11, 5));
+        QCOMPARE(textOf(author).size(), 348);
+        QVERIFY(textOf(author).startsWith(QStringLiteral("Jon Iles this is a a vawesrasoih")));
+        QCOMPARE(textOf(row[column("PROJ_PROP_TITLE")]), QStringLiteral("Project1"));
+        QCOMPARE(textOf(row[column("PROJ_OPT_CURRENCY_SYMBOL")]), QStringLiteral("£"));
+        QCOMPARE(textOf(row[column("PROJ_DATA_SOURCE")]), QStringLiteral("Z:\\temp\\Project1.mpd"));
+        QCOMPARE(row[column("PROJ_INFO_CURRENT_DATE")].dateTime.toQDateTime(), utc(2006, 2, 3, 8));
+        QCOMPARE(row[column("PROJ_OPT_DEF_FINISH_TIME")].dateTime.toQDateTime(), utc(2006, 2, 3, 17));
+        QCOMPARE(row[column("PROJ_CREATION_DATE_EX")].dateTime.toQDateTime(), utc(2006, 2, 3, 22, 11, 5));
         QVERIFY(row[column("PROJ_INFO_STATUS_DATE")].isNull());
         QCOMPARE(row[column("PROJ_OPT_CALC_ACT_COSTS")].boolean, true);
         QCOMPARE(row[column("PROJ_IS_RES_POOL")].boolean, false);
@@ -493,7 +499,23 @@ void TestImportMdb::convertsJetDates_data() {
 void TestImportMdb::convertsJetDates() {
     QFETCH(double, days);
     QFETCH(QDateTime, expected);
-    QCOMPARE(Jet::dateTimeFromDays(days), expected);
+    QCOMPARE(Jet::dateTimeFromDays(days).toQDateTime(), expected);
+}
+
+// Every day Access can hold, counted from 1899-12-30 as Qt's calendar counts it.
+void TestImportMdb::convertsEveryDayAsQtCounts() {
+    const QDate dayZero(1899, 12, 30);
+    for (qint64 day = -657434; day <= 2958465; ++day) {
+        const JetDateTime parts = Jet::dateTimeFromDays(double(day));
+        const QDate date = dayZero.addDays(day);
+        if (parts.year != date.year() || parts.month != date.month() || parts.day != date.day() || parts.hasTimeOfDay())
+            QFAIL(qPrintable(QStringLiteral("day %1: %2-%3-%4, Qt: %5")
+                                 .arg(day)
+                                 .arg(parts.year)
+                                 .arg(parts.month)
+                                 .arg(parts.day)
+                                 .arg(date.toString(Qt::ISODate))));
+    }
 }
 
 void TestImportMdb::decodesJet4Texts_data() {
@@ -504,12 +526,26 @@ void TestImportMdb::decodesJet4Texts_data() {
     const char mixed[] = {'\xFF', '\xFE', 'a', 'b', '\0', '\x14', ' ', '\0', 'c'};
     QTest::newRow("compressed, then UTF-16LE") << QByteArray(mixed, sizeof mixed) << QStringLiteral("ab\u2014c");
     QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("a surrogate pair") << QByteArray("\x3D\xD8\x00\xDE", 4) << QStringLiteral("\U0001F600");
+    QTest::newRow("a high surrogate alone") << QByteArray("\x00\xD8x\0", 4) << (QChar(0xD800) + QStringLiteral("x"));
+    QTest::newRow("a low surrogate alone") << QByteArray("A\0\x00\xDC", 4) << (QStringLiteral("A") + QChar(0xDC00));
+    QTest::newRow("a high surrogate last") << QByteArray("A\0\x00\xD8", 4) << (QStringLiteral("A") + QChar(0xD800));
+    QTest::newRow("two high surrogates and a low one")
+        << QByteArray("\x00\xD8\x00\xD8\x00\xDC", 6) << QString::fromUtf16(u"\xD800\xD800\xDC00");
+    // The two halves of a pair either side of an empty compressed run still make one character.
+    const char split[] = {'\xFF', '\xFE', '\0', '\x3D', '\xD8', '\0', '\0', '\x01', '\xDE'};
+    QTest::newRow("a pair across an empty compressed run")
+        << QByteArray(split, sizeof split) << QStringLiteral("\U0001F601");
+    QTest::newRow("an odd byte at the end") << QByteArray("A\0B", 3) << QStringLiteral("A");
 }
 
 void TestImportMdb::decodesJet4Texts() {
     QFETCH(QByteArray, stored);
     QFETCH(QString, expected);
-    QCOMPARE(Jet::jet4Text(stored.constData(), int(stored.size())), expected);
+    // Appended to what the text held, in the bytes Qt writes for the expected text (a lone surrogate as '?').
+    std::string text = "sebelum ";
+    Jet::appendJet4Text(text, stored.constData(), int(stored.size()));
+    QCOMPARE(QByteArray::fromStdString(text), "sebelum " + expected.toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestImportMdb)

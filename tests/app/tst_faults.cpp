@@ -369,7 +369,8 @@ void killMidway(Rig& rig, const QString& source) {
         waited.start();
         bool seen = false;
         while (!seen && import->state() == QProcess::Running && waited.elapsed() < 30000) {
-            seen = !QDir(rig.folder()).entryList({QStringLiteral("DIKLAT-impor-*")}).isEmpty();
+            // The new file's journal: the records are being written into it.
+            seen = !QDir(rig.folder()).entryList({QStringLiteral("DIKLAT.mdb.baru-*-journal")}).isEmpty();
             if (!seen)
                 QTest::qSleep(1);
         }
@@ -822,7 +823,7 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                       killMidway(rig, jetSample("DIKLAT-jet4-big.mdb"));
                       if (!rig.cannotReason().isEmpty())
                           return;
-                      QVERIFY(!QDir(rig.folder()).entryList({"DIKLAT-impor-*"}).isEmpty());
+                      QVERIFY(!QDir(rig.folder()).entryList({"DIKLAT.mdb.baru-*"}).isEmpty());
                       QCOMPARE(contents(rig.database()), rig.keptBytes());
                       rig.tool({"import-mdb", jetSample("DIKLAT-jet4-big.mdb")});
                   },
@@ -1580,7 +1581,7 @@ void TestFaults::run(const Fault& fault) {
         QVERIFY(std::any_of(copies.cbegin(), copies.cend(),
                             [&rig](const QString& name) { return contents(rig.folder() + name) == rig.keptBytes(); }));
     }
-    QCOMPARE(QDir(rig.folder()).entryList({QStringLiteral("DIKLAT-impor-*")}), QStringList());
+    QCOMPARE(QDir(rig.folder()).entryList({QStringLiteral("DIKLAT.mdb.baru-*")}), QStringList());
     if (fault.afterwards)
         fault.afterwards(rig);
 }

@@ -1,7 +1,10 @@
 #include "Application.h"
+#include "BackupFolder.h"
+#include "DailyBackup.h"
 #include "DataSession.h"
 #include "DiklatWindow.h"
 #include "MainMenu.h"
+#include "ProgramIcon.h"
 #include "ScriptedMessageService.h"
 #include "StubBrowseWindow.h"
 #include "TestDataFolder.h"
@@ -9,9 +12,13 @@
 #include "WindowRegistry.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestMainMenu : public QObject {
@@ -25,6 +32,9 @@ private Q_SLOTS:
     void aWindowThatCannotOpenIsReportedAndTheMenuStays();
     void bothKeluarCommandsCloseEveryWindow_data();
     void bothKeluarCommandsCloseEveryWindow();
+    void theDaysCopyIsMadeOnceTheMenuIsOnTheScreen();
+    void theProgramIconShowsWhatItsFilesHold_data();
+    void theProgramIconShowsWhatItsFilesHold();
 
 private:
     std::unique_ptr<TestDataFolder> data_;
@@ -96,6 +106,8 @@ void TestMainMenu::menuItemsHaveTheirCaptionsAndShortcuts_data() {
                          << "CETAK BDP" << QKeySequence(QStringLiteral("Ctrl+J"));
     QTest::newRow("cetak") << "cetak"
                            << "Cetak SPP" << QKeySequence(QStringLiteral("Ctrl+G"));
+    QTest::newRow("ringkasan") << "ringkasan"
+                               << "Ringkasan Hasil Pelatihan" << QKeySequence();
     QTest::newRow("program") << "program"
                              << "PROGRAMER" << QKeySequence();
     QTest::newRow("keluar") << "keluar"
@@ -117,6 +129,10 @@ void TestMainMenu::menuItemsHaveTheirCaptionsAndShortcuts() {
         entries << entry->text();
     QCOMPARE(entries, (QStringList{"&File", "&LAPORAN", "&About", "&KELUAR"}));
     QVERIFY(menu()->findChild<QMenu*>(QStringLiteral("File"))->actions().at(4)->isSeparator());
+    QStringList reports;
+    for (QAction* item : menu()->findChild<QMenu*>(QStringLiteral("laporan"))->actions())
+        reports << item->text();
+    QCOMPARE(reports, (QStringList{"CETAK BDP", "Cetak SPP", "Ringkasan Hasil Pelatihan"}));
 }
 
 void TestMainMenu::aWindowThatCannotOpenIsReportedAndTheMenuStays() {
@@ -153,6 +169,63 @@ void TestMainMenu::bothKeluarCommandsCloseEveryWindow() {
     QVERIFY(!other->isVisible());
     QVERIFY(!main->isVisible());
     QVERIFY(messages_->messages.isEmpty());
+}
+
+void TestMainMenu::theProgramIconShowsWhatItsFilesHold_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QIcon::Mode>("mode");
+    // A size of its own, one between two files, one larger than all, one smaller; greyed and selected.
+    for (const int side : {16, 24, 40, 256, 300, 8})
+        QTest::addRow("%d normal", side) << QSize(side, side) << QIcon::Normal;
+    QTest::newRow("32 disabled") << QSize(32, 32) << QIcon::Disabled;
+    QTest::newRow("48 selected") << QSize(48, 48) << QIcon::Selected;
+}
+
+// The icon reads its pictures only when asked, and then gives exactly what Qt's own icon of the
+// same files gives.
+void TestMainMenu::theProgramIconShowsWhatItsFilesHold() {
+    QFETCH(QSize, size);
+    QFETCH(QIcon::Mode, mode);
+    const QIcon program = ProgramIcon::make();
+    QIcon files;
+    const QDir folder(QStringLiteral(":/icons"));
+    for (const QString& file : folder.entryList(QDir::Files))
+        files.addFile(folder.filePath(file));
+    QVERIFY(!program.isNull());
+    QCOMPARE(program.availableSizes(mode), files.availableSizes(mode));
+    QCOMPARE(program.actualSize(size, mode), files.actualSize(size, mode));
+    const QImage shown = program.pixmap(size, mode).toImage();
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, files.pixmap(size, mode).toImage());
+    // Asked again once its pictures are read: the same.
+    QCOMPARE(program.availableSizes(mode), files.availableSizes(mode));
+    QCOMPARE(QApplication::windowIcon().pixmap(size, mode).toImage(), shown);
+}
+
+// The copy's thread starts only once the first window is painted, so it never holds up that
+// picture; and the copy is then made.
+void TestMainMenu::theDaysCopyIsMadeOnceTheMenuIsOnTheScreen() {
+    // A data folder with its database, beside the one of init() that has none.
+    TestDataFolder data;
+    DataSession session(data.settings());
+    ScriptedMessageService messages;
+    WindowRegistry windows;
+    Application app(WindowContext{data.settings(), session, messages, windows});
+    app.start();
+    DailyBackup* backup = app.dailyBackup();
+    QVERIFY(backup);
+    QSignalSpy finished(backup, &DailyBackup::finished);
+    // What start() posted is handled, the window is not on the screen yet.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!backup->running());
+    DiklatWindow* shown = windows.find(QStringLiteral("frmutama"));
+    QVERIFY(shown);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(finished.first().first().toString(), QString());
+    QVERIFY(QFileInfo::exists(BackupFolder::of(data.folder()) + BackupFolder::dailyName(QDate::currentDate())));
+    windows.closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(TestMainMenu)

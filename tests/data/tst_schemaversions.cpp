@@ -23,9 +23,9 @@ int userVersion(const QString& path) {
     return TestDataFolder::column(path, "PRAGMA user_version").value(0).toInt();
 }
 
-// The NIP indexes and the history's.
+// The NIP indexes, the certificate register's and the history's.
 QStringList everyIndex() {
-    return {"Tdnp_NIP", "Tspp_NIP", "diklat_riwayat_data", "diklat_riwayat_jenis", "diklat_riwayat_pengguna", "diklat_riwayat_waktu"};
+    return {"Tdnp_NIP", "Tsertifikat_NIP", "Tsertifikat_Nomor", "Tsertifikat_Urut", "Tspp_NIP", "diklat_riwayat_data", "diklat_riwayat_jenis", "diklat_riwayat_pengguna", "diklat_riwayat_waktu"};
 }
 
 QStringList indexes(const QString& path) {

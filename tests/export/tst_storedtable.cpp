@@ -6,7 +6,9 @@
 #include "TestDataFolder.h"
 #include "XlsxCells.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -38,6 +40,8 @@ private Q_SLOTS:
     void writesWhatTheRecordSourceWrites();
     void leavesOutRecordsEnteredMeanwhile();
     void aRecordDeletedMeanwhileFailsTheExport();
+    void aRecordDeletedBetweenTwoPagesOfTheCsvLeavesNoFile();
+    void everyByteThatNeedsMoreIsFoundWhereverItStands();
 };
 
 void TestStoredTable::writesWhatTheRecordSourceWrites_data() {
@@ -118,6 +122,86 @@ void TestStoredTable::aRecordDeletedMeanwhileFailsTheExport() {
                      changed.text().contains(QStringLiteral("Ekspor lagi")),
                  qPrintable(changed.text()));
     }
+}
+
+// The CSV takes each page's records as the engine reads them; a delete between two pages still fails
+// the export, without a file. (In WAL mode another program may delete while a page is read.)
+void TestStoredTable::aRecordDeletedBetweenTwoPagesOfTheCsvLeavesNoFile() {
+    TestDataFolder data;
+    data.insert(QStringLiteral("Tspp"), manyResults(int(StoredTable::pageRows) + 10));
+    data.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    const std::unique_ptr<Connection> connection = Connection::open(data.source());
+    const StoredTable table(*connection, Schema::tspp());
+    const QString csv = data.filePath(QStringLiteral("hasil.csv"));
+    bool deleted = false;
+    try {
+        SpreadsheetExport::writeCsv(csv, table, [&](qint64 done, qint64) {
+            if (done == 0 && !deleted) {
+                data.exec(QStringLiteral("DELETE FROM Tspp WHERE rowid = (SELECT max(rowid) FROM Tspp)"));
+                deleted = true;
+            }
+            return true;
+        });
+        QFAIL("no failure");
+    } catch (const ExportTableChanged& changed) {
+        QVERIFY2(changed.text().contains(QStringLiteral("Ekspor lagi")), qPrintable(changed.text()));
+    }
+    QVERIFY(deleted);
+    QVERIFY(!QFile::exists(csv));
+    QCOMPARE(QDir(QFileInfo(csv).absolutePath())
+                 .entryList({QStringLiteral("*.csv*"), QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
+             QStringList());
+}
+
+namespace {
+// How the CSV must write a stored text, worked out here on its own: broken UTF-8 as the windows
+// show it, a formula kept as text, and RFC 4180 quoting.
+QByteArray expectedField(const QByteArray& stored) {
+    QByteArray text = QString::fromUtf8(stored).toUtf8();
+    if (text.size() >= 2 && QByteArray("=+-@\t\r").contains(text.front()))
+        text.prepend('\'');
+    const bool quoted = text.contains(';') || text.contains('"') || text.contains('\r') || text.contains('\n');
+    if (!quoted)
+        return text;
+    return '"' + text.replace("\"", "\"\"") + '"';
+}
+} // namespace
+
+// A byte that needs more than a plain copy (not ASCII, one to quote) is found at every place of a
+// text of every length around the sixteen bytes the writer looks at together, and the rest of
+// the record is written as it stands.
+void TestStoredTable::everyByteThatNeedsMoreIsFoundWhereverItStands() {
+    TestDataFolder data;
+    std::vector<QByteArray> texts;
+    const std::vector<QByteArray> marks{";", "\"", "\n", "\r", "\xC3\xA9", "\xFF", QByteArray("\0", 1), "="};
+    for (int length = 1; length <= 40; ++length) {
+        for (int at = 0; at < length; ++at) {
+            for (const QByteArray& mark : marks) {
+                QByteArray text(length, 'a');
+                text.replace(at, 1, mark);
+                texts.push_back(text);
+            }
+        }
+    }
+    // Stored byte for byte, broken UTF-8 and NUL included.
+    QString sql = QStringLiteral("INSERT INTO Tdnp (NIP, Nama_Peserta, Alamat, Materi) VALUES ");
+    for (size_t i = 0; i < texts.size(); ++i) {
+        sql += QStringLiteral("%1('%2', 'Nama %2', CAST(x'%3' AS TEXT), 'Materi')")
+                   .arg(i == 0 ? QString() : QStringLiteral(","))
+                   .arg(i)
+                   .arg(QString::fromLatin1(texts[i].toHex()));
+    }
+    data.exec(sql);
+    const std::unique_ptr<Connection> connection = Connection::open(data.source());
+    const StoredTable table(*connection, Schema::tdnp());
+    const QString csv = data.filePath(QStringLiteral("peserta.csv"));
+    SpreadsheetExport::writeCsv(csv, table);
+    QByteArray expected = "\xEF\xBB\xBFNIP;NPP;Nama_Peserta;Tempat_Lahir;Tanggal_Lahir;Tanggal_Pelatihan;Alamat;"
+                          "Telepon;Pendidikan;unit;Materi\r\n";
+    for (size_t i = 0; i < texts.size(); ++i)
+        expected += QByteArray::number(qulonglong(i)) + ";;Nama " + QByteArray::number(qulonglong(i)) + ";;;;" +
+                    expectedField(texts[i]) + ";;;;Materi\r\n";
+    QCOMPARE(contents(csv), expected);
 }
 
 QTEST_GUILESS_MAIN(TestStoredTable)

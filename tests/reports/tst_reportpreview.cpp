@@ -29,13 +29,18 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void excelIsSavedBesidePdfFromTheSameFolder();
-    void ringkasanInTheResultsGridShowsTheSummary();
+    void theSummaryOpensFromTheResultsGridAndFromLaporan_data();
+    void theSummaryOpensFromTheResultsGridAndFromLaporan();
+    void aMissingSummaryLayoutIsReported_data();
     void aMissingSummaryLayoutIsReported();
     void aPageThatCannotBeReadIsToldAndTheWindowStays();
     void thePrintDialogShowsTheLayoutsPaperAndKeepsIt();
 
 private:
     ReportPreview* shownPreview() const;
+    // The summary's command where the clerk finds it: "Ringkasan..." in frmgaya's grid menu, or
+    // "Ringkasan Hasil Pelatihan" under LAPORAN in the main menu; with the window it is in.
+    static std::pair<QAction*, QWidget*> summaryCommand(WindowRegistry& windows, const QString& where);
     std::unique_ptr<TestDataFolder> data_;
     std::unique_ptr<ScriptedMessageService> messages_;
 };
@@ -104,18 +109,37 @@ void TestReportPreview::excelIsSavedBesidePdfFromTheSameFolder() {
     QVERIFY(messages_->messages.isEmpty());
 }
 
-void TestReportPreview::ringkasanInTheResultsGridShowsTheSummary() {
+std::pair<QAction*, QWidget*> TestReportPreview::summaryCommand(WindowRegistry& windows, const QString& where) {
+    if (where == QLatin1String("LAPORAN")) {
+        QWidget* menu = windows.open(QStringLiteral("frmutama"));
+        return {menu->findChild<QMenu*>(QStringLiteral("laporan"))->findChild<QAction*>(QStringLiteral("ringkasan")),
+                menu};
+    }
+    auto* results = qobject_cast<BrowseWindow*>(windows.open(QStringLiteral("frmgaya")));
+    return {results->gridMenu()->findChild<QAction*>(QStringLiteral("mnuringkasan")), results};
+}
+
+void TestReportPreview::theSummaryOpensFromTheResultsGridAndFromLaporan_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("results grid") << "frmgaya"
+                                  << "Ringkasan...";
+    QTest::newRow("main menu") << "LAPORAN"
+                               << "Ringkasan Hasil Pelatihan";
+}
+
+void TestReportPreview::theSummaryOpensFromTheResultsGridAndFromLaporan() {
+    QFETCH(QString, where);
+    QFETCH(QString, caption);
     WindowRegistry windows;
     DataSession session(data_->settings());
     const WindowContext context{data_->settings(), session, *messages_, windows};
     Application application(context);
     registerWindows(context, application);
-    auto* results = qobject_cast<BrowseWindow*>(windows.open(QStringLiteral("frmgaya")));
-    QVERIFY(results);
-    QAction* summary = results->gridMenu()->findChild<QAction*>(QStringLiteral("mnuringkasan"));
+    QAction* summary = summaryCommand(windows, where).first;
     QVERIFY(summary);
-    QCOMPARE(summary->text(), QStringLiteral("Ringkasan..."));
-    // Only the results window has it.
+    QCOMPARE(summary->text(), caption);
+    // Of the grids, only the results window has it.
     auto* units = qobject_cast<BrowseWindow*>(windows.open(QStringLiteral("frmunit")));
     QVERIFY(!units->gridMenu()->findChild<QAction*>(QStringLiteral("mnuringkasan")));
     summary->trigger();
@@ -127,19 +151,26 @@ void TestReportPreview::ringkasanInTheResultsGridShowsTheSummary() {
     windows.closeAll();
 }
 
+void TestReportPreview::aMissingSummaryLayoutIsReported_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("results grid") << "frmgaya";
+    QTest::newRow("main menu") << "LAPORAN";
+}
+
 void TestReportPreview::aMissingSummaryLayoutIsReported() {
+    QFETCH(QString, where);
     QVERIFY(QFile::remove(data_->filePath(QString::fromLatin1(ReportJobs::summaryFile))));
     WindowRegistry windows;
     DataSession session(data_->settings());
     const WindowContext context{data_->settings(), session, *messages_, windows};
     Application application(context);
     registerWindows(context, application);
-    auto* results = qobject_cast<BrowseWindow*>(windows.open(QStringLiteral("frmgaya")));
-    results->gridMenu()->findChild<QAction*>(QStringLiteral("mnuringkasan"))->trigger();
+    const auto [summary, window] = summaryCommand(windows, where);
+    summary->trigger();
     QCOMPARE(messages_->messages.size(), 1);
     QVERIFY2(messages_->last().text.contains(QStringLiteral("ringkasan.rpt")), qPrintable(messages_->last().text));
     QVERIFY(!shownPreview());
-    QVERIFY(results->isVisible());
+    QVERIFY(window->isVisible());
     windows.closeAll();
 }
 

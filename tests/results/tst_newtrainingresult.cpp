@@ -4,6 +4,7 @@
 class TestNewTrainingResult : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void opensInNipAndEnterFillsTheParticipant();
     void checksTheTypedNip_data();
     void checksTheTypedNip();
     void copiesTheTrainingDateInOneTextForm_data();
@@ -15,6 +16,22 @@ private Q_SLOTS:
     void yesKeepsTheDialogForTheNextResult();
     void refusedAppendKeepsTheTextsForASecondTry();
 };
+
+void TestNewTrainingResult::opensInNipAndEnterFillsTheParticipant() {
+    ResultDialogFixture f;
+    f.addParticipant(QStringLiteral("A1"), QStringLiteral("Ani"), QStringLiteral("Keuangan"),
+                     QStringLiteral("Akuntansi"));
+    NewTrainingResultDialog* dialog = f.openNew();
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QCOMPARE(ResultDialogFixture::focused(), QStringLiteral("txtnip"));
+    // What the clerk types first goes into NIP.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(ResultDialogFixture::boxTexts(dialog), (QStringList{"A1", "Ani", "Keuangan", "Akuntansi", "01/07/2004"}));
+    QCOMPARE(ResultDialogFixture::focused(), QStringLiteral("dt1"));
+    QVERIFY(f.messages.messages.isEmpty());
+}
 
 void TestNewTrainingResult::checksTheTypedNip_data() {
     QTest::addColumn<bool>("participants");

@@ -102,8 +102,9 @@ void TestResultForm::showsTheInputsAndButtons() {
 void TestResultForm::tabOrderAndOpeningFocus_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("new") << "frmaddspp" << QStringList{"txtnama", "txtnip", "txtmateri", "txtunit", "txttgl",
-                                                       "cbo1",    "cmdok",  "cmdtutup",  "dt1",     "txtnama"};
+    // TAMBAH SPP opens in NIP, where the clerk starts; the Tab order goes on from there.
+    QTest::newRow("new") << "frmaddspp" << QStringList{"txtnip", "txtmateri", "txtunit", "txttgl",  "cbo1",
+                                                       "cmdok",  "cmdtutup",  "dt1",     "txtnama", "txtnip"};
     QTest::newRow("edit") << "frmeditspp" << QStringList{"dt1",     "cmdtutup",  "cmdok",  "cbo1",    "txttgl",
                                                          "txtunit", "txtmateri", "txtnip", "txtnama", "dt1"};
 }

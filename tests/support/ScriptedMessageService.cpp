@@ -22,6 +22,11 @@ QString ScriptedMessageService::saveFileName(const SaveQuestion& question) {
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
 }
 
+QString ScriptedMessageService::openFileName(const OpenQuestion& question) {
+    openQuestions.append(question);
+    return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+}
+
 void ScriptedMessageService::clear() {
     messages.clear();
     inputs.clear();

@@ -19,6 +19,9 @@ public:
     // Answers the next save dialog with `path`; an unscripted one is cancelled.
     QString saveFileName(const SaveQuestion& question) override;
     void answerNextSave(const QString& path) { saveAnswers.append(path); }
+    // Answers the next open dialog with `path`; an unscripted one is cancelled.
+    QString openFileName(const OpenQuestion& question) override;
+    void answerNextOpen(const QString& path) { openAnswers.append(path); }
     // Records the notice and the window it was for.
     void notify(const QString& text, QWidget* window = nullptr) override { notices.append({text, window}); }
 
@@ -36,6 +39,8 @@ public:
     QStringList inputAnswers;
     QList<SaveQuestion> saveQuestions;
     QStringList saveAnswers;
+    QList<OpenQuestion> openQuestions;
+    QStringList openAnswers;
     struct Notice {
         QString text;
         QWidget* window;

@@ -14,8 +14,9 @@ inline QString debianPython() {
 }
 
 // An XLSX file read back by an independent reader, Python's openpyxl (Debian: python3-openpyxl),
-// through tests/support/xlsx_cells.py: a list of sheets, each with its name, frozen cell, filter range
-// and rows of cells (null, or value, type, number format, whether a date, whether bold).
+// through tests/support/xlsx_cells.py: a list of sheets, each with its name, frozen cell, filter range,
+// the columns' widths in characters, and rows of cells (null, or value, type, number format, whether a
+// date, whether bold).
 inline QJsonArray readXlsx(const QString& path) {
     QProcess process;
     process.start(debianPython(), {QStringLiteral(XLSX_CELLS_SCRIPT), path});

@@ -23,6 +23,8 @@ def cell(c):
 workbook = openpyxl.load_workbook(sys.argv[1])
 sheets = []
 for sheet in workbook.worksheets:
+    widths = [sheet.column_dimensions[openpyxl.utils.get_column_letter(i)].width
+              for i in range(1, sheet.max_column + 1)]
     sheets.append({"name": sheet.title, "freeze": sheet.freeze_panes, "filter": sheet.auto_filter.ref,
-                   "rows": [[cell(c) for c in row] for row in sheet.iter_rows()]})
+                   "widths": widths, "rows": [[cell(c) for c in row] for row in sheet.iter_rows()]})
 json.dump(sheets, sys.stdout, ensure_ascii=False)

@@ -1,10 +1,13 @@
 // diklat-screenshots OUTPUT_FOLDER: pictures of the program's real windows for the clerk's guide
-// (docs/panduan.md), made on a demonstration data folder of its own. scripts/screenshots runs it
-// under Xvfb with a window manager, so the pictures show the windows' title bars; on a platform
-// without one the windows are grabbed without their frames.
+// (docs/panduan.md), made on a demonstration data folder of its own. Each window is taken as it
+// shows when it opens, focus included, since that is what the clerk compares it with; menus and the
+// calendar as a click opens them. scripts/screenshots runs it under Xvfb with a window manager, so
+// the pictures show the windows' title bars; on a platform without one the windows are grabbed
+// without their frames.
 
 #include "Application.h"
 #include "BandedReportComponent.h"
+#include "BrowseWindow.h"
 #include "Connection.h"
 #include "DataSession.h"
 #include "DataSource.h"
@@ -24,11 +27,10 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -102,8 +104,25 @@ template <typename T> T* child(QWidget* window, const char* name) {
     return found;
 }
 
-void type(QWidget* window, const char* box, const QString& text) {
-    child<QLineEdit>(window, box)->setText(text);
+// The report preview that a run just opened.
+QWidget* shownPreview() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("frmpratinjau") && window->isVisible())
+            return window;
+    }
+    qFatal("no report preview opened");
+}
+
+// The preview as a clerk sees it on an office screen: a normal window at 75 %, the page's whole width.
+void shootPreview(Camera& camera, const QString& name) {
+    settle();
+    QWidget* preview = shownPreview();
+    preview->showNormal();
+    preview->resize(1000, 680);
+    child<QComboBox>(preview, "cbozoom")->setCurrentIndex(1);
+    WindowRegistry::centreOnScreen(preview);
+    camera.shoot(name, preview);
+    preview->close();
 }
 } // namespace
 
@@ -143,20 +162,17 @@ int main(int argc, char* argv[]) {
     camera.shoot(QStringLiteral("dnp-browse"), participants);
     child<QTabWidget>(participants, "SSTab1")->setCurrentIndex(0);
 
+    // The LAPORAN menu, opened from the bar.
+    auto* bar = child<QMenuBar>(menu, "menuBar");
+    QMenu* reports = menu->findChild<QMenu*>(QStringLiteral("laporan"));
+    bar->setActiveAction(reports->menuAction());
+    settle();
+    camera.shoot(QStringLiteral("menu-laporan"), menu, reports);
+    reports->hide();
+
     DiklatWindow* registration = windows.open(QStringLiteral("frmbarudnp"));
-    type(registration, "txtnip", QStringLiteral("10950"));
-    type(registration, "txtnpp", QStringLiteral("P0090"));
-    type(registration, "txtnama", QStringLiteral("Maria Ulfa"));
-    type(registration, "txttl", QStringLiteral("Manado"));
-    child<QDateEdit>(registration, "dt1")->setDate(QDate(1985, 3, 9));
-    child<QDateEdit>(registration, "dt2")->setDate(QDate(2005, 3, 7));
-    type(registration, "txtalamat", QStringLiteral("Jl. Sam Ratulangi 12, Manado"));
-    type(registration, "txttelp", QStringLiteral("0431-862233"));
-    type(registration, "txtpend", QStringLiteral("S1 Hukum"));
-    child<QComboBox>(registration, "cbunit")->setCurrentIndex(0);
-    child<QComboBox>(registration, "cbmateri")->setCurrentIndex(1);
     camera.shoot(QStringLiteral("input-baru"), registration);
-    auto* birth = child<QDateEdit>(registration, "dt2");
+    auto* birth = child<QDateEdit>(registration, "dt1");
     birth->setFocus();
     QCalendarWidget* calendar = birth->calendarWidget();
     // A click on the picker's arrow opens its calendar.
@@ -170,14 +186,16 @@ int main(int argc, char* argv[]) {
     windows.closeAll();
     application.start();
 
-    DiklatWindow* results = windows.open(QStringLiteral("frmgaya"));
+    auto* results = qobject_cast<BrowseWindow*>(windows.open(QStringLiteral("frmgaya")));
     camera.shoot(QStringLiteral("spp"), results);
+    // The table's menu, as a right-click in it opens it.
+    QWidget* grid = child<QWidget>(results, "DataGrid1");
+    QMenu* gridMenu = results->gridMenu();
+    gridMenu->popup(grid->mapToGlobal(QPoint(grid->width() / 3, grid->height() / 3)));
+    settle();
+    camera.shoot(QStringLiteral("menu-tabel"), results, gridMenu);
+    gridMenu->hide();
     DiklatWindow* result = windows.open(QStringLiteral("frmaddspp"));
-    auto* nip = child<QLineEdit>(result, "txtnip");
-    nip->setFocus();
-    nip->setText(QStringLiteral("10922"));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(nip, &enter);
     camera.shoot(QStringLiteral("input-spp"), result);
     windows.closeAll();
     application.start();
@@ -190,21 +208,16 @@ int main(int argc, char* argv[]) {
     application.start();
 
     DiklatWindow* print = windows.open(QStringLiteral("frmcetak"));
-    child<QRadioButton>(print, "oplulus")->click();
-    child<QRadioButton>(print, "opprev")->click();
     camera.shoot(QStringLiteral("cetak-spp"), print);
     child<QAbstractButton>(print, "cmdcetak")->click();
-    settle();
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("frmpratinjau") && window->isVisible()) {
-            window->showNormal();
-            window->resize(1000, 680);
-            child<QComboBox>(window, "cbozoom")->setCurrentIndex(1); // 75 %: the whole width of the page
-            WindowRegistry::centreOnScreen(window);
-            camera.shoot(QStringLiteral("pratinjau"), window);
-            window->close();
-        }
-    }
+    shootPreview(camera, QStringLiteral("pratinjau"));
+    windows.closeAll();
+    application.start();
+
+    // The summary, as LAPORAN, Ringkasan Hasil Pelatihan opens it.
+    menu = windows.find(QStringLiteral("frmutama"));
+    child<QMenu>(menu, "laporan")->findChild<QAction*>(QStringLiteral("ringkasan"))->trigger();
+    shootPreview(camera, QStringLiteral("ringkasan"));
     windows.closeAll();
     return 0;
 }

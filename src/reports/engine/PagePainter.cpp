@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "PdfFile.h"
+#include "QrSymbol.h"
 #include "ReportDocument.h"
 #include "WrittenFile.h"
 
@@ -107,14 +108,16 @@ QFont scaled(const FontSpec& spec, double scale) {
 }
 
 // A text that does not fit its rectangle on one line at its size: ended in "…", drawn smaller, or
-// broken into lines, as the element's fit says. The lines stand centred in the rectangle's height.
+// broken into lines, as the element's fit says; a whole one (a number) is never ended in "…" but drawn
+// smaller, and where even the smallest size is too wide, beyond its rectangle. The lines stand centred
+// in the rectangle's height.
 void drawFitted(QPainter& painter, const PageItem& item, const QRectF& rect) {
     // 100 %, 95 %, ... down to the smallest size.
     const int steps = int(std::lround((1.0 - TextFitting::smallest) / 0.05));
     const auto scaleAt = [](int step) { return 1.0 - step * 0.05; };
     QFont font = fontOf(item.font);
     QStringList lines{item.text};
-    if (item.fit == TextFit::Shrink) {
+    if (item.fit == TextFit::Shrink || (item.whole && item.fit == TextFit::Elide)) {
         for (int step = 0; step <= steps; ++step) {
             font = scaled(item.font, scaleAt(step));
             if (QFontMetricsF(font, painter.device()).horizontalAdvance(item.text) <= rect.width())
@@ -129,12 +132,15 @@ void drawFitted(QPainter& painter, const PageItem& item, const QRectF& rect) {
             if (lines.size() * metrics.lineSpacing() <= rect.height())
                 break;
         }
-        // Still too many at the smallest size: as many as fit, the last one ending in "…".
+        // Still too many at the smallest size: as many as fit, the last one ending in "…" (a whole
+        // one runs on past the rectangle instead).
         const QFontMetricsF metrics(font, painter.device());
         const auto room = std::max<qsizetype>(1, qsizetype(rect.height() / metrics.lineSpacing()));
         if (lines.size() > room) {
             QStringList kept = lines.mid(0, room);
-            kept.last() = lines.mid(room - 1).join(QLatin1Char(' ')) + QChar(0x2026);
+            kept.last() = lines.mid(room - 1).join(QLatin1Char(' '));
+            if (!item.whole)
+                kept.last() += QChar(0x2026);
             lines = kept;
         }
     }
@@ -144,12 +150,36 @@ void drawFitted(QPainter& painter, const PageItem& item, const QRectF& rect) {
     double baseline =
         rect.center().y() - (lines.size() * lineHeight) / 2 + (lineHeight + metrics.ascent() - metrics.descent()) / 2;
     for (QString line : lines) {
-        // A value longer than its column ends in an ellipsis instead of running into the next one.
-        if (metrics.horizontalAdvance(line) > rect.width())
+        // A value longer than its column ends in an ellipsis instead of running into the next one; a
+        // number runs on, since a cut one would read as another.
+        if (metrics.horizontalAdvance(line) > rect.width() && !item.whole)
             line = metrics.elidedText(line, Qt::ElideRight, rect.width());
         painter.drawText(QPointF(alignedLeft(rect, item.align, metrics.horizontalAdvance(line)), baseline), line);
         baseline += lineHeight;
     }
+}
+
+void paintImage(QPainter& painter, const QImage& image, const QRectF& rect) {
+    if (image.isNull())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(fittedIn(image.size(), rect), image);
+    painter.restore();
+}
+
+// A QR code as a one-bit picture, one pixel a module, drawn without smoothing: every module stays a
+// sharp square on paper, in a PDF and on a screen. In a PDF it is an image of 1 bit a module, a few
+// hundred bytes a page (Qt would store any other picture as a JPEG: lossy, and ten times larger).
+void paintCode(QPainter& painter, const PageItem& item, const QRectF& rect) {
+    const QImage symbol = QrSymbol::encode(item.text.toUtf8());
+    if (symbol.isNull())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    painter.drawImage(fittedIn(symbol.size(), rect), symbol);
+    painter.restore();
 }
 
 void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCaches& caches) {
@@ -170,6 +200,12 @@ void paintWith(QPainter& painter, const Page& page, double dotsPerMm, GlyphCache
         case PageItem::Kind::Line:
             painter.setPen(penOf(item, dotsPerMm));
             painter.drawLine(QLineF(item.line.p1() * dotsPerMm, item.line.p2() * dotsPerMm));
+            break;
+        case PageItem::Kind::Code:
+            paintCode(painter, item, toDevice(item.rect));
+            break;
+        case PageItem::Kind::Image:
+            paintImage(painter, item.image, toDevice(item.rect));
             break;
         case PageItem::Kind::Text: {
             if (item.text.isEmpty())

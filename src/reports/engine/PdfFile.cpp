@@ -1,5 +1,7 @@
 #include "PdfFile.h"
 
+#include "QrSymbol.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -294,6 +296,14 @@ public:
     SizedFont* lastSized = nullptr;
     std::string content;
     QByteArray packed;
+    // The pictures the pages show (a certificate's logo), by Qt's key of their data: each is written
+    // once, at the end, and every page names it.
+    struct Picture {
+        int object = 0;
+        int number = 0;
+        QImage image;
+    };
+    std::map<qint64, Picture> pictures;
 
     // A page's content is compressed and written by a thread of its own while the next page is
     // laid out: on two cores that is nearly half the time. At most a few pages wait for it.
@@ -571,7 +581,8 @@ public:
     }
 
     // A text in its rectangle: on one line when it fits; else ended in "…", drawn smaller, or broken
-    // into lines, as the item's fit says, the lines centred in the rectangle's height.
+    // into lines, as the item's fit says, the lines centred in the rectangle's height. A whole one (a
+    // number) is never ended in "…": drawn smaller, and at the smallest size past its rectangle.
     void drawText(const PageItem& item) {
         const QRectF rect(item.rect.x() * pointsPerMm, item.rect.y() * pointsPerMm, item.rect.width() * pointsPerMm,
                           item.rect.height() * pointsPerMm);
@@ -581,7 +592,7 @@ public:
         if (width > rect.width()) {
             const int steps = int(std::lround((1.0 - TextFitting::smallest) / 0.05));
             const auto scaleAt = [](int step) { return 1.0 - step * 0.05; };
-            if (item.fit == TextFit::Shrink) {
+            if (item.fit == TextFit::Shrink || (item.whole && item.fit == TextFit::Elide)) {
                 for (int step = 0; step <= steps; ++step) {
                     font = &sizedOf(item.font, scaleAt(step));
                     if (widthOf(*font, item.text) <= rect.width())
@@ -598,7 +609,9 @@ public:
                 const auto room = std::max<qsizetype>(1, qsizetype(rect.height() / lineSpacing(*font)));
                 if (lines.size() > room) {
                     QStringList kept = lines.mid(0, room);
-                    kept.last() = lines.mid(room - 1).join(QLatin1Char(' ')) + QChar(0x2026);
+                    kept.last() = lines.mid(room - 1).join(QLatin1Char(' '));
+                    if (!item.whole)
+                        kept.last() += QChar(0x2026);
                     lines = kept;
                 }
             }
@@ -610,8 +623,9 @@ public:
             baseline = rect.center().y() + (font->ascent - font->descent) / 2;
         for (QString line : lines) {
             double lineWidth = widthOf(*font, line);
-            // A value longer than its column ends in an ellipsis instead of running into the next one.
-            if (lineWidth > rect.width()) {
+            // A value longer than its column ends in an ellipsis instead of running into the next one; a
+            // number runs on, since a cut one would read as another.
+            if (lineWidth > rect.width() && !item.whole) {
                 line = elided(*font, line, rect.width());
                 lineWidth = widthOf(*font, line);
             }
@@ -621,6 +635,84 @@ public:
     }
 
     static double lineSpacing(const SizedFont& font) { return font.ascent + font.descent + font.leading; }
+
+    // `cm` that maps the unit square onto a rectangle of the page (millimetres from the top left).
+    void placeUnitSquare(const QRectF& rect) {
+        appendNumbers(content,
+                      {rect.width() * pointsPerMm, 0, 0, rect.height() * pointsPerMm, rect.x() * pointsPerMm,
+                       height - rect.bottom() * pointsPerMm},
+                      "cm");
+    }
+
+    // A QR code as an inline stencil of one bit a module, painted in the item's colour: a few hundred
+    // bytes a page, every module a sharp square at any resolution. Hex-encoded, so that no byte of it
+    // can read as the end of the image.
+    void drawCode(const PageItem& item) {
+        const QImage symbol = QrSymbol::encode(item.text.toUtf8());
+        if (symbol.isNull())
+            return;
+        content += "q\n";
+        appendColour(content, item.color, "rg");
+        placeUnitSquare(fittedIn(symbol.size(), item.rect));
+        content += "BI /W " + std::to_string(symbol.width()) + " /H " + std::to_string(symbol.height()) +
+                   " /IM true /BPC 1 /F /AHx ID\n";
+        static const char digits[] = "0123456789ABCDEF";
+        const int rowBytes = (symbol.width() + 7) / 8;
+        for (int y = 0; y < symbol.height(); ++y) {
+            // Dark modules are 0 in the symbol, and a stencil paints its 0 samples.
+            const uchar* row = symbol.constScanLine(y);
+            for (int x = 0; x < rowBytes; ++x) {
+                content += digits[row[x] >> 4];
+                content += digits[row[x] & 15];
+            }
+            content += '\n';
+        }
+        content += ">\nEI\nQ\n";
+    }
+
+    void drawPicture(const PageItem& item) {
+        if (item.image.isNull())
+            return;
+        Picture& picture = pictures[item.image.cacheKey()];
+        if (picture.object == 0) {
+            picture.object = reserve();
+            picture.number = int(pictures.size());
+            picture.image = item.image;
+        }
+        content += "q\n";
+        placeUnitSquare(fittedIn(item.image.size(), item.rect));
+        content += "/Im" + std::to_string(picture.number) + " Do\nQ\n";
+    }
+
+    // A picture as an RGB image, its transparency as a soft mask beside it.
+    void writePicture(const Picture& picture) {
+        const QImage rgb = picture.image.convertToFormat(QImage::Format_RGB888);
+        std::string pixels;
+        pixels.reserve(size_t(rgb.width()) * size_t(rgb.height()) * 3);
+        for (int y = 0; y < rgb.height(); ++y)
+            pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), size_t(rgb.width()) * 3);
+        const std::string size = " /Width " + std::to_string(rgb.width()) + " /Height " + std::to_string(rgb.height());
+        std::string dictionary =
+            " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true";
+        int mask = 0;
+        if (picture.image.hasAlphaChannel()) {
+            mask = reserve();
+            dictionary += " /SMask " + std::to_string(mask) + " 0 R";
+        }
+        stream(picture.object, dictionary, pixels.data(), pixels.size(), true);
+        if (mask) {
+            const QImage alpha = picture.image.convertToFormat(QImage::Format_ARGB32);
+            std::string coverage;
+            coverage.reserve(size_t(alpha.width()) * size_t(alpha.height()));
+            for (int y = 0; y < alpha.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(alpha.constScanLine(y));
+                for (int x = 0; x < alpha.width(); ++x)
+                    coverage += char(qAlpha(row[x]));
+            }
+            stream(mask, " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                   coverage.data(), coverage.size(), true);
+        }
+    }
 
     void addPage(const Page& page) {
         content.clear();
@@ -674,6 +766,12 @@ public:
                     break;
                 setFill(item.color);
                 drawText(item);
+                break;
+            case PageItem::Kind::Code:
+                drawCode(item);
+                break;
+            case PageItem::Kind::Image:
+                drawPicture(item);
                 break;
             }
         }
@@ -842,13 +940,22 @@ public:
             if (face->embedded)
                 writeFont(*face);
         }
+        for (const auto& [key, picture] : pictures)
+            writePicture(picture);
         begin(3);
-        std::string resources = "<< /ProcSet [/PDF /Text] /Font <<";
+        std::string resources = "<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font <<";
         for (const auto& [key, face] : faces) {
             if (face->embedded)
                 resources += " /F" + std::to_string(face->number) + ' ' + std::to_string(face->object) + " 0 R";
         }
-        out.write(resources + " >> >>");
+        resources += " >>";
+        if (!pictures.empty()) {
+            resources += " /XObject <<";
+            for (const auto& [key, picture] : pictures)
+                resources += " /Im" + std::to_string(picture.number) + ' ' + std::to_string(picture.object) + " 0 R";
+            resources += " >>";
+        }
+        out.write(resources + " >>");
         end();
         // Faces drawn as outlines only have no font object; their reserved numbers stay free.
         begin(2);

@@ -64,6 +64,17 @@ QString displayDate(QStringView stored) {
     return FieldText::displayDateFromStored(stored.toString());
 }
 
+// Whether a text literal prints a number that grows with the data.
+bool holdsANumber(const QString& text) {
+    if (!text.contains(QLatin1Char('%')))
+        return false;
+    for (const char* placeholder : {"%ROW%", "%COUNT%", "%PAGE%", "%PAGES%"}) {
+        if (text.contains(QLatin1String(placeholder)))
+            return true;
+    }
+    return false;
+}
+
 QString indonesianDate(const QDate& date) {
     return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(date, QStringLiteral("d MMMM yyyy"));
 }
@@ -270,9 +281,60 @@ ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula,
     return rows;
 }
 
-ReportDocument::ReportDocument(ReportLayout layout, ReportRows rows, QDateTime printedAt)
-    : layout_(std::move(layout)), rows_(std::move(rows)), printedAt_(std::move(printedAt)) {
+ReportRows readRecords(const ReportLayout& layout, std::vector<RecordId> ids, const DataSource& data) {
+    if (!layout.summaries.empty())
+        throw EngineError(QStringLiteral("Laporan \"%1\" memuat ringkasan, jadi tidak dapat dicetak untuk data "
+                                         "yang dipilih satu per satu.")
+                              .arg(layout.title));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    auto selection = std::make_shared<ReportRows::Selection>();
+    selection->source = data;
+    selection->table = layout.table;
+    selection->fields = layout.printedFields();
+    selection->byIdentity = true;
+    selection->count = int(std::min<size_t>(ids.size(), std::numeric_limits<int>::max()));
+    selection->ids = std::move(ids);
+    std::unique_ptr<Connection> connection;
+    try {
+        connection = Connection::open(data);
+        connection->requireTable(*layout.table);
+    } catch (const DataError& error) {
+        throw unreadable(error);
+    }
+    ReportRows rows;
+    rows.selection_ = selection;
+    rows.reader_ = std::make_unique<ReportRows::Reader>(selection, std::move(connection));
+    if (selection->count > 0 && !selection->fields.empty())
+        rows.reader_->value(0, selection->fields.front());
+    return rows;
+}
+
+ReportDocument::ReportDocument(ReportLayout layout, ReportRows rows, QDateTime printedAt, ReportValues values)
+    : layout_(std::move(layout)), rows_(std::move(rows)), printedAt_(std::move(printedAt)), values_(std::move(values)) {
     paginate();
+    loadImages();
+}
+
+void ReportDocument::loadImages() {
+    const auto load = [this](const LayoutBand& band) {
+        for (const LayoutElement& e : band.elements) {
+            if (e.kind != LayoutElement::Kind::Image)
+                continue;
+            QString file = e.text;
+            for (const auto& [name, value] : values_)
+                file.replace(QLatin1Char('%') + name + QLatin1Char('%'), value);
+            // A picture that is not set or cannot be read leaves its place empty: the rest prints.
+            if (file.isEmpty())
+                continue;
+            const QString path = QDir::isAbsolutePath(file) ? file : QDir(layout_.folder).filePath(file);
+            QImage image(path);
+            if (!image.isNull())
+                images_[&e] = image.convertToFormat(QImage::Format_ARGB32);
+        }
+    };
+    for (const LayoutBand& band : layout_.bands)
+        load(band);
 }
 
 void ReportDocument::paginate() {
@@ -397,6 +459,10 @@ QString ReportDocument::formatted(LayoutElement::Format format, QStringView stor
         return stored.toString();
     case LayoutElement::Format::Date:
         return displayDate(stored);
+    case LayoutElement::Format::LongDate: {
+        const QDate date = FieldText::parseStoredDate(stored.toString());
+        return date.isValid() ? indonesianDate(date) : stored.toString();
+    }
     case LayoutElement::Format::Verdict:
     case LayoutElement::Format::YesNo: {
         // As the grid and the formula read it: 1, -1 and "True" alike.
@@ -419,6 +485,8 @@ QString ReportDocument::fillIn(const QString& text, int row, int pageIndex) cons
     result.replace(QLatin1String("%DATE%"), indonesianDate(printedAt_.date()));
     result.replace(QLatin1String("%TIME%"), printedAt_.time().toString(QStringLiteral("HH:mm")));
     result.replace(QLatin1String("%ROW%"), row >= 0 ? QString::number(row + 1) : QString());
+    for (const auto& [name, value] : values_)
+        result.replace(QLatin1Char('%') + name + QLatin1Char('%'), value);
     return result;
 }
 
@@ -440,6 +508,7 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
             item.rect = e.rect.translated(origin);
             item.text =
                 e.kind == LayoutElement::Kind::Text ? fillIn(e.text, row, pageIndex) : fieldText(e, row, reader);
+            item.whole = e.kind == LayoutElement::Kind::Text && holdsANumber(e.text);
             break;
         case LayoutElement::Kind::Line:
             item.kind = PageItem::Kind::Line;
@@ -455,6 +524,7 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
             item.kind = PageItem::Kind::Text;
             item.rect = e.rect.translated(origin);
             item.text = slot ? summaryText(e, *slot) : QString();
+            item.whole = e.kind != LayoutElement::Kind::Group;
             break;
         case LayoutElement::Kind::Bar:
             // A bar of the chart: a filled box as long as its share of the scale.
@@ -465,6 +535,20 @@ void ReportDocument::placeBand(Page& page, const LayoutBand& band, double top, i
             if (item.rect.width() <= 0)
                 continue;
             break;
+        case LayoutElement::Kind::Code:
+            item.kind = PageItem::Kind::Code;
+            item.rect = e.rect.translated(origin);
+            item.text = row >= 0 ? reader.value(row, e.field).toString() : QString();
+            break;
+        case LayoutElement::Kind::Image: {
+            const auto image = images_.find(&e);
+            if (image == images_.end())
+                continue;
+            item.kind = PageItem::Kind::Image;
+            item.rect = e.rect.translated(origin);
+            item.image = image->second;
+            break;
+        }
         }
         page.items.push_back(std::move(item));
     }

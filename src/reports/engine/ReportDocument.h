@@ -74,6 +74,7 @@ public:
 private:
     friend ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data,
                                const ReportProgress& progress);
+    friend ReportRows readRecords(const ReportLayout& layout, std::vector<RecordId> ids, const DataSource& data);
 
     std::shared_ptr<Selection> selection_;
     std::unique_ptr<Reader> reader_;
@@ -87,6 +88,15 @@ private:
 ReportRows readRows(const ReportLayout& layout, const SelectionFormula& formula, const DataSource& data,
                     const ReportProgress& progress = {});
 
+// The records of the layout's table with these identities, in ascending order of identity, whatever
+// the layout's own selection says; one deleted since is printed empty. For a layout without summary
+// sections (the certificates, chosen before they print). Throws EngineError.
+ReportRows readRecords(const ReportLayout& layout, std::vector<RecordId> ids, const DataSource& data);
+
+// Texts a job gives its report, by name: %NAME% in a text or in a picture's file name is replaced by
+// the value (the certificate's %LOGO%, the office's logo).
+using ReportValues = std::map<QString, QString>;
+
 // A report ready to print: its layout, its selected records and the moment it was printed. Pages
 // are laid out on demand, so the first page is ready at once however many there are.
 class ReportDocument {
@@ -96,7 +106,7 @@ public:
     static constexpr int maxPages = 100000;
 
     // Throws EngineError when the report would have more than maxPages pages.
-    ReportDocument(ReportLayout layout, ReportRows rows, QDateTime printedAt);
+    ReportDocument(ReportLayout layout, ReportRows rows, QDateTime printedAt, ReportValues values = {});
 
     const ReportLayout& layout() const { return layout_; }
     const QString& title() const { return layout_.title; }
@@ -132,6 +142,8 @@ private:
     void placeBand(Page& page, const LayoutBand& band, double top, int row, int pageIndex,
                    const ReportRows::Reader& reader, const SummarySlot* slot = nullptr) const;
     QString fillIn(const QString& text, int row, int pageIndex) const;
+    // The pictures of the layout's image elements, read once, before any page is drawn in any thread.
+    void loadImages();
     QString fieldText(const LayoutElement& element, int row, const ReportRows::Reader& reader) const;
     QString summaryText(const LayoutElement& element, const SummarySlot& slot) const;
     void placeBar(PageItem& item, const LayoutElement& element, const SummarySlot& slot) const;
@@ -139,6 +151,8 @@ private:
     ReportLayout layout_;
     ReportRows rows_;
     QDateTime printedAt_;
+    ReportValues values_;
+    std::map<const LayoutElement*, QImage> images_;
     std::vector<PageSpan> pages_;
 };
 

@@ -27,6 +27,7 @@ std::vector<const LayoutElement*> inReadingOrder(const LayoutBand& band,
 ExportKind kindOf(LayoutElement::Format format) {
     switch (format) {
     case LayoutElement::Format::Date:
+    case LayoutElement::Format::LongDate:
         return ExportKind::Date;
     case LayoutElement::Format::Verdict:
         return ExportKind::Verdict;

@@ -332,17 +332,32 @@ private:
             e.kind = LayoutElement::Kind::Box;
             e.rect = rect(words);
             optionsFrom = 5;
+        } else if (keyword == QLatin1String("qr") || keyword == QLatin1String("image")) {
+            if (words.size() < 6)
+                throw LineError(keyword == QLatin1String("qr")
+                                    ? QStringLiteral("bentuknya: qr x y lebar tinggi Tabel.Field [color=#rrggbb]")
+                                    : QStringLiteral("bentuknya: image x y lebar tinggi \"berkas\""));
+            e.rect = rect(words);
+            if (keyword == QLatin1String("qr")) {
+                e.kind = LayoutElement::Kind::Code;
+                fieldReference(e, words[5].text);
+            } else {
+                e.kind = LayoutElement::Kind::Image;
+                e.text = words[5].text;
+            }
+            optionsFrom = 6;
         } else if (const auto kind = summaryElement(keyword)) {
             summaryElementStart(e, *kind, words);
             optionsFrom = 5;
         } else {
-            throw LineError(QStringLiteral("unsur '%1' tidak dikenal (text, field, line, box, group, count, "
-                                           "percent, bar, band)")
+            throw LineError(QStringLiteral("unsur '%1' tidak dikenal (text, field, line, box, qr, image, group, "
+                                           "count, percent, bar, band)")
                                 .arg(words[0].text));
         }
-        if (e.kind == LayoutElement::Kind::Field && section_)
-            throw LineError(QStringLiteral("field tidak dapat dipakai dalam band summary; pakai group, count atau "
-                                           "percent"));
+        if ((e.kind == LayoutElement::Kind::Field || e.kind == LayoutElement::Kind::Code) && section_)
+            throw LineError(QStringLiteral("%1 tidak dapat dipakai dalam band summary; pakai group, count atau "
+                                           "percent")
+                                .arg(words[0].text));
         QString where;
         for (size_t i = optionsFrom; i < words.size(); ++i) {
             if (section_ && words[i].text.startsWith(QLatin1String("where="), Qt::CaseInsensitive))
@@ -488,11 +503,14 @@ private:
                 e.format = LayoutElement::Format::Date;
             else if (f == QLatin1String("yesno"))
                 e.format = LayoutElement::Format::YesNo;
+            else if (f == QLatin1String("longdate"))
+                e.format = LayoutElement::Format::LongDate;
             else if (f == QLatin1String("text"))
                 e.format = LayoutElement::Format::Plain;
             else
-                throw LineError(QStringLiteral("format '%1' tidak dikenal (text, date, verdict, yesno)").arg(value));
-        } else if (key == QLatin1String("color")) {
+                throw LineError(
+                    QStringLiteral("format '%1' tidak dikenal (text, date, longdate, verdict, yesno)").arg(value));
+        } else if (key == QLatin1String("color") && e.kind != LayoutElement::Kind::Image) {
             e.color = colour(value);
         } else if (filled && key == QLatin1String("fill")) {
             e.fill = colour(value);
@@ -516,7 +534,7 @@ std::vector<int> ReportLayout::printedFields() const {
     std::vector<int> fields;
     for (const auto& band : bands) {
         for (const auto& e : band.elements) {
-            if (e.kind == LayoutElement::Kind::Field &&
+            if ((e.kind == LayoutElement::Kind::Field || e.kind == LayoutElement::Kind::Code) &&
                 std::find(fields.begin(), fields.end(), e.field) == fields.end())
                 fields.push_back(e.field);
         }
@@ -593,7 +611,9 @@ ReportLayout ReportLayout::load(const QString& path) {
                                          "Crystal Reports dari program lama). Pindahkan berkas itu, lalu pasang "
                                          "tata letak bawaan dengan perintah diklat-admin reports.")
                               .arg(shown));
-    return parse(QString::fromUtf8(bytes), shown);
+    ReportLayout layout = parse(QString::fromUtf8(bytes), shown);
+    layout.folder = QFileInfo(path).absolutePath();
+    return layout;
 }
 
 QStringList TextFitting::wrapLines(const QString& text, const std::function<double(const QString&)>& widthOf,

@@ -51,16 +51,18 @@ QStringList wrapLines(const QString& text, const std::function<double(const QStr
 } // namespace TextFitting
 
 struct LayoutElement {
-    // Group, Count, Percent and Bar stand in the bands of a summary section only.
-    enum class Kind { Text, Field, Line, Box, Group, Count, Percent, Bar };
+    // Group, Count, Percent and Bar stand in the bands of a summary section only. Code is the QR code
+    // of a field's text; Image a picture file.
+    enum class Kind { Text, Field, Line, Box, Group, Count, Percent, Bar, Code, Image };
     // How a field's stored value is shown.
-    enum class Format { Plain, Verdict, Date, YesNo };
+    enum class Format { Plain, Verdict, Date, YesNo, LongDate };
 
     Kind kind = Kind::Text;
     QRectF rect;    // text, field, box
     QLineF line;    // line
-    QString text;   // text: the literal, with %PAGE% %PAGES% %COUNT% %DATE% %TIME% %ROW% filled in when printed
-    int field = -1; // field: position in the report's table
+    QString text;   // text: the literal, with %PAGE% %PAGES% %COUNT% %DATE% %TIME% %ROW% filled in when printed;
+                    // image: the file, beside the layout unless a full path, with the job's values filled in
+    int field = -1; // field, code: position in the report's table
     Format format = Format::Plain;
     FontSpec font;
     Qt::Alignment align = Qt::AlignLeft;
@@ -104,6 +106,7 @@ struct SummarySection {
 
 struct ReportLayout {
     QString title;
+    QString folder; // where the layout file is: a picture's file is found from here
     const TableSchema* table = nullptr;
     QSizeF pageSize{210, 297};
     QMarginsF margins{15, 15, 15, 15};

@@ -15,7 +15,7 @@ namespace ReportLayouts {
 
 QStringList names() {
     return {QStringLiteral("buktipeserta.rpt"), QStringLiteral("spp.rpt"), QStringLiteral("crbukti.rpt"),
-            QStringLiteral("ringkasan.rpt")};
+            QStringLiteral("ringkasan.rpt"), QStringLiteral("sertifikat.rpt")};
 }
 
 QString installedFolder() {

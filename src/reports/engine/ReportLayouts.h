@@ -8,7 +8,7 @@
 // <prefix>/share/diklat/reports, and those are what a new data folder gets.
 namespace ReportLayouts {
 
-// buktipeserta.rpt, spp.rpt, crbukti.rpt, ringkasan.rpt.
+// buktipeserta.rpt, spp.rpt, crbukti.rpt, ringkasan.rpt, sertifikat.rpt.
 QStringList names();
 // The installed program's folder of shipped layouts, found from the executable's folder
 // (<prefix>/bin); empty when there is none, as in the build folder.
