@@ -5,8 +5,9 @@
 //     included (target: under 100 ms with the long history, and at most 1.2x the empty one);
 //   - the first page of "Riwayat Semua..." newest first, alone and with each filter, a page far
 //     down, and one record's "Riwayat..." (target: under 100 ms each);
-//   - a change saved by a second program until the first one's open table has it (target: under
-//     2 s; the program asks every 0.3 s).
+//   - a change saved by a second program (a session with connections of its own, at a random
+//     moment) until the first one's open table has it (target: under 2 s; the program asks every
+//     0.3 s).
 // Run by hand: build/bench/data/bench_history [ROWS] [ROUNDS]; the files are made once in
 // $TMPDIR/diklat-bench-history/ (about 6 GB at 1,000,000 participants).
 #include "BenchFigures.h"
@@ -26,6 +27,7 @@
 #include <QTimeZone>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cstdio>
 
 namespace {
@@ -91,8 +93,15 @@ double readPage(RecordTable& table, const HistoryRead& read, int* entries = null
     return msSince(timer);
 }
 
-// A second program changes the participant in row `row`; milliseconds until this table has it.
+// A second program changes the participant in row `row`, at a moment of its own: a random pause
+// first, so the change does not keep step with the program's looking; milliseconds until this
+// table has it.
 double seenAfterMs(RecordSource& mine, RecordSource& theirs, int row, int round) {
+    QElapsedTimer pause;
+    pause.start();
+    const qint64 wait = QRandomGenerator::global()->bounded(400);
+    while (pause.elapsed() < wait)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     theirs.moveTo(row);
     RecordValues values = theirs.currentValues();
     const QString address = QStringLiteral("Jl. Dipantau %1").arg(round);
