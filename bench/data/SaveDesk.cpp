@@ -24,14 +24,16 @@ MessageAnswer QuestionClock::show(const Message& message) {
 }
 
 Desk::Desk(const QString& folder)
-    : settings_(folder + QStringLiteral("/diklat.ini")), data_(settings_), context_{settings_, data_, messages_, windows_} {
+    : settings_(folder + QStringLiteral("/diklat.ini")),
+      data_(settings_), context_{settings_, data_, messages_, windows_} {
     settings_.setValue(Settings::Key::DataFolder, folder);
     ReportLayouts::install(folder);
     const BrowseWindowKind& participants = BrowseWindowKinds::participants();
     const WindowContext context = context_;
     windows_.add(participants.name, [context, &participants] { return new BrowseWindow(participants, context); });
     const ReportComponentFactory reports = bandedReportComponents(settings_, messages_);
-    windows_.add(QStringLiteral("frmbarudnp"), [context, reports] { return new NewParticipantDialog(context, reports); });
+    windows_.add(QStringLiteral("frmbarudnp"),
+                 [context, reports] { return new NewParticipantDialog(context, reports); });
     windows_.open(participants.name);
     dialog_ = windows_.open(QStringLiteral("frmbarudnp"));
 }

@@ -24,10 +24,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QTimeZone>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTimeZone>
 #include <cstdio>
 
 namespace {
@@ -63,15 +63,21 @@ void makeHistory(const QString& path, int participants, qint64 entries) {
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + QByteArray::number(entries) +
         ") INSERT INTO diklat_riwayat (id, waktu, pengguna, tabel, data, jenis, sebelum, sesudah) SELECT i, "
         "strftime('%Y-%m-%d %H:%M:%S', 1420070400 + i * 15, 'unixepoch'), 'petugas' || (i % 7), 'Tdnp', "
-        "(i * 7919) % " + QByteArray::number(participants) + " + 1, CASE i % 20 WHEN 0 THEN 'hapus' WHEN 1 THEN "
-        "'tambah' ELSE 'ubah' END, CASE i % 20 WHEN 1 THEN NULL ELSE " + record + ", 'Telepon', '022-' || i) END, "
-        "CASE i % 20 WHEN 0 THEN NULL ELSE " + record + ") END FROM n";
+        "(i * 7919) % " +
+        QByteArray::number(participants) +
+        " + 1, CASE i % 20 WHEN 0 THEN 'hapus' WHEN 1 THEN "
+        "'tambah' ELSE 'ubah' END, CASE i % 20 WHEN 1 THEN NULL ELSE " +
+        record +
+        ", 'Telepon', '022-' || i) END, "
+        "CASE i % 20 WHEN 0 THEN NULL ELSE " +
+        record + ") END FROM n";
     SqliteTransaction transaction(db);
     db.exec(sql.constData());
-    for (const QByteArray& statement : {QByteArray("CREATE INDEX diklat_riwayat_waktu ON diklat_riwayat (tabel, waktu, id)"),
-                                        QByteArray("CREATE INDEX diklat_riwayat_pengguna ON diklat_riwayat (tabel, pengguna, waktu, id)"),
-                                        QByteArray("CREATE INDEX diklat_riwayat_jenis ON diklat_riwayat (tabel, jenis, waktu, id)"),
-                                        QByteArray("CREATE INDEX diklat_riwayat_data ON diklat_riwayat (tabel, data, id)")})
+    for (const QByteArray& statement :
+         {QByteArray("CREATE INDEX diklat_riwayat_waktu ON diklat_riwayat (tabel, waktu, id)"),
+          QByteArray("CREATE INDEX diklat_riwayat_pengguna ON diklat_riwayat (tabel, pengguna, waktu, id)"),
+          QByteArray("CREATE INDEX diklat_riwayat_jenis ON diklat_riwayat (tabel, jenis, waktu, id)"),
+          QByteArray("CREATE INDEX diklat_riwayat_data ON diklat_riwayat (tabel, data, id)")})
         db.exec(statement.constData());
     transaction.commit();
 }
@@ -181,7 +187,8 @@ int main(int argc, char* argv[]) {
     {
         // The entry numbered 100,000 below the last, as the window's previous page ended on it.
         SqliteDatabase db(longPath, SqliteDatabase::Mode::ReadOnly);
-        SqliteStatement at(db, "SELECT id, waktu FROM diklat_riwayat WHERE id = (SELECT max(id) FROM diklat_riwayat) - ?1");
+        SqliteStatement at(db,
+                           "SELECT id, waktu FROM diklat_riwayat WHERE id = (SELECT max(id) FROM diklat_riwayat) - ?1");
         at.bindInt(1, std::min<qint64>(100000, entries / 2));
         if (at.step()) {
             HistoryEntry after;
@@ -217,7 +224,8 @@ int main(int argc, char* argv[]) {
     {
         Settings longSettings(QFileInfo(longPath).absolutePath() + QStringLiteral("/diklat.ini"));
         Settings emptySettings(QFileInfo(emptyPath).absolutePath() + QStringLiteral("/diklat.ini"));
-        DataSession mineLong(longSettings), theirsLong(longSettings), mineEmpty(emptySettings), theirsEmpty(emptySettings);
+        DataSession mineLong(longSettings), theirsLong(longSettings), mineEmpty(emptySettings),
+            theirsEmpty(emptySettings);
         RecordSource& a = mineLong.shared(SharedSource::Participants);
         RecordSource& b = theirsLong.shared(SharedSource::Participants);
         RecordSource& c = mineEmpty.shared(SharedSource::Participants);

@@ -5,7 +5,6 @@
 // Run by hand: build/bench/data/bench_recordsource [ROWS] [ROUNDS]
 #include "BandedReportComponent.h"
 #include "BenchFigures.h"
-#include "SaveDesk.h"
 #include "BigTdnp.h"
 #include "BrowseWindow.h"
 #include "BrowseWindowKind.h"
@@ -15,6 +14,7 @@
 #include "ProcessMemory.h"
 #include "RecordSource.h"
 #include "ReportLayouts.h"
+#include "SaveDesk.h"
 #include "Schema.h"
 #include "Settings.h"
 #include "WindowRegistry.h"

@@ -16,8 +16,8 @@ QDate parsedDay(const QString& option, const QString& text) {
     if (!day.isValid())
         day = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
     if (!day.isValid())
-        throw AdminError(QStringLiteral("%1 memerlukan tanggal seperti 2026-12-21 atau 21/12/2026, bukan \"%2\"")
-                             .arg(option, text));
+        throw AdminError(
+            QStringLiteral("%1 memerlukan tanggal seperti 2026-12-21 atau 21/12/2026, bukan \"%2\"").arg(option, text));
     return day;
 }
 
@@ -46,12 +46,16 @@ QString moment(const HistoryEntry& entry) {
 }
 
 const std::vector<ExportColumn>& csvColumns() {
-    static const std::vector<ExportColumn> columns{
-        {QStringLiteral("Nomor"), ExportKind::Integer},  {QStringLiteral("Waktu")},
-        {QStringLiteral("Pengguna")},                    {QStringLiteral("Tabel")},
-        {QStringLiteral("Data"), ExportKind::Integer},   {QStringLiteral("Perubahan")},
-        {QStringLiteral("Dikembalikan dari")},           {QStringLiteral("Field")},
-        {QStringLiteral("Sebelum")},                     {QStringLiteral("Sesudah")}};
+    static const std::vector<ExportColumn> columns{{QStringLiteral("Nomor"), ExportKind::Integer},
+                                                   {QStringLiteral("Waktu")},
+                                                   {QStringLiteral("Pengguna")},
+                                                   {QStringLiteral("Tabel")},
+                                                   {QStringLiteral("Data"), ExportKind::Integer},
+                                                   {QStringLiteral("Perubahan")},
+                                                   {QStringLiteral("Dikembalikan dari")},
+                                                   {QStringLiteral("Field")},
+                                                   {QStringLiteral("Sebelum")},
+                                                   {QStringLiteral("Sesudah")}};
     return columns;
 }
 } // namespace
@@ -130,10 +134,9 @@ int runHistory(const QStringList& args, Settings& settings, AdminIo& io) {
                 const auto cell = [](const QByteArray& text) {
                     return std::optional<std::string_view>(std::string_view(text.constData(), size_t(text.size())));
                 };
-                file->append({cell(number), cell(when), cell(clerk), std::string_view(entry.table->name),
-                              cell(record), cell(kind), from.isEmpty() ? std::nullopt : cell(from),
-                              std::string_view(name), entry.before ? cell(was) : std::nullopt,
-                              entry.after ? cell(now) : std::nullopt});
+                file->append({cell(number), cell(when), cell(clerk), std::string_view(entry.table->name), cell(record),
+                              cell(kind), from.isEmpty() ? std::nullopt : cell(from), std::string_view(name),
+                              entry.before ? cell(was) : std::nullopt, entry.after ? cell(now) : std::nullopt});
             }
         });
         if (file)

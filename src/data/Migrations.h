@@ -21,7 +21,7 @@ struct SchemaChange {
         AddIndex,
         AddField,
         AddHistory, // the history of changes (History.h), with whatever the engine keeps it by
-        AddTable, // a table of its own, whole, with the program's identity; its indexes follow as AddIndex
+        AddTable,   // a table of its own, whole, with the program's identity; its indexes follow as AddIndex
     };
     Kind kind;
     const TableSchema* table = nullptr;

@@ -356,7 +356,8 @@ void RecordTable::readOutsideChanges(std::vector<RecordId> ids) {
     constexpr size_t batch = 2000;
     for (size_t first = 0; first < ids.size(); first += batch) {
         const std::vector<RecordId> part(ids.begin() + static_cast<std::ptrdiff_t>(first),
-                                         ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), first + batch)));
+                                         ids.begin() +
+                                             static_cast<std::ptrdiff_t>(std::min(ids.size(), first + batch)));
         std::map<RecordId, StoredValues> found;
         connection_->readRecords(table_, fields, part, [&found, this](RecordId id, const StoredRow& record) {
             StoredValues values(static_cast<size_t>(table_.fieldCount()));

@@ -260,10 +260,11 @@ std::vector<QByteArray> SqlBuilder::createHistory() const {
     const QByteArray table = historyTable();
     std::vector<QByteArray> statements;
     statements.push_back("CREATE TABLE IF NOT EXISTS " + table + " (id " + dialect_.historyNumberDeclaration() +
-                         ", waktu " + dialect_.momentType() + " NOT NULL, pengguna text NOT NULL, tabel text NOT NULL, "
-                         "data " + dialect_.integerType() + " NOT NULL, jenis text NOT NULL, sebelum " +
-                         dialect_.jsonType() + ", sesudah " + dialect_.jsonType() + ", asal " +
-                         dialect_.integerType() + ")");
+                         ", waktu " + dialect_.momentType() +
+                         " NOT NULL, pengguna text NOT NULL, tabel text NOT NULL, "
+                         "data " +
+                         dialect_.integerType() + " NOT NULL, jenis text NOT NULL, sebelum " + dialect_.jsonType() +
+                         ", sesudah " + dialect_.jsonType() + ", asal " + dialect_.integerType() + ")");
     // Every read of the windows is a range of one of these, newest first, a page at a time: a table's
     // history, one clerk's, one kind's, and one record's.
     const char* indexes[][2] = {{"diklat_riwayat_waktu", "tabel, waktu, id"},
@@ -376,8 +377,8 @@ SqlStatement SqlBuilder::historyClerks(const TableSchema* table) const {
 SqlStatement SqlBuilder::historySince(qint64 number) const {
     SqlStatement statement;
     Where where(dialect_, Schema::tdnp(), statement.parameters);
-    statement.sql = "SELECT id, tabel, data FROM " + historyTable() + " WHERE id > " + where.integer(number) +
-                    " ORDER BY id";
+    statement.sql =
+        "SELECT id, tabel, data FROM " + historyTable() + " WHERE id > " + where.integer(number) + " ORDER BY id";
     return statement;
 }
 

@@ -85,8 +85,7 @@ public:
     QByteArray newIdentity(const TableSchema& table) const override {
         const QByteArray name = SqlBuilder::quoted(table.name);
         return "(SELECT max(coalesce((SELECT max(rowid) FROM " + name + "), 0), coalesce((SELECT max(data) FROM " +
-               SqlBuilder::quoted(History::tableName) + " WHERE tabel = '" + QByteArray(table.name) +
-               "'), 0)) + 1)";
+               SqlBuilder::quoted(History::tableName) + " WHERE tabel = '" + QByteArray(table.name) + "'), 0)) + 1)";
     }
     QByteArray historyNumberDeclaration() const override { return "INTEGER PRIMARY KEY"; }
     QByteArray integerType() const override { return "INTEGER"; }
@@ -168,7 +167,7 @@ void bindRow(SqliteStatement& insert, const TableSchema& table, const StoredRow&
             insert.bindNull(first + i);
         else if (table.fields[i].kind == FieldKind::Boolean)
             insert.bindInt(first + i, text == "1" || (text != "0" && FieldText::parseStoredBoolean(QString::fromUtf8(
-                                                                          text.data(), qsizetype(text.size())))));
+                                                                         text.data(), qsizetype(text.size())))));
         else
             insert.bindTextInPlace(first + i, text);
     }
@@ -541,8 +540,7 @@ StoredRecord SqliteConnection::insert(const TableSchema& table, const StoredValu
     return write([&] { return insertRecord(table, values, 0); });
 }
 
-StoredRecord SqliteConnection::insertRecord(const TableSchema& table, const StoredValues& values,
-                                            qint64 restoredFrom) {
+StoredRecord SqliteConnection::insertRecord(const TableSchema& table, const StoredValues& values, qint64 restoredFrom) {
     BoundStatement insert(db_, SqlBuilder(sqliteDialect).insert(table, values));
     insert.step();
     StoredRecord stored{insert.integer(0), valuesOf(insert, 1, table.fieldCount())};

@@ -72,7 +72,6 @@ void makeTables(const QString& path, const DataSource& source, const std::functi
         fill(connection);
 }
 
-
 // The SELECT that reads a table of a copy by its fields' names, in the table's field order, after
 // the record's identity where the table has one (then in the order of entry). Throws DataError
 // naming what the copy lacks.
@@ -97,8 +96,9 @@ bool hasTable(SqliteDatabase& copy, const char* name) {
     if (!type.step())
         return false;
     if (type.qtext(0) != QLatin1String("table")) {
-        throw DataError(DataError::Kind::BadSchema,
-                        QStringLiteral("%1 di dalamnya bukan tabel, melainkan %2.").arg(QLatin1String(name), type.qtext(0)));
+        throw DataError(
+            DataError::Kind::BadSchema,
+            QStringLiteral("%1 di dalamnya bukan tabel, melainkan %2.").arg(QLatin1String(name), type.qtext(0)));
     }
     return true;
 }
@@ -144,8 +144,8 @@ std::optional<std::string> historySelect(SqliteDatabase& copy) {
     if (!hasTable(copy, History::tableName))
         return std::nullopt;
     const QStringList found = columnsOf(copy, History::tableName);
-    const QStringList wanted{QStringLiteral("id"),      QStringLiteral("waktu"), QStringLiteral("pengguna"),
-                             QStringLiteral("tabel"),   QStringLiteral("data"),  QStringLiteral("jenis"),
+    const QStringList wanted{QStringLiteral("id"),      QStringLiteral("waktu"),   QStringLiteral("pengguna"),
+                             QStringLiteral("tabel"),   QStringLiteral("data"),    QStringLiteral("jenis"),
                              QStringLiteral("sebelum"), QStringLiteral("sesudah"), QStringLiteral("asal")};
     QStringList missing;
     for (const QString& column : wanted) {

@@ -122,8 +122,8 @@ void TestAdminHistory::copyKeepsTheHistoryBothWays() {
     const auto [deleted, number] = makeHistory(original);
     const QStringList history = described(historyOf(original.source()));
     TestDataFolder server(false, DataSource::Engine::Postgresql);
-    const Run there =
-        runAdminCommand(original.settings(), {QStringLiteral("copy"), original.databasePath(), server.source().location});
+    const Run there = runAdminCommand(original.settings(),
+                                      {QStringLiteral("copy"), original.databasePath(), server.source().location});
     QVERIFY2(there.code == 0, qPrintable(there.err));
     QVERIFY2(there.out.contains(QStringLiteral("riwayat")) && there.out.contains(QStringLiteral("5 perubahan")),
              qPrintable(there.out));
@@ -164,17 +164,17 @@ void TestAdminHistory::riwayatListsTheChangesAndWritesThemToCsv() {
              qPrintable(heads[1]));
     QVERIFY2(all.out.contains(QStringLiteral("    Nama_Unit: Umum -> Bagian \"Umum\"\tlama\n")), qPrintable(all.out));
 
-    const Run budi = runAdminCommand(data.settings(), {QStringLiteral("riwayat"), QStringLiteral("--oleh"),
-                                                       QStringLiteral("budi")});
+    const Run budi =
+        runAdminCommand(data.settings(), {QStringLiteral("riwayat"), QStringLiteral("--oleh"), QStringLiteral("budi")});
     QCOMPARE(budi.out.count(QLatin1Char('#')), 3);
     QVERIFY(!budi.out.contains(QStringLiteral("andi")));
-    const Run thatDay =
-        runAdminCommand(data.settings(), {QStringLiteral("riwayat"), QStringLiteral("--sejak"), QStringLiteral("21/12/2026"),
-                                          QStringLiteral("--sampai"), QStringLiteral("2026-12-21")});
+    const Run thatDay = runAdminCommand(data.settings(), {QStringLiteral("riwayat"), QStringLiteral("--sejak"),
+                                                          QStringLiteral("21/12/2026"), QStringLiteral("--sampai"),
+                                                          QStringLiteral("2026-12-21")});
     QCOMPARE(thatDay.out.count(QLatin1Char('#')), 1);
     QVERIFY(thatDay.out.contains(QStringLiteral("citra")));
-    const Run nobody = runAdminCommand(data.settings(), {QStringLiteral("riwayat"), QStringLiteral("--oleh"),
-                                                         QStringLiteral("dedi")});
+    const Run nobody =
+        runAdminCommand(data.settings(), {QStringLiteral("riwayat"), QStringLiteral("--oleh"), QStringLiteral("dedi")});
     QCOMPARE(nobody.code, 0);
     QVERIFY(nobody.out.contains(QStringLiteral("Tidak ada perubahan")));
 
@@ -194,7 +194,8 @@ void TestAdminHistory::riwayatListsTheChangesAndWritesThemToCsv() {
                             QStringLiteral(";andi;Tunit;1;Ubah;;Nama_Unit;Umum;\"Bagian \"\"Umum\"\"\tlama\"")),
              qPrintable(lines.join(QLatin1Char('\n'))));
     // A value a spreadsheet would run as a formula stays text.
-    QVERIFY2(lines[lines.size() - 2].endsWith(QStringLiteral(";Kode_Materi;'=1+2;")), qPrintable(lines[lines.size() - 2]));
+    QVERIFY2(lines[lines.size() - 2].endsWith(QStringLiteral(";Kode_Materi;'=1+2;")),
+             qPrintable(lines[lines.size() - 2]));
 }
 
 void TestAdminHistory::riwayatRefusesWhatItCannotRead_data() {

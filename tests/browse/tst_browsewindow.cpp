@@ -636,8 +636,8 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     for (QAction* action : menu->actions())
         captions << action->text();
     // The exports, then (after a separator) the history of the current record and of the table.
-    QCOMPARE(captions, (QStringList{"Ekspor ke Excel (.xlsx)...", "Ekspor ke CSV...", "", "Riwayat...",
-                                    "Riwayat Semua..."}));
+    QCOMPARE(captions,
+             (QStringList{"Ekspor ke Excel (.xlsx)...", "Ekspor ke CSV...", "", "Riwayat...", "Riwayat Semua..."}));
     menu->hide();
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), grid->mapToGlobal(QPoint(0, 0)));
     QApplication::sendEvent(grid, &menuKey);

@@ -31,9 +31,7 @@ private Q_SLOTS:
     void kembalikanBringsBackADeletedParticipant();
 
 private:
-    BrowseWindow* open(const BrowseWindowKind& kind) {
-        return qobject_cast<BrowseWindow*>(windows_->open(kind.name));
-    }
+    BrowseWindow* open(const BrowseWindowKind& kind) { return qobject_cast<BrowseWindow*>(windows_->open(kind.name)); }
     HistoryWindow* history(BrowseWindow* window, const char* action);
     static QStringList column(HistoryWindow* history, int column);
     // Fixture entries of Tunit: clerk, day and kind, as the history holds them.

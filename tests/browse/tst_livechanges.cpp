@@ -38,9 +38,7 @@ private Q_SLOTS:
 
 private:
     void start(DataSource::Engine engine);
-    BrowseWindow* open(const BrowseWindowKind& kind) {
-        return qobject_cast<BrowseWindow*>(windows_->open(kind.name));
-    }
+    BrowseWindow* open(const BrowseWindowKind& kind) { return qobject_cast<BrowseWindow*>(windows_->open(kind.name)); }
     // Runs the second program to its end; it saves one change.
     void secondProgram(const QStringList& args);
 

@@ -167,13 +167,14 @@ void TestHistory::anotherToolsChangesOnTheServerAreRecordedWithItsLogin() {
     environment.insert(QStringLiteral("PGPASSWORD"), password);
     environment.remove(QStringLiteral("PGPASSFILE"));
     tool.setProcessEnvironment(environment);
-    tool.start(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                      QStringLiteral("-d"), address.toString(), QStringLiteral("-c"),
-                      QStringLiteral("SET search_path TO %1; INSERT INTO \"Tunit\" VALUES ('U1', 'Umum'), ('U2', 'SDM'); "
-                                     "UPDATE \"Tunit\" SET \"Nama_Unit\" = 'Bagian Umum' WHERE \"Kode_Unit\" = 'U1'; "
-                                     "UPDATE \"Tunit\" SET \"Nama_Unit\" = 'SDM' WHERE \"Kode_Unit\" = 'U2'; "
-                                     "DELETE FROM \"Tunit\" WHERE \"Kode_Unit\" = 'U2'")
-                          .arg(schema)});
+    tool.start(psql,
+               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                QStringLiteral("-d"), address.toString(), QStringLiteral("-c"),
+                QStringLiteral("SET search_path TO %1; INSERT INTO \"Tunit\" VALUES ('U1', 'Umum'), ('U2', 'SDM'); "
+                               "UPDATE \"Tunit\" SET \"Nama_Unit\" = 'Bagian Umum' WHERE \"Kode_Unit\" = 'U1'; "
+                               "UPDATE \"Tunit\" SET \"Nama_Unit\" = 'SDM' WHERE \"Kode_Unit\" = 'U2'; "
+                               "DELETE FROM \"Tunit\" WHERE \"Kode_Unit\" = 'U2'")
+                    .arg(schema)});
     QVERIFY(tool.waitForFinished(120000));
     const QByteArray errors = tool.readAllStandardError();
     owner.exec(QStringLiteral("REVOKE ALL ON \"Tunit\" FROM %1").arg(login));
@@ -207,9 +208,10 @@ void TestHistory::anotherToolsChangesOnTheServerAreRecordedWithItsLogin() {
     owner.exec(QStringLiteral("GRANT INSERT, UPDATE, DELETE ON \"Tunit\" TO %1").arg(login));
     QProcess forger;
     forger.setProcessEnvironment(environment);
-    forger.start(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                        QStringLiteral("-d"), address.toString(), QStringLiteral("-c"),
-                        QStringLiteral("SET search_path TO %1; DELETE FROM diklat_riwayat").arg(schema)});
+    forger.start(psql,
+                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                  QStringLiteral("-d"), address.toString(), QStringLiteral("-c"),
+                  QStringLiteral("SET search_path TO %1; DELETE FROM diklat_riwayat").arg(schema)});
     QVERIFY(forger.waitForFinished(120000));
     owner.exec(QStringLiteral("REVOKE ALL ON \"Tunit\" FROM %1").arg(login));
     owner.exec(QStringLiteral("REVOKE ALL ON SCHEMA %1 FROM %2").arg(schema, login));
@@ -284,7 +286,8 @@ void TestHistory::pagesAndFiltersSelectExactlyTheirEntries() {
     std::vector<Made> made;
     for (int i = 1; i <= 60; ++i) {
         const QDate day = QDate(2026, 12, 20).addDays(i % 5);
-        const QString when = day.toString(Qt::ISODate) + QStringLiteral(" 10:00:%1").arg(i % 3, 2, 10, QLatin1Char('0'));
+        const QString when =
+            day.toString(Qt::ISODate) + QStringLiteral(" 10:00:%1").arg(i % 3, 2, 10, QLatin1Char('0'));
         const QString table = i % 7 == 0 ? QStringLiteral("Tunit") : QStringLiteral("Tdnp");
         const QString kind = QLatin1String(kinds[i % 3]);
         const QString clerk = clerks[(i / 2) % 3];
@@ -322,11 +325,12 @@ void TestHistory::pagesAndFiltersSelectExactlyTheirEntries() {
         {"everything", {}, [](const Made&) { return true; }},
         {"one clerk", byClerk, [](const Made& m) { return m.clerk == QLatin1String("budi"); }},
         {"one kind", byKind, [](const Made& m) { return m.kind == QLatin1String("hapus"); }},
-        {"two days", byDays, [](const Made& m) { return m.day >= QDate(2026, 12, 21) && m.day <= QDate(2026, 12, 22); }},
-        {"clerk, kind and days",
-         all4,
+        {"two days", byDays,
+         [](const Made& m) { return m.day >= QDate(2026, 12, 21) && m.day <= QDate(2026, 12, 22); }},
+        {"clerk, kind and days", all4,
          [](const Made& m) {
-             return m.clerk == QLatin1String("citra") && m.kind == QLatin1String("ubah") && m.day >= QDate(2026, 12, 22);
+             return m.clerk == QLatin1String("citra") && m.kind == QLatin1String("ubah") &&
+                    m.day >= QDate(2026, 12, 22);
          }},
         {"one record", oneRecord, [](const Made& m) { return m.number % 4 == 2; }},
     };
@@ -337,7 +341,9 @@ void TestHistory::pagesAndFiltersSelectExactlyTheirEntries() {
             if (m.table == QLatin1String("Tdnp") && c.selects(m))
                 expected.push_back(&m);
         }
-        const auto whenOf = [](const Made& m) { return std::make_pair(m.day.toString(Qt::ISODate) + QString::number(m.number % 3), m.number); };
+        const auto whenOf = [](const Made& m) {
+            return std::make_pair(m.day.toString(Qt::ISODate) + QString::number(m.number % 3), m.number);
+        };
         std::sort(expected.begin(), expected.end(), [&](const Made* a, const Made* b) {
             if (c.read.record)
                 return a->number > b->number;

@@ -25,7 +25,15 @@ int userVersion(const QString& path) {
 
 // The NIP indexes, the certificate register's and the history's.
 QStringList everyIndex() {
-    return {"Tdnp_NIP", "Tsertifikat_NIP", "Tsertifikat_Nomor", "Tsertifikat_Urut", "Tspp_NIP", "diklat_riwayat_data", "diklat_riwayat_jenis", "diklat_riwayat_pengguna", "diklat_riwayat_waktu"};
+    return {"Tdnp_NIP",
+            "Tsertifikat_NIP",
+            "Tsertifikat_Nomor",
+            "Tsertifikat_Urut",
+            "Tspp_NIP",
+            "diklat_riwayat_data",
+            "diklat_riwayat_jenis",
+            "diklat_riwayat_pengguna",
+            "diklat_riwayat_waktu"};
 }
 
 QStringList indexes(const QString& path) {
