@@ -61,7 +61,9 @@ ChangeWatcher::ChangeWatcher(const DataSource& source, QObject* parent)
                     continue;
                 const std::lock_guard lock(shared->mutex);
                 if (ChangeWatcher* owner = shared->owner) {
-                    // Queued to the watcher's thread; dropped with the watcher when it goes first.
+                    // Queued to the watcher's thread; dropped with the watcher when it goes first. The
+                    // analyzer does not follow the queued call's ownership into Qt's event loop.
+                    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
                     QMetaObject::invokeMethod(
                         owner, [owner, changes = std::move(changes)] { owner->tell(changes); }, Qt::QueuedConnection);
                 }
