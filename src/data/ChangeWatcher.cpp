@@ -2,7 +2,7 @@
 
 #include "DataError.h"
 
-#include <QMetaObject>
+#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -17,6 +17,8 @@ struct ChangeWatcher::Shared {
     bool stop = false;
     bool finished = false;
     ChangeWatcher* owner = nullptr;
+    // Told by the thread, not yet taken by the watcher.
+    std::vector<OutsideChange> pending;
 
     // Waits `ms` or until the watcher stops; false once it stops.
     bool pause(int ms) {
@@ -60,13 +62,9 @@ ChangeWatcher::ChangeWatcher(const DataSource& source, QObject* parent)
                 if (changes.empty())
                     continue;
                 const std::lock_guard lock(shared->mutex);
-                if (ChangeWatcher* owner = shared->owner) {
-                    // Queued to the watcher's thread; dropped with the watcher when it goes first. The
-                    // analyzer does not follow the queued call's ownership into Qt's event loop.
-                    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
-                    QMetaObject::invokeMethod(
-                        owner, [owner, changes = std::move(changes)] { owner->tell(changes); }, Qt::QueuedConnection);
-                }
+                // Handed over to the watcher, which takes them on its own thread (deliver()).
+                if (shared->owner)
+                    shared->pending.insert(shared->pending.end(), changes.begin(), changes.end());
             } catch (const DataError& error) {
                 // A file another program holds for a moment is asked again at once; else after a pause.
                 if (error.kind() != DataError::Kind::Locked) {
@@ -85,6 +83,9 @@ ChangeWatcher::ChangeWatcher(const DataSource& source, QObject* parent)
         shared->finished = true;
         shared->wake.notify_all();
     }).detach();
+    auto* handOver = new QTimer(this);
+    connect(handOver, &QTimer::timeout, this, &ChangeWatcher::deliver);
+    handOver->start(handOverMs);
 }
 
 ChangeWatcher::~ChangeWatcher() {
@@ -99,6 +100,16 @@ ChangeWatcher::~ChangeWatcher() {
 
 bool ChangeWatcher::watches(const DataSource& source) const {
     return source.engine == source_.engine && source.location == source_.location;
+}
+
+void ChangeWatcher::deliver() {
+    std::vector<OutsideChange> changes;
+    {
+        const std::lock_guard lock(shared_->mutex);
+        changes.swap(shared_->pending);
+    }
+    if (!changes.empty())
+        tell(changes);
 }
 
 void ChangeWatcher::tell(const std::vector<OutsideChange>& changes) {

@@ -23,14 +23,17 @@ public:
 
     bool watches(const DataSource& source) const;
 
-    // How often the feed is asked.
+    // How often the feed is asked, and how often the watcher takes what it told.
     static constexpr int intervalMs = 300;
+    static constexpr int handOverMs = 100;
 
 Q_SIGNALS:
     void changed(const TableSchema* table, const std::vector<RecordId>& ids);
 
 private:
     struct Shared;
+    // Takes what the thread told since the last time.
+    void deliver();
     void tell(const std::vector<OutsideChange>& changes);
 
     DataSource source_;
