@@ -19,6 +19,7 @@
 #include "SaveDesk.h"
 #include "Schema.h"
 #include "Settings.h"
+#include "SqlBuilder.h"
 #include "SqliteDatabase.h"
 
 #include <QApplication>
@@ -26,9 +27,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTimeZone>
 #include <cstdio>
+#include <optional>
 
 namespace {
 qint64 historyCount(const QString& path) {
@@ -110,13 +113,55 @@ double seenAfterMs(RecordSource& mine, RecordSource& theirs, int row, int round)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     theirs.moveTo(row);
     RecordValues values = theirs.currentValues();
-    const QString address = QStringLiteral("Jl. Dipantau %1").arg(round);
+    // A value the record has never held, also in a file an earlier run left.
+    const QString address =
+        QStringLiteral("Jl. Dipantau %1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(round);
     values.setText(Tdnp::Alamat, address);
     QElapsedTimer timer;
     timer.start();
     theirs.change(theirs.currentId(), values);
     while (mine.records().text(row, Tdnp::Alamat) != address && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return msSince(timer);
+}
+// A schema of its own on the test server holding the file's participants and history, copied as
+// diklat-admin copy copies (identities and history kept); none without a server.
+std::optional<DataSource> serverCopy(const QString& path, const QString& schema) {
+    const QString uri = qEnvironmentVariable("DIKLAT_TEST_POSTGRESQL");
+    if (uri.isEmpty())
+        return std::nullopt;
+    const DataSource server = DataSource::server(uri + QStringLiteral("?options=-c%20search_path%3D") + schema);
+    // The benchmark's own schema, made afresh.
+    QProcess psql;
+    psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), uri,
+                                        QStringLiteral("-c"),
+                                        QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1").arg(schema)});
+    psql.waitForFinished(-1);
+    Connection::create(server);
+    const auto from = Connection::open(DataSource::sqliteFile(path));
+    const auto to = Connection::open(server);
+    const auto load = to->load();
+    for (const TableSchema* table : Schema::tables()) {
+        load->beginTableKeepingIdentities(*table);
+        from->read({*table, SqlBuilder::allFields(*table)},
+                   [&](RecordId id, const StoredRow& row) { load->appendWithIdentity(id, row); });
+    }
+    HistoryRead everything;
+    everything.newestFirst = false;
+    from->readHistory(everything, [&](const HistoryEntry& entry) { load->appendHistory(entry); });
+    load->commit();
+    return server;
+}
+
+// One participant appended: the write of SIMPAN, with its history entry; milliseconds.
+double appendOnce(RecordSource& participants, int round) {
+    RecordValues participant(Schema::tdnp());
+    participant.setText(Tdnp::NIP, QStringLiteral("S%1").arg(round));
+    participant.setText(Tdnp::Nama_Peserta, QStringLiteral("Peserta Uji %1").arg(round));
+    participant.setDate(Tdnp::Tanggal_Pelatihan, QDate(2004, 8, 1));
+    QElapsedTimer timer;
+    timer.start();
+    participants.append(participant);
     return msSince(timer);
 }
 } // namespace
@@ -243,5 +288,37 @@ int main(int argc, char* argv[]) {
     seenEmpty.print("empty history", "ms", "< 2000 ms", seenEmpty.median() < 2000);
     seenLong.print(qPrintable(QStringLiteral("%1 history entries").arg(entries)), "ms", "< 2000 ms",
                    seenLong.median() < 2000);
+
+    // On the server (scripts/with-postgres), where the trigger writes the entry: the same history,
+    // copied there, up to 100,000 participants (a million entries; the test server is a throwaway).
+    if (rows > 100000)
+        return 0;
+    const std::optional<DataSource> longServer = serverCopy(longPath, QStringLiteral("diklat_bench_riwayat"));
+    const std::optional<DataSource> emptyServer = serverCopy(emptyPath, QStringLiteral("diklat_bench_kosong"));
+    if (!longServer || !emptyServer)
+        return 0;
+    BenchFigures appendLong, appendEmpty;
+    RecordSource longParticipants(*longServer, Schema::tdnp());
+    RecordSource emptyParticipants(*emptyServer, Schema::tdnp());
+    longParticipants.waitUntilLoaded();
+    emptyParticipants.waitUntilLoaded();
+    std::vector<Read> serverReads{{"Riwayat Semua, newest first", newest, {}},
+                                  {"  one clerk", byClerk, {}},
+                                  {"  deleted records", byKind, {}},
+                                  {"  one month", byDays, {}},
+                                  {"  clerk, kind and a year", everything, {}},
+                                  {"Riwayat of one record", oneRecord, {}}};
+    for (int i = 1; i <= rounds; ++i) {
+        appendLong.add(appendOnce(longParticipants, i));
+        appendEmpty.add(appendOnce(emptyParticipants, i));
+        for (Read& read : serverReads)
+            read.figures.add(readPage(longParticipants.records(), read.read));
+    }
+    std::printf("On the server, the trigger writing the entry (%d rounds):\n", rounds);
+    appendEmpty.print("SIMPAN's write, empty history", "ms", "-", true);
+    appendLong.print(qPrintable(QStringLiteral("SIMPAN's write, %1 history entries").arg(entries)), "ms", "< 100 ms",
+                     appendLong.median() < 100);
+    for (const Read& read : serverReads)
+        read.figures.print(read.name, "ms", "< 100 ms", read.figures.median() < 100);
     return 0;
 }
