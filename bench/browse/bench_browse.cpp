@@ -1,7 +1,8 @@
 // The participant browse window over 1,000,000 participants: opening it until its first record is
 // painted, next to a plain C step-through of the table and a lazily reading generic browser in the
-// same rounds; the resident memory after the whole snapshot is read; CARI of the last NIP from the
-// answer to the display; paging the grid with the current record. Min / median / max of the rounds.
+// same rounds; CARI of the last NIP from the answer to the display, right after the window opens (the
+// rest of the table still being read) and after the read; the resident memory after the whole
+// snapshot is read; paging the grid with the current record. Min / median / max of the rounds.
 // Run by hand: QT_QPA_PLATFORM=offscreen build/bench/browse/bench_browse [ROWS] [ROUNDS]
 #include "BenchFigures.h"
 #include "BigTdnp.h"
@@ -151,9 +152,18 @@ int main(int argc, char* argv[]) {
 
     ParticipantsProgram program(folder);
 
+    // The last NIP, for CARI.
+    {
+        RecordSource last(DataSource::sqliteFile(path), Schema::tdnp());
+        last.moveLast();
+        program.messages.answer = last.text(Tdnp::NIP);
+    }
+
     // Opening, round by round: the plain C step-through of the table, frmdnp until its first record
-    // is painted and until its whole snapshot is there, and the lazy generic browser.
-    BenchFigures plain, first, whole, lazy, firstToPlain, firstToLazy;
+    // is painted, CARI of the last NIP at once (the rest of the table still being read), until its
+    // whole snapshot is there, and the lazy generic browser.
+    BenchFigures plain, first, whole, lazy, firstToPlain, firstToLazy, findAtOnce;
+    int findsWhileReading = 0;
     stepThroughTdnp(path); // the file into the page cache
     program.open();
     closeAll(program.windows);
@@ -172,6 +182,12 @@ int main(int argc, char* argv[]) {
         first.add(timer.nsecsElapsed() / 1e6);
         if (nip->text().isEmpty() || painted->paints == 0)
             std::printf("THE FIRST RECORD DOES NOT SHOW\n");
+        findsWhileReading += browse->recordSource().isReading() ? 1 : 0;
+        button(browse, "cmdcari")->click();
+        browse->repaint();
+        findAtOnce.add(program.messages.answered.nsecsElapsed() / 1e6);
+        if (nip->text() != program.messages.answer)
+            std::printf("CARI RIGHT AFTER OPENING DID NOT FIND THE LAST NIP\n");
         browse->recordSource().waitUntilLoaded();
         whole.add(timer.nsecsElapsed() / 1e6);
         if (browse->recordSource().recordCount() != rows)
@@ -189,6 +205,9 @@ int main(int argc, char* argv[]) {
     firstToLazy.print("frmdnp / lazy browser, round by round", "x", "< 1 x", firstToLazy.median() < 1);
     firstToPlain.print("frmdnp / plain step-through", "x", "-", true);
     whole.print("frmdnp, whole snapshot read", "ms", "-", true);
+    std::printf("CARI right after opening, the rest of the table still being read in %d of %d rounds:\n",
+                findsWhileReading, rounds);
+    findAtOnce.print("CARI of the last NIP at once, to display", "ms", "< 50 ms", findAtOnce.median() < 50);
 
     BenchFigures resident;
     for (int round = 0; round < std::min(rounds, 3); ++round) {
@@ -201,12 +220,11 @@ int main(int argc, char* argv[]) {
     std::printf("File %.1f MB; the whole process after the full load, in a process of its own:\n", fileMb);
     resident.print("resident memory / file size", "x", "<= 1.2 x", resident.max() <= 1.2);
 
-    // CARI of the last NIP, on both tabs.
+    // CARI of the last NIP after the read, on both tabs.
     auto* browse = program.open();
     waitUntilExposed(browse);
     RecordSource& source = browse->recordSource();
-    source.moveLast();
-    program.messages.answer = source.text(Tdnp::NIP);
+    source.waitUntilLoaded();
     source.moveFirst();
     auto* tabs = browse->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     for (int tab = 0; tab < 2; ++tab) {
@@ -220,8 +238,8 @@ int main(int argc, char* argv[]) {
             if (source.currentRow() != source.recordCount() - 1)
                 std::printf("CARI DID NOT FIND THE LAST NIP\n");
         }
-        find.print(tab == 0 ? "CARI of the last NIP, to display (Nama Peserta)"
-                            : "CARI of the last NIP, to display (Browse)",
+        find.print(tab == 0 ? "CARI of the last NIP after the read, to display (Nama Peserta)"
+                            : "CARI of the last NIP after the read, to display (Browse)",
                    "ms", "< 100 ms", find.median() < 100);
     }
 

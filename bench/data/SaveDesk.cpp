@@ -23,7 +23,7 @@ MessageAnswer QuestionClock::show(const Message& message) {
     return MessageAnswer::Ok;
 }
 
-Desk::Desk(const QString& folder)
+Desk::Desk(const QString& folder, bool afterTheRead)
     : settings_(folder + QStringLiteral("/diklat.ini")),
       data_(settings_), context_{settings_, data_, messages_, windows_} {
     settings_.setValue(Settings::Key::DataFolder, folder);
@@ -36,6 +36,8 @@ Desk::Desk(const QString& folder)
                  [context, reports] { return new NewParticipantDialog(context, reports); });
     windows_.open(participants.name);
     dialog_ = windows_.open(QStringLiteral("frmbarudnp"));
+    if (afterTheRead)
+        data_.shared(SharedSource::Participants).waitUntilLoaded();
 }
 
 Desk::~Desk() {

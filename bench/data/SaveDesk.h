@@ -24,7 +24,8 @@ public:
 // frmdnp and frmbarudnp over one data folder, as the program makes them, for SIMPAN's figures.
 class Desk {
 public:
-    explicit Desk(const QString& folder);
+    // With `afterTheRead`, the whole table is there before the first SIMPAN.
+    explicit Desk(const QString& folder, bool afterTheRead = true);
     ~Desk();
     Desk(const Desk&) = delete;
     Desk& operator=(const Desk&) = delete;

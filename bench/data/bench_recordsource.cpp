@@ -1,7 +1,8 @@
 // Opening a record source over 1,000,000 participants, next to a plain C step-through of the same
 // table with the SQLite API; a worst-case find; one append including the disk sync; and SIMPAN of
 // frmbarudnp from the click to the question "Masih ada data baru?", the participant proof
-// included, at 10,000 and at 1,000,000 participants in alternating rounds.
+// included, at 10,000 and at 1,000,000 participants in alternating rounds. A find of the last NIP
+// and a SIMPAN are also timed at once after opening, while the rest of the table is still read.
 // Run by hand: build/bench/data/bench_recordsource [ROWS] [ROUNDS]
 #include "BandedReportComponent.h"
 #include "BenchFigures.h"
@@ -85,6 +86,31 @@ int main(int argc, char* argv[]) {
     verdict("open time / plain step-through", open / plain, 1.5, "x");
     verdict("memory / file size", residentMb / fileMb, 1.5, "x");
 
+    // A find of the last NIP at once after opening, the rest of the table still being read: the
+    // engine answers it from its NIP index.
+    QString lastNip;
+    {
+        RecordSource last(DataSource::sqliteFile(path), Schema::tdnp());
+        last.moveLast();
+        lastNip = last.text(Tdnp::NIP);
+    }
+    BenchFigures findAtOnce;
+    int findsWhileReading = 0;
+    for (int i = 0; i < rounds; ++i) {
+        RecordSource opened(DataSource::sqliteFile(path), Schema::tdnp());
+        findsWhileReading += opened.isReading() ? 1 : 0;
+        QElapsedTimer timer;
+        timer.start();
+        opened.moveFirst();
+        const bool found = opened.find(Tdnp::NIP, lastNip);
+        findAtOnce.add(timer.nsecsElapsed() / 1e6);
+        if (!found)
+            std::printf("THE LAST NIP WAS NOT FOUND\n");
+    }
+    std::printf("Find of the last NIP at once after opening (the rest still being read in %d of %d rounds):\n",
+                findsWhileReading, rounds);
+    findAtOnce.print("find at once after opening", "ms", "< 50 ms", findAtOnce.median() < 50);
+
     RecordSource source(DataSource::sqliteFile(path), Schema::tdnp());
     source.waitUntilLoaded();
     double worstFind = 0;
@@ -121,20 +147,33 @@ int main(int argc, char* argv[]) {
     // SIMPAN to "Masih ada data baru?", with the proof, at 10,000 participants and at `rows`.
     const QString small = QDir::tempPath() + QStringLiteral("/diklat-bench/10000/DIKLAT.mdb");
     makeBigTdnp(small, 10000);
-    Desk smallDesk(QFileInfo(small).absolutePath());
-    Desk bigDesk(QFileInfo(path).absolutePath());
     BenchFigures atSmall, atBig, ratio;
-    smallDesk.save(0); // the first run loads fonts and layouts
-    bigDesk.save(0);
-    for (int i = 1; i <= rounds; ++i) {
-        atSmall.add(smallDesk.save(i));
-        atBig.add(bigDesk.save(i));
-        ratio.add(atBig.values.back() / atSmall.values.back());
+    {
+        // Each desk takes out the participants it saved when it goes: one desk a file at a time.
+        Desk smallDesk(QFileInfo(small).absolutePath());
+        Desk bigDesk(QFileInfo(path).absolutePath());
+        smallDesk.save(0); // the first run loads fonts and layouts
+        bigDesk.save(0);
+        for (int i = 1; i <= rounds; ++i) {
+            atSmall.add(smallDesk.save(i));
+            atBig.add(bigDesk.save(i));
+            ratio.add(atBig.values.back() / atSmall.values.back());
+        }
     }
     std::printf("SIMPAN in frmbarudnp until \"Masih ada data baru?\", proof included (%d rounds):\n", rounds);
     atSmall.print("10,000 participants", "ms", "-", true);
     atBig.print(qPrintable(QStringLiteral("%1 participants").arg(rows)), "ms", "< 100 ms", atBig.median() < 100);
     ratio.print("ratio, round by round", "x", "<= 1.5 x", ratio.median() <= 1.5);
     std::printf("  ratio of the medians: %.2f x\n", atBig.median() / atSmall.median());
+
+    // SIMPAN at once after frmdnp and frmbarudnp open, the rest of the table still being read.
+    BenchFigures saveAtOnce;
+    for (int i = 1; i <= rounds; ++i) {
+        Desk opened(QFileInfo(path).absolutePath(), false);
+        saveAtOnce.add(opened.save(1000 + i));
+    }
+    std::printf("SIMPAN at once after opening, proof included (%d rounds):\n", rounds);
+    saveAtOnce.print(qPrintable(QStringLiteral("%1 participants").arg(rows)), "ms", "< 100 ms",
+                     saveAtOnce.median() < 100);
     return 0;
 }

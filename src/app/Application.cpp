@@ -60,7 +60,13 @@ private:
 };
 } // namespace
 
-Application::Application(WindowContext context) : context_(context) {}
+Application::Application(WindowContext context) : context_(context) {
+    AnswerWait::install(&serverWait_);
+}
+
+Application::~Application() {
+    AnswerWait::install(nullptr);
+}
 
 void Application::start() {
     // Every window shows the program's icon, in its title bar and when switching windows.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ResponsiveWait.h"
 #include "WindowContext.h"
 
 #include <QObject>
@@ -12,12 +13,14 @@ class Settings;
 class WindowRegistry;
 
 // Start-up and the end of the program. At start only the first window is shown; once it is painted,
-// the day's copy of DIKLAT.mdb is made on a thread of its own (DailyBackup). No record is read until a window
-// that owns a record source opens.
+// the day's copy of DIKLAT.mdb is made on a thread of its own (DailyBackup). No record is read until a
+// window that owns a record source opens. While it runs, the window thread waits for a server without
+// freezing (ResponsiveWait).
 class Application : public QObject {
     Q_OBJECT
 public:
     explicit Application(WindowContext context);
+    ~Application() override;
 
     // Registers every window and shows the first one: the login window when credentials are
     // configured, else the main menu.
@@ -34,6 +37,7 @@ private:
     void startDailyBackup(QWidget* firstWindow);
 
     WindowContext context_;
+    ResponsiveWait serverWait_;
     DailyBackup* dailyBackup_ = nullptr;
     // F1 in any window opens the clerk's guide, frmpanduan.
     GuideKey* guideKey_ = nullptr;

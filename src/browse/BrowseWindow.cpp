@@ -2,6 +2,7 @@
 
 #include "BoundBoxes.h"
 #include "BoundGrid.h"
+#include "BoxNamedFailure.h"
 #include "DataError.h"
 #include "DataSession.h"
 #include "EntryControls.h"
@@ -50,6 +51,11 @@ BrowseWindow::BrowseWindow(const BrowseWindowKind& kind, WindowContext context, 
     // window stays open on what it has.
     connect(source_, &RecordSource::readFailed, this,
             [this](const QString& text) { context_.messages.reportError(text); });
+    // A save whose answer was lost, told here when the dialog that made it is gone.
+    connect(source_, &RecordSource::saveSettled, this, [this](const QString& text) {
+        if (!context_.windows.find(kind_.addDialog))
+            context_.messages.inform(text);
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 8);
@@ -214,7 +220,7 @@ void BrowseWindow::carryOut(const std::function<void()>& reaction) {
         reaction();
     } catch (const DataError& error) {
         // A change the database refused stays in the boxes, which write it again on the next move.
-        context_.messages.reportError(error);
+        context_.messages.reportError(toldByBox(error, this));
         if (grid_)
             grid_->showCurrent();
     }

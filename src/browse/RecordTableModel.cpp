@@ -53,12 +53,19 @@ Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const {
 }
 
 void RecordTableModel::addLoadedRows(int first) {
-    if (source_.loadedCount() <= first)
-        return;
     changingRows_ = true;
-    beginInsertRows({}, first, source_.loadedCount() - 1);
-    rows_ = source_.loadedCount();
-    endInsertRows();
+    // The rows shown after the first ones were records known ahead of the read: the rest, in which
+    // they have their places, takes theirs.
+    if (rows_ > first) {
+        beginRemoveRows({}, first, rows_ - 1);
+        rows_ = first;
+        endRemoveRows();
+    }
+    if (source_.loadedCount() > first) {
+        beginInsertRows({}, first, source_.loadedCount() - 1);
+        rows_ = source_.loadedCount();
+        endInsertRows();
+    }
     changingRows_ = false;
 }
 

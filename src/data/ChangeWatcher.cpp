@@ -47,11 +47,16 @@ ChangeWatcher::ChangeWatcher(const DataSource& source, QObject* parent)
     : QObject(parent), source_(source), shared_(std::make_shared<Shared>()) {
     shared_->owner = this;
     auto feed = std::make_shared<Feed>();
-    try {
-        feed->open(source_);
-    } catch (const DataError&) {
-        // The thread tries again; the windows tell the clerk what is wrong with the database.
-        feed->close();
+    // A file's feed starts at once, from its newest history entry, so nothing committed after this
+    // is missed. A server's is made on the thread, never holding up a window (however slow the
+    // server), and catches up with what was committed meanwhile itself.
+    if (source_.traits().holdsAFile) {
+        try {
+            feed->open(source_);
+        } catch (const DataError&) {
+            // The thread tries again; the windows tell the clerk what is wrong with the database.
+            feed->close();
+        }
     }
     std::thread([shared = shared_, source = source_, feed] {
         while (shared->pause(intervalMs)) {

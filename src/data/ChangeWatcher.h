@@ -11,8 +11,9 @@
 // computer, another clerk or tool on the server) and tells them, a moment later, on the thread of
 // the object's owner: changed(table, ids). The engine's feed (Connection::changeFeed) is asked on
 // a thread of its own a few times a second, so a slow or stopped server never holds up a window,
-// nor a window's closing; the first connection is made at once, so that nothing committed after the
-// constructor returns is missed. A feed that fails is made again after a pause.
+// nor a window's closing. Nothing committed after the constructor returns is missed: a file's feed
+// is made at once, a server's catches up from its history. A feed that fails is made again after a
+// pause.
 class ChangeWatcher : public QObject {
     Q_OBJECT
 public:

@@ -23,6 +23,12 @@ public:
     void setNull(std::size_t row) { refs_[row] = nullRef; }
     void set(std::size_t row, std::string_view value) { refs_[row] = store(value); }
     void erase(std::size_t row) { refs_.erase(refs_.begin() + static_cast<std::ptrdiff_t>(row)); }
+    // A value between the others, before `row`; prepare() it as appended.
+    void insertNull(std::size_t row) { refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(row), nullRef); }
+    void insert(std::size_t row, std::string_view value) {
+        const std::uint32_t ref = store(value);
+        refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(row), ref);
+    }
 
     bool isNull(std::size_t row) const { return refs_[row] == nullRef; }
     std::string_view value(std::size_t row) const { return decode(refs_[row]); }

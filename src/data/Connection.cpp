@@ -53,6 +53,10 @@ std::unique_ptr<Connection> Connection::open(const DataSource& source) {
     return connection;
 }
 
+std::unique_ptr<Connection> Connection::openUnchecked(const DataSource& source) {
+    return Engines::of(source.engine).open(source);
+}
+
 void Connection::create(const DataSource& source, const std::function<void(Connection&)>& fill) {
     Engines::of(source.engine).create(source, fill);
 }
@@ -167,6 +171,11 @@ void Connection::requireHistory() {
                         .arg(databaseNamed(source_)));
 }
 
+SaveOutcome Connection::outcomeOf(const TableSchema&, const SaveKey&, qint64) {
+    // An engine that never leaves a write in doubt has none to settle.
+    return {SaveOutcome::State::NotStored, {}};
+}
+
 void Connection::createTables() {
     migrate(0, true);
     version_.reset();
@@ -218,6 +227,14 @@ void Connection::apply(const SchemaChange& change) {
         addHistory();
         keepsHistory_.reset();
         return;
+    case SchemaChange::Kind::AddSaveKey: {
+        const QByteArray column = dialect().saveKeyColumn();
+        if (!column.isEmpty() && !columnsOf(*change.table).contains(QLatin1String(column))) {
+            for (const QByteArray& statement : sql.addSaveKey(*change.table))
+                execute(statement);
+        }
+        return;
+    }
     case SchemaChange::Kind::AddField:
         if (!columnsOf(*change.table)
                  .contains(QLatin1String(change.table->fields[static_cast<size_t>(change.field)].name)))
@@ -270,6 +287,8 @@ void Connection::requireTable(const TableSchema& table) {
     for (const int field : storedFields(table))
         expected << QLatin1String(table.fields[static_cast<size_t>(field)].name);
     QStringList fields = found;
+    for (const QString& column : optionalColumns())
+        fields.removeAll(column);
     bool hidden = true;
     for (const QString& column : hiddenColumns())
         hidden = fields.removeAll(column) > 0 && hidden;

@@ -36,9 +36,36 @@ struct StoredValue {
 };
 using StoredValues = std::vector<StoredValue>;
 
+// The key a new record carries for the save that makes it (a UUID as text), so that the same save
+// tried again after its answer was lost finds that record instead of storing a second one. An engine
+// whose writes are never in doubt (a file on this computer) keeps none; empty for no key.
+using SaveKey = QByteArray;
+
 struct StoredRecord {
     RecordId id = 0;
     StoredValues values;
+    // Found by its save key: an earlier try of the same save had stored it.
+    bool storedBefore = false;
+};
+
+// A write whose answer never came back after the server may already have stored it: the connection
+// broke, the server stopped answering or the clerk stopped waiting while it committed. Whether it is
+// stored is not known yet; Connection::outcomeOf() tells once the server can.
+class UnsettledWrite : public DataError {
+public:
+    UnsettledWrite(const DataError& cause, qint64 session) : DataError(cause), session_(session) {}
+    // The server's process that ran the write.
+    qint64 session() const { return session_; }
+
+private:
+    qint64 session_;
+};
+
+// What became of an unsettled new record, as far as the server can tell now.
+struct SaveOutcome {
+    enum class State { Unknown, Stored, NotStored };
+    State state = State::Unknown;
+    StoredRecord record; // when Stored
 };
 
 // A record as a read delivers it: values by their place in the read's list of fields, valid only
@@ -164,6 +191,10 @@ class Connection {
 public:
     // Connects to an existing database. The program never creates one; the admin tool does.
     static std::unique_ptr<Connection> open(const DataSource& source);
+    // Connects without looking at the schema first: the caller checks it (refuseNewerSchema(),
+    // requireTable()) before it trusts what it reads. For a read whose first round trip to a server
+    // brings the schema with the first records (readSnapshot), beside a connection that upgrades.
+    static std::unique_ptr<Connection> openUnchecked(const DataSource& source);
     // Makes a new database with the four tables at the program's schema version, filled by `fill`
     // when one is given: a new SQLite file (refusing an existing one), or the tables on a server
     // (refusing when one is there already). A new file appears only when all of it was written: on
@@ -208,6 +239,13 @@ public:
     // Every record of the table, in table order: the order in which they were entered.
     using RowHandler = std::function<void(RecordId id, const StoredRow& row)>;
     virtual void read(const TableRead& read, const RowHandler& handle) = 0;
+    // The records the read selects, for a snapshot that a window keeps: as one moment of the table
+    // where the engine can hold one without keeping writers out (a server), else in parts that let
+    // a save in between them (a file, where one long read would keep every save waiting). `began`
+    // is told, before the first record, the last identity the read covers: a record entered later
+    // is not in it.
+    virtual void readSnapshot(const TableRead& read, const std::function<void(RecordId last)>& began,
+                              const RowHandler& handle) = 0;
     // The fields of the records with these identities (ascending), in that order; an identity whose
     // record is gone is left out.
     virtual void readRecords(const TableSchema& table, const std::vector<int>& fields, const std::vector<RecordId>& ids,
@@ -218,7 +256,13 @@ public:
     // `expected`; else it fails as a Conflict and nothing is written. Each engine runs a write in
     // one place of its own (its write()), where a statement that must join every write (a history
     // entry) goes.
-    virtual StoredRecord insert(const TableSchema& table, const StoredValues& values) = 0;
+    // With a save key (on an engine that keeps them), a record that an earlier try of the same save
+    // stored is given back, marked storedBefore, and nothing is stored again. A write whose answer was
+    // lost after the server may have committed it throws UnsettledWrite.
+    virtual StoredRecord insert(const TableSchema& table, const StoredValues& values, const SaveKey& key = {}) = 0;
+    // What became of the new record of an UnsettledWrite: stored (and as what), not stored, or still
+    // unknown while the server's process that ran it lives on.
+    virtual SaveOutcome outcomeOf(const TableSchema& table, const SaveKey& key, qint64 session);
     virtual StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                                 const StoredValues& values) = 0;
     virtual void remove(const TableSchema& table, RecordId id, const StoredValues& expected) = 0;
@@ -237,7 +281,8 @@ public:
     // Whether the database keeps the history: a write where it does not is refused.
     bool keepsHistory();
     // What others change from now on: the feed then has this connection to itself (it lives as
-    // long), or one of its own. Throws DataError.
+    // long), or one of its own. A server's feed also tells what was committed in the minutes before
+    // it listened. Throws DataError.
     virtual std::unique_ptr<ChangeFeed> changeFeed() = 0;
     // The register of certificates, Tsertifikat (CertificateRegister.h). Makes its table where it is
     // missing; a database that has it keeps it as it is. Where the register is, a change or a delete
@@ -264,6 +309,9 @@ protected:
     virtual QStringList columnsOf(const TableSchema& table) = 0;
     // Columns the engine keeps beside the fields (its identity), which a table must have.
     virtual QStringList hiddenColumns() const = 0;
+    // Columns the engine keeps beside the fields that a table may lack (those of a step that is not
+    // required, such as the save keys).
+    virtual QStringList optionalColumns() const { return {}; }
     // Whether an index (or any relation) of this name exists.
     virtual bool hasIndex(const char* name) = 0;
     virtual int storedSchemaVersion() = 0;

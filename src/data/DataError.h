@@ -21,6 +21,8 @@ public:
         Unreachable, // the server does not answer, or the connection to it broke
         LoginRefused,
         NewerSchema, // made by a newer program: its layout is one this program does not know
+        Abandoned,   // the clerk stopped waiting for the server (Batal)
+        NulInText,   // a text holds the character NUL, which the server cannot store; field() names it
         Other
     };
 
@@ -31,9 +33,16 @@ public:
     Kind kind() const { return kind_; }
     const QString& text() const { return text_; }
     const QString& detail() const { return detail_; }
+    // The field (its position in the table) the failure is about, or -1.
+    int field() const { return field_; }
+    DataError& aboutField(int field) {
+        field_ = field;
+        return *this;
+    }
 
 private:
     Kind kind_;
     QString text_;
     QString detail_;
+    int field_ = -1;
 };

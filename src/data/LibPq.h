@@ -5,29 +5,37 @@
 // libpq, loaded the first time a server is connected to, so that the program starts without it
 // when its records are in a file (most offices). Only the PostgreSQL engine uses it.
 #define DIKLAT_LIBPQ_FUNCTIONS(F)                                                                                      \
+    F(PQbackendPID)                                                                                                    \
     F(PQclear)                                                                                                         \
     F(PQconnectdbParams)                                                                                               \
     F(PQconnectionNeedsPassword)                                                                                       \
     F(PQconnectionUsedPassword)                                                                                        \
+    F(PQconnectPoll)                                                                                                   \
+    F(PQconnectStartParams)                                                                                            \
     F(PQconninfoFree)                                                                                                  \
     F(PQconninfoParse)                                                                                                 \
     F(PQconsumeInput)                                                                                                  \
+    F(PQenterPipelineMode)                                                                                             \
     F(PQerrorMessage)                                                                                                  \
+    F(PQexitPipelineMode)                                                                                              \
     F(PQfinish)                                                                                                        \
     F(PQfreemem)                                                                                                       \
-    F(PQgetResult)                                                                                                     \
     F(PQgetisnull)                                                                                                     \
     F(PQgetlength)                                                                                                     \
+    F(PQgetResult)                                                                                                     \
     F(PQgetvalue)                                                                                                      \
     F(PQisBusy)                                                                                                        \
     F(PQnotifies)                                                                                                      \
     F(PQntuples)                                                                                                       \
+    F(PQpipelineSync)                                                                                                  \
     F(PQputCopyData)                                                                                                   \
     F(PQputCopyEnd)                                                                                                    \
     F(PQresultErrorField)                                                                                              \
     F(PQresultErrorMessage)                                                                                            \
     F(PQresultStatus)                                                                                                  \
+    F(PQsendPrepare)                                                                                                   \
     F(PQsendQueryParams)                                                                                               \
+    F(PQsendQueryPrepared)                                                                                             \
     F(PQsetNoticeProcessor)                                                                                            \
     F(PQsocket)                                                                                                        \
     F(PQstatus)                                                                                                        \

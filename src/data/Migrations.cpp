@@ -29,9 +29,20 @@ const std::vector<Migration>& all() {
         for (const Schema::IndexSchema& index : Schema::certificateIndexes())
             certificates.changes.push_back({.kind = Kind::AddIndex, .table = index.table, .index = &index});
         list.push_back(certificates);
+        // The key each new record carries for the save that made it, so that a save tried again
+        // after its answer was lost finds the record instead of storing it twice. The program works
+        // without it (as before) where a user may not change the tables.
+        Migration saveKeys{.version = 4,
+                           .summary = QStringLiteral("kunci penyimpanan pada setiap tabel, agar simpan ulang "
+                                                     "tidak menggandakan data"),
+                           .required = false,
+                           .changes = {}};
+        for (const TableSchema* table : Schema::tables())
+            saveKeys.changes.push_back({.kind = Kind::AddSaveKey, .table = table});
+        list.push_back(saveKeys);
         // The history of every change. A database that cannot take it (a read-only file, a server
         // user without the right) is still read; a write there is refused until it has it.
-        list.push_back({.version = 4,
+        list.push_back({.version = 5,
                         .summary = QStringLiteral("riwayat perubahan data"),
                         .required = false,
                         .changes = {{.kind = Kind::AddHistory}}});
@@ -41,7 +52,7 @@ const std::vector<Migration>& all() {
 }
 
 int historyVersion() {
-    return 4;
+    return 5;
 }
 
 int current() {

@@ -20,8 +20,9 @@ struct SchemaChange {
         AddIdentity, // the engine's own record identity (PostgreSQL's record_id; SQLite has its rowid)
         AddIndex,
         AddField,
-        AddHistory, // the history of changes (History.h), with whatever the engine keeps it by
         AddTable,   // a table of its own, whole, with the program's identity; its indexes follow as AddIndex
+        AddSaveKey, // the key of the save that made each new record, on an engine that keeps one
+        AddHistory, // the history of changes (History.h), with whatever the engine keeps it by
     };
     Kind kind;
     const TableSchema* table = nullptr;

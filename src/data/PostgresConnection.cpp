@@ -1,5 +1,6 @@
 #include "PostgresConnection.h"
 
+#include "AnswerWait.h"
 #include "CertificateRegister.h"
 #include "DataError.h"
 #include "FieldText.h"
@@ -9,10 +10,13 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <libpq-fe.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -22,8 +26,17 @@
 namespace {
 // The hidden last column of every table: the record's identity and its place in the order of entry.
 constexpr const char* identityColumn = "record_id";
-constexpr int fetchSize = 5000;
+// The hidden column of each new record's save key.
+constexpr const char* saveKeyName = "save_key";
+// A read hands over its first records in a small batch, so a window shows them at once, then in
+// batches that grow to the largest: each batch is one round trip to the server.
 constexpr int firstFetchSize = 200;
+constexpr int nextFetchSize = 10000;
+constexpr int largestFetchSize = 80000;
+// A read of at most this many records is one statement.
+constexpr int pageSize = 5000;
+// Statements a session keeps prepared, at most.
+constexpr size_t keptStatements = 64;
 
 // The server's text forms, read with DateStyle ISO, turned into the ones every engine gives: a date
 // without its time of day when it has none, and a boolean as 1 or 0.
@@ -103,6 +116,8 @@ public:
     }
     QByteArray jsonText(const QByteArray& column) const override { return column + "::text"; }
     QByteArray momentParameter(const QByteArray& placeholder) const override { return placeholder + "::timestamptz"; }
+    QByteArray saveKeyColumn() const override { return saveKeyName; }
+    QByteArray saveKeyType() const override { return "uuid"; }
 };
 
 const PostgresDialect postgresDialect;
@@ -131,6 +146,8 @@ private:
 
 // The table holding the database's schema version, one row.
 constexpr const char* versionTable = "diklat_schema";
+// The advisory lock an upgrade of the layout holds ("DIKL").
+constexpr qint64 schemaLock = 0x44494B4C;
 
 std::string_view view(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<size_t>(bytes.size())};
@@ -247,14 +264,16 @@ void appendCopyValue(QByteArray& line, bool null, std::string_view text) {
 } // namespace
 
 PostgresConnection::Result::~Result() {
-    libpq().PQclear(result_);
+    if (result_)
+        libpq().PQclear(result_);
 }
 
 PostgresConnection::Result::Result(Result&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
 
 PostgresConnection::Result& PostgresConnection::Result::operator=(Result&& other) noexcept {
     if (this != &other) {
-        libpq().PQclear(result_);
+        if (result_)
+            libpq().PQclear(result_);
         result_ = std::exchange(other.result_, nullptr);
     }
     return *this;
@@ -264,7 +283,44 @@ int PostgresConnection::Result::rows() const {
     return result_ ? libpq().PQntuples(result_) : 0;
 }
 
+const char* PostgresConnection::Result::value(int row, int column) const {
+    return libpq().PQgetvalue(result_, row, column);
+}
+
+bool PostgresConnection::Result::isNull(int row, int column) const {
+    return libpq().PQgetisnull(result_, row, column) != 0;
+}
+
+// A server session and what this program learnt on it, which holds while the session lives: the
+// schema version and the tables' columns it found, and the statements it prepared.
+struct PostgresSession {
+    explicit PostgresSession(PGconn* connection) : conn(connection) {}
+    ~PostgresSession() {
+        if (conn)
+            libpq().PQfinish(conn);
+    }
+    PostgresSession(const PostgresSession&) = delete;
+    PostgresSession& operator=(const PostgresSession&) = delete;
+
+    PGconn* conn;
+    bool learnt = false;
+    int version = 0;
+    std::map<QByteArray, QStringList> columns; // by table name; no entry for a table not there
+    std::map<QByteArray, QByteArray> prepared; // statement names by their SQL
+    int namesGiven = 0;
+};
+
 namespace {
+// The tables a session learns the columns of: the four and the certificate register.
+const std::vector<const TableSchema*>& learntTables() {
+    static const std::vector<const TableSchema*> tables = [] {
+        std::vector<const TableSchema*> all = Schema::tables();
+        all.push_back(&Schema::tsertifikat());
+        return all;
+    }();
+    return tables;
+}
+
 // Whether an idle connection can still be used. An idle session hears nothing from its server; one
 // the server ended (a restart, an administrator) has its farewell waiting, and the end of the
 // stream after it, which may still be on its way.
@@ -280,81 +336,87 @@ bool stillOpen(PGconn* conn) {
     }
     return !heard && libpq().PQstatus(conn) == CONNECTION_OK && libpq().PQtransactionStatus(conn) == PQTRANS_IDLE;
 }
+} // namespace
 
 // Connections that a closed window, a finished report or a finished read left behind, kept open a
 // short while for the next one to the same server: logging in (SCRAM) costs more than most reads,
 // and every report and window opens a connection of its own.
-class IdleConnections {
+namespace {
+class IdleSessions {
 public:
-    static IdleConnections& instance() {
-        static IdleConnections idle;
+    using Session = std::unique_ptr<PostgresSession>;
+
+    static IdleSessions& instance() {
+        static IdleSessions idle;
         return idle;
     }
-    IdleConnections(const IdleConnections&) = delete;
-    IdleConnections& operator=(const IdleConnections&) = delete;
+    IdleSessions(const IdleSessions&) = delete;
+    IdleSessions& operator=(const IdleSessions&) = delete;
 
-    PGconn* take(const QByteArray& key) {
-        std::vector<PGconn*> old;
-        PGconn* found = nullptr;
-        {
-            const std::lock_guard lock(mutex_);
-            closeOld(old);
-            for (auto idle = idle_.begin(); idle != idle_.end(); ++idle) {
-                if (idle->key == key) {
-                    found = idle->conn;
-                    idle_.erase(idle);
-                    break;
+    // The newest live one made with `key`; dead ones met on the way (after a server restart or a
+    // cut network) are closed, and the next one is tried.
+    Session take(const QByteArray& key) {
+        for (;;) {
+            Session found;
+            std::vector<Session> old;
+            {
+                const std::lock_guard lock(mutex_);
+                closeOld(old);
+                for (auto idle = idle_.rbegin(); idle != idle_.rend(); ++idle) {
+                    if (idle->key == key) {
+                        found = std::move(idle->session);
+                        idle_.erase(std::next(idle).base());
+                        break;
+                    }
                 }
             }
+            if (!found || stillOpen(found->conn))
+                return found;
         }
-        for (PGconn* conn : old)
-            libpq().PQfinish(conn);
-        if (found && !stillOpen(found)) {
-            libpq().PQfinish(found);
-            found = nullptr;
-        }
-        return found;
     }
-    void park(const QByteArray& key, PGconn* conn) {
-        std::vector<PGconn*> old;
-        {
-            const std::lock_guard lock(mutex_);
-            closeOld(old);
-            if (idle_.size() >= maxIdle) {
-                old.push_back(idle_.front().conn);
-                idle_.erase(idle_.begin());
-            }
-            idle_.push_back({key, conn, ::getpid(), Clock::now()});
+    void park(const QByteArray& key, Session session) {
+        std::vector<Session> old;
+        const std::lock_guard lock(mutex_);
+        closeOld(old);
+        if (idle_.size() >= maxIdle) {
+            old.push_back(std::move(idle_.front().session));
+            idle_.erase(idle_.begin());
         }
-        for (PGconn* oldConn : old)
-            libpq().PQfinish(oldConn);
+        idle_.push_back({key, std::move(session), ::getpid(), Clock::now()});
     }
 
 private:
     using Clock = std::chrono::steady_clock;
     struct Idle {
         QByteArray key;
-        PGconn* conn;
+        Session session;
         pid_t process;
         Clock::time_point since;
     };
-    // A few: a window's record source, its thread's read and a report at once.
-    static constexpr size_t maxIdle = 4;
+    // A window's record source, its thread's read, a dialog's two lists and a report at once.
+    static constexpr size_t maxIdle = 6;
     static constexpr std::chrono::seconds keptFor{60};
 
-    IdleConnections() = default;
-    ~IdleConnections() {
-        for (const Idle& idle : idle_) {
-            if (idle.process == ::getpid())
-                libpq().PQfinish(idle.conn);
+    IdleSessions() = default;
+    ~IdleSessions() {
+        // A forked child forgets its parent's connections: closing one would end the parent's session.
+        for (Idle& idle : idle_) {
+            if (idle.process != ::getpid())
+                (void)idle.session.release();
         }
     }
-    void closeOld(std::vector<PGconn*>& old) {
-        // A forked child forgets its parent's connections: closing one would end the parent's session.
-        std::erase_if(idle_, [](const Idle& idle) { return idle.process != ::getpid(); });
+    void closeOld(std::vector<Session>& old) {
+        for (auto idle = idle_.begin(); idle != idle_.end();) {
+            if (idle->process != ::getpid()) {
+                (void)idle->session.release();
+                idle = idle_.erase(idle);
+            } else {
+                ++idle;
+            }
+        }
         const Clock::time_point now = Clock::now();
         while (!idle_.empty() && now - idle_.front().since > keptFor) {
-            old.push_back(idle_.front().conn);
+            old.push_back(std::move(idle_.front().session));
             idle_.erase(idle_.begin());
         }
     }
@@ -364,12 +426,16 @@ private:
 };
 } // namespace
 
-// BEGIN ... COMMIT around several commands; rolled back when left without commit().
+// BEGIN ... COMMIT around several commands; rolled back when left without commit(). One begun
+// already (in one flight with what follows it) is taken over.
 class PostgresConnection::Transaction {
 public:
     Transaction(PostgresConnection& connection, const QString& action) : connection_(connection), action_(action) {
         connection_.begin(action_);
     }
+    struct Begun {};
+    Transaction(PostgresConnection& connection, const QString& action, Begun)
+        : connection_(connection), action_(action) {}
     ~Transaction() {
         if (open_)
             connection_.rollback();
@@ -377,8 +443,8 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit() {
-        connection_.commit(action_);
         open_ = false;
+        connection_.commit(action_);
     }
 
 private:
@@ -530,7 +596,7 @@ public:
     ~Feed() override {
         // A connection that stopped listening may serve again; one still listening would hoard
         // notices, and a broken one is not made again only to say so.
-        if (!connection_.conn_ || libpq().PQstatus(connection_.conn_) != CONNECTION_OK) {
+        if (!connection_.conn() || libpq().PQstatus(connection_.conn()) != CONNECTION_OK) {
             connection_.drop();
             return;
         }
@@ -544,15 +610,15 @@ public:
     Feed& operator=(const Feed&) = delete;
 
     std::vector<OutsideChange> take() override {
-        std::vector<OutsideChange> changes;
-        if (!listening_ || !connection_.conn_ || libpq().PQstatus(connection_.conn_) != CONNECTION_OK) {
+        std::vector<OutsideChange> changes = std::exchange(caughtUp_, {});
+        if (!listening_ || !connection_.conn() || libpq().PQstatus(connection_.conn()) != CONNECTION_OK) {
             listening_ = false;
             if (retry_.isValid() && !retry_.hasExpired(5000))
                 return changes;
             retry_.start();
             listen();
         }
-        PGconn* conn = connection_.conn_;
+        PGconn* conn = connection_.conn();
         if (!libpq().PQconsumeInput(conn)) {
             listening_ = false;
             connection_.lost(action());
@@ -570,17 +636,36 @@ public:
 
 private:
     static QString action() { return QStringLiteral("mendengarkan perubahan data"); }
+    // Listens from now on, and catches up with what was committed just before: the feed is made
+    // on a thread of its own while the windows read their tables, and made again after the
+    // connection broke. The history tells what changed in the last minutes (by the server's clock),
+    // which a table reads again at no harm when it has it already.
     void listen() {
         const Result schema = connection_.run("SELECT current_schema()", {}, action());
         schema_ = libpq().PQgetvalue(schema.get(), 0, 0);
         connection_.run("LISTEN " + QByteArray(changeChannel), {}, action());
         listening_ = true;
+        if (!connection_.keepsHistory())
+            return;
+        const Result recent = connection_.run("SELECT tabel, data FROM " + SqlBuilder::quoted(History::tableName) +
+                                                  " WHERE tabel IN ('Tdnp', 'Tspp', 'Tmateri', 'Tunit') AND "
+                                                  "waktu >= now() - interval '" +
+                                                  QByteArray::number(catchUpMinutes) + " minutes' ORDER BY id",
+                                              {}, action());
+        for (int row = 0; row < recent.rows(); ++row) {
+            if (const TableSchema* table = Schema::table(QString::fromUtf8(recent.value(row, 0))))
+                caughtUp_.push_back({table, recordId(recent.value(row, 1))});
+        }
     }
+
+    // Longer than a connection and a command take at the most.
+    static constexpr int catchUpMinutes = 2;
 
     PostgresConnection& connection_;
     QByteArray schema_;
     bool listening_ = false;
     QElapsedTimer retry_;
+    std::vector<OutsideChange> caughtUp_;
 };
 
 PostgresConnection::PostgresConnection(const DataSource& source) : Connection(source) {
@@ -589,11 +674,13 @@ PostgresConnection::PostgresConnection(const DataSource& source) : Connection(so
 
 PostgresConnection::~PostgresConnection() {
     // A connection with nothing under way serves the next one to the same server.
-    if (conn_ && !inTransaction_ && stillOpen(conn_)) {
-        IdleConnections::instance().park(settingsKey_, conn_);
-        conn_ = nullptr;
-    }
+    if (session_ && !inTransaction_ && !waiting_ && stillOpen(session_->conn))
+        IdleSessions::instance().park(settingsKey_, std::move(session_));
     drop();
+}
+
+pg_conn* PostgresConnection::conn() const {
+    return session_ ? session_->conn : nullptr;
 }
 
 void PostgresConnection::checkAddress(const DataSource& source) {
@@ -623,6 +710,28 @@ void PostgresConnection::checkAddress(const DataSource& source) {
     }
 }
 
+QString PostgresConnection::waitingFor(const QString& action) const {
+    return QStringLiteral("Menunggu jawaban %1 untuk %2.").arg(source().described(), action);
+}
+
+void PostgresConnection::refuseWhileWaiting() const {
+    // Only while this connection waits can the windows run and ask it for something else.
+    if (waiting_) {
+        throw DataError(DataError::Kind::Locked,
+                        QStringLiteral("Jendela ini masih menunggu jawaban %1 untuk pekerjaan sebelumnya. Tunggu "
+                                       "sampai selesai, atau tekan Batal pada kotak \"Mohon tunggu\", lalu coba lagi.")
+                            .arg(source().described()));
+    }
+}
+
+int PostgresConnection::awaitSocket(bool forWriting, const QDeadlineTimer& deadline) {
+    waiting_ = true;
+    const AnswerWait::Outcome outcome =
+        AnswerWait::ofThisThread().waitFor(libpq().PQsocket(conn()), forWriting, deadline);
+    waiting_ = false;
+    return int(outcome);
+}
+
 void PostgresConnection::connect() {
     drop();
     checkAddress(source());
@@ -641,8 +750,8 @@ void PostgresConnection::connect() {
                " -c DateStyle=ISO,YMD";
     const QByteArray connectTimeout = QByteArray::number(source().connectTimeoutSeconds);
     settingsKey_ = address + '\n' + options + '\n' + connectTimeout;
-    if (PGconn* idle = IdleConnections::instance().take(settingsKey_)) {
-        conn_ = idle;
+    if (std::unique_ptr<PostgresSession> idle = IdleSessions::instance().take(settingsKey_)) {
+        session_ = std::move(idle);
         return;
     }
     const char* keys[] = {"dbname",
@@ -667,37 +776,56 @@ void PostgresConnection::connect() {
                             commandMs.constData(),
                             "DIKLAT",
                             nullptr};
-    conn_ = libpq().PQconnectdbParams(keys, values, 1);
-    if (!conn_)
+    // Connected step by step, each wait through the thread's AnswerWait: the windows stay alive while
+    // a server is slow to let the program in, and the connect time-out holds for the whole of it.
+    const Errand errand(waitingFor(QStringLiteral("tersambung")));
+    PGconn* started = libpq().PQconnectStartParams(keys, values, 1);
+    if (!started)
         throw DataError(
             DataError::Kind::OutOfMemory,
             QStringLiteral("Memori komputer tidak cukup untuk tersambung ke %1.").arg(source().described()));
-    if (libpq().PQstatus(conn_) != CONNECTION_OK)
+    session_ = std::make_unique<PostgresSession>(started);
+    if (libpq().PQstatus(started) == CONNECTION_BAD)
         failConnecting();
-    libpq().PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+    const QDeadlineTimer deadline(qint64(source().connectTimeoutSeconds) * 1000);
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    while (polling != PGRES_POLLING_OK) {
+        if (polling == PGRES_POLLING_FAILED)
+            failConnecting();
+        switch (AnswerWait::Outcome(awaitSocket(polling == PGRES_POLLING_WRITING, deadline))) {
+        case AnswerWait::Outcome::Ready:
+            break;
+        case AnswerWait::Outcome::TimedOut:
+            failConnecting(true);
+        case AnswerWait::Outcome::GivenUp:
+            givenUp(QStringLiteral("tersambung"));
+        }
+        polling = libpq().PQconnectPoll(started);
+    }
+    libpq().PQsetNoticeProcessor(started, ignoreNotice, nullptr);
 }
 
 void PostgresConnection::drop() {
-    if (conn_)
-        libpq().PQfinish(conn_);
-    conn_ = nullptr;
+    session_.reset();
 }
 
 void PostgresConnection::ensureConnected() {
     // A server that ended the session while it lay idle is noticed now, before a command is lost on it.
-    if (conn_ && libpq().PQstatus(conn_) == CONNECTION_OK && !inTransaction_ && !stillOpen(conn_))
+    if (conn() && libpq().PQstatus(conn()) == CONNECTION_OK && !inTransaction_ && !stillOpen(conn()))
         drop();
-    if (conn_ && libpq().PQstatus(conn_) == CONNECTION_OK)
+    if (conn() && libpq().PQstatus(conn()) == CONNECTION_OK)
         return;
     if (inTransaction_)
         lost(QStringLiteral("menyelesaikan transaksi"));
     connect();
 }
 
-void PostgresConnection::failConnecting() {
-    const QString detail = QString::fromUtf8(libpq().PQerrorMessage(conn_)).simplified();
-    const bool needsPassword = libpq().PQconnectionNeedsPassword(conn_) != 0;
-    const bool usedPassword = libpq().PQconnectionUsedPassword(conn_) != 0;
+void PostgresConnection::failConnecting(bool timedOut) {
+    const QString detail = timedOut
+                               ? QStringLiteral("tidak menjawab dalam %1 detik").arg(source().connectTimeoutSeconds)
+                               : QString::fromUtf8(libpq().PQerrorMessage(conn())).simplified();
+    const bool needsPassword = !timedOut && libpq().PQconnectionNeedsPassword(conn()) != 0;
+    const bool usedPassword = !timedOut && libpq().PQconnectionUsedPassword(conn()) != 0;
     drop();
     const QString server = source().described();
     if (needsPassword) {
@@ -723,7 +851,8 @@ void PostgresConnection::failConnecting() {
 }
 
 void PostgresConnection::lost(const QString& action) {
-    const QString detail = conn_ ? QString::fromUtf8(libpq().PQerrorMessage(conn_)).simplified() : QString();
+    const QString detail = conn() ? QString::fromUtf8(libpq().PQerrorMessage(conn())).simplified() : QString();
+    answerLost_ = true;
     drop();
     const QString server = source().described();
     throw DataError(DataError::Kind::Unreachable,
@@ -732,37 +861,51 @@ void PostgresConnection::lost(const QString& action) {
                         .arg(server, action, detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)));
 }
 
+void PostgresConnection::givenUp(const QString& action) {
+    // The session may still be busy with what it was sent: it is not used again.
+    answerLost_ = true;
+    drop();
+    throw DataError(DataError::Kind::Abandoned,
+                    QStringLiteral("Penantian jawaban %1 dihentikan (Batal), sehingga gagal %2.")
+                        .arg(source().described(), action));
+}
+
 void PostgresConnection::waitForResult(const QString& action) {
     // The server ends a command at the command time-out; this waits a little longer for its answer.
     const int seconds = source().commandTimeoutSeconds + 2 + source().commandTimeoutSeconds / 10;
     const QDeadlineTimer deadline(qint64(seconds) * 1000);
-    while (libpq().PQisBusy(conn_)) {
-        pollfd socket{libpq().PQsocket(conn_), POLLIN, 0};
-        const int ready = ::poll(&socket, 1, int(std::max<qint64>(deadline.remainingTime(), 0)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
+    while (libpq().PQisBusy(conn())) {
+        switch (AnswerWait::Outcome(awaitSocket(false, deadline))) {
+        case AnswerWait::Outcome::Ready:
+            break;
+        case AnswerWait::Outcome::TimedOut:
+            answerLost_ = true;
             drop();
             throw DataError(DataError::Kind::Unreachable,
                             QStringLiteral("%1 tidak menjawab dalam %2 detik, sehingga gagal %3. Periksa bahwa server "
                                            "itu menyala dan jaringan tersambung, lalu coba lagi.")
                                 .arg(atStart(source().described()), QString::number(seconds), action));
+        case AnswerWait::Outcome::GivenUp:
+            givenUp(action);
         }
-        if (ready < 0 || !libpq().PQconsumeInput(conn_))
+        if (!libpq().PQconsumeInput(conn()))
             lost(action);
     }
 }
 
 PostgresConnection::Result PostgresConnection::run(const QByteArray& sql, const std::vector<const char*>& parameters,
                                                    const QString& action) {
+    refuseWhileWaiting();
     ensureConnected();
-    if (!libpq().PQsendQueryParams(conn_, sql.constData(), int(parameters.size()), nullptr, parameters.data(), nullptr,
+    answerLost_ = false;
+    const Errand errand(waitingFor(action));
+    if (!libpq().PQsendQueryParams(conn(), sql.constData(), int(parameters.size()), nullptr, parameters.data(), nullptr,
                                    nullptr, 0))
         lost(action);
     Result last;
     for (;;) {
         waitForResult(action);
-        PGresult* next = libpq().PQgetResult(conn_);
+        PGresult* next = libpq().PQgetResult(conn());
         if (!next)
             break;
         if (libpq().PQresultStatus(next) == PGRES_COPY_IN)
@@ -777,18 +920,110 @@ PostgresConnection::Result PostgresConnection::run(const QByteArray& sql, const 
     return last;
 }
 
+PostgresConnection::Result PostgresConnection::run(const SqlStatement& statement, const QString& action) {
+    const ServerParameters parameters(statement.parameters);
+    return run(statement.sql, parameters.pointers(), action);
+}
+
+std::vector<PostgresConnection::Result> PostgresConnection::runTogether(const std::vector<Statement>& statements,
+                                                                        const QString& action) {
+    refuseWhileWaiting();
+    ensureConnected();
+    answerLost_ = false;
+    const Errand errand(waitingFor(action));
+    PGconn* connection = conn();
+    if (!libpq().PQenterPipelineMode(connection))
+        lost(action);
+    // What goes out, in order: each statement, after its preparation when it is to be kept and the
+    // session has not prepared it yet.
+    struct Sent {
+        const Statement* statement;
+        QByteArray prepares; // the name a preparation gives, or empty for the statement itself
+    };
+    std::vector<Sent> sent;
+    for (const Statement& statement : statements) {
+        const ServerParameters parameters(statement.parameters);
+        const int count = int(parameters.pointers().size());
+        QByteArray name;
+        if (statement.kept) {
+            const auto known = session_->prepared.find(statement.sql);
+            if (known != session_->prepared.end()) {
+                name = known->second;
+            } else if (session_->prepared.size() < keptStatements) {
+                name = "diklat_" + QByteArray::number(++session_->namesGiven);
+                if (!libpq().PQsendPrepare(connection, name.constData(), statement.sql.constData(), count, nullptr))
+                    lost(action);
+                sent.push_back({&statement, name});
+            }
+        }
+        const bool sentOne = name.isEmpty()
+                                 ? libpq().PQsendQueryParams(connection, statement.sql.constData(), count, nullptr,
+                                                             parameters.pointers().data(), nullptr, nullptr, 0) != 0
+                                 : libpq().PQsendQueryPrepared(connection, name.constData(), count,
+                                                               parameters.pointers().data(), nullptr, nullptr, 0) != 0;
+        if (!sentOne)
+            lost(action);
+        sent.push_back({&statement, {}});
+    }
+    if (!libpq().PQpipelineSync(connection))
+        lost(action);
+    std::vector<Result> results;
+    Result failedPreparation;
+    for (const Sent& one : sent) {
+        Result last;
+        for (;;) {
+            waitForResult(action);
+            PGresult* next = libpq().PQgetResult(connection);
+            if (!next)
+                break;
+            last = Result(next);
+        }
+        if (!last.get())
+            lost(action);
+        if (!one.prepares.isEmpty()) {
+            if (libpq().PQresultStatus(last.get()) == PGRES_COMMAND_OK)
+                session_->prepared.emplace(one.statement->sql, one.prepares);
+            else
+                failedPreparation = std::move(last);
+            continue;
+        }
+        // A statement whose preparation failed (waiting for a lock, say) fails for that reason.
+        if (failedPreparation.get()) {
+            results.push_back(std::move(failedPreparation));
+            failedPreparation = Result();
+        } else {
+            results.push_back(std::move(last));
+        }
+    }
+    // The end of the flight: the server is ready for the next.
+    waitForResult(action);
+    const Result sync(libpq().PQgetResult(connection));
+    if (!sync.get() || libpq().PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC ||
+        !libpq().PQexitPipelineMode(connection))
+        lost(action);
+    return results;
+}
+
+void PostgresConnection::ensure(const std::vector<Result>& results, const QString& action) {
+    for (const Result& result : results) {
+        const ExecStatusType status = libpq().PQresultStatus(result.get());
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+            failCommand(result.get(), action);
+    }
+}
+
 void PostgresConnection::putCopyData(const QByteArray& data, const QString& action) {
-    if (libpq().PQputCopyData(conn_, data.constData(), int(data.size())) != 1)
+    if (libpq().PQputCopyData(conn(), data.constData(), int(data.size())) != 1)
         lost(action);
 }
 
 void PostgresConnection::endCopy(const QString& action) {
-    if (libpq().PQputCopyEnd(conn_, nullptr) != 1)
+    if (libpq().PQputCopyEnd(conn(), nullptr) != 1)
         lost(action);
     Result last;
     for (;;) {
         waitForResult(action);
-        PGresult* next = libpq().PQgetResult(conn_);
+        PGresult* next = libpq().PQgetResult(conn());
         if (!next)
             break;
         last = Result(next);
@@ -800,12 +1035,12 @@ void PostgresConnection::endCopy(const QString& action) {
 }
 
 void PostgresConnection::abortCopy() {
-    if (!conn_ || libpq().PQputCopyEnd(conn_, "dibatalkan") != 1)
+    if (!conn() || libpq().PQputCopyEnd(conn(), "dibatalkan") != 1)
         return;
     try {
         for (;;) {
             waitForResult(QStringLiteral("membatalkan penyalinan"));
-            PGresult* next = libpq().PQgetResult(conn_);
+            PGresult* next = libpq().PQgetResult(conn());
             if (!next)
                 break;
             libpq().PQclear(next);
@@ -821,14 +1056,23 @@ void PostgresConnection::begin(const QString& action) {
 }
 
 void PostgresConnection::commit(const QString& action) {
-    run("COMMIT", {}, action);
+    // The transaction ends here whatever the answer: committed, refused, or lost with the connection.
+    // Until the answer it is open: a connection broken meanwhile is not made again for the COMMIT.
+    try {
+        run("COMMIT", {}, action);
+    } catch (const DataError&) {
+        inTransaction_ = false;
+        throw;
+    }
     inTransaction_ = false;
 }
 
 void PostgresConnection::rollback() {
     try {
-        if (conn_ && libpq().PQstatus(conn_) == CONNECTION_OK)
+        if (conn() && libpq().PQstatus(conn()) == CONNECTION_OK && !waiting_)
             run("ROLLBACK", {}, QStringLiteral("membatalkan transaksi"));
+        else
+            drop();
     } catch (const DataError&) {
         // A broken connection takes its transaction with it.
     }
@@ -836,7 +1080,7 @@ void PostgresConnection::rollback() {
 }
 
 void PostgresConnection::failCommand(const PGresult* result, const QString& action) {
-    if (!conn_ || libpq().PQstatus(conn_) != CONNECTION_OK)
+    if (!conn() || libpq().PQstatus(conn()) != CONNECTION_OK)
         lost(action);
     const QByteArray state = libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE);
     const char* primary = libpq().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
@@ -891,7 +1135,9 @@ void PostgresConnection::failCommand(const PGresult* result, const QString& acti
 
 bool PostgresConnection::hasCertificateRegister() {
     // Once there, the register stays; until then every write of a result asks again, as another
-    // program may make it meanwhile.
+    // program may make it meanwhile (what the session learnt says only that it is there).
+    if (!registerSeen_ && session_ && session_->learnt && session_->columns.count(Schema::tsertifikat().name) > 0)
+        registerSeen_ = true;
     if (!registerSeen_) {
         const Result found = run("SELECT to_regclass('\"Tsertifikat\"') IS NOT NULL", {},
                                  QStringLiteral("memeriksa register sertifikat"));
@@ -1030,19 +1276,62 @@ const SqlDialect& PostgresConnection::dialect() const {
     return postgresDialect;
 }
 
-PostgresConnection::Result PostgresConnection::run(const SqlStatement& statement, const QString& action) {
-    const ServerParameters parameters(statement.parameters);
-    return run(statement.sql, parameters.pointers(), action);
+std::vector<PostgresConnection::Statement> PostgresConnection::learningStatements() const {
+    // The columns of the four tables, and the schema version; neither fails on a database from before
+    // versions were kept, which has no version table (query_to_xml reads it only where it is).
+    QByteArray tables;
+    std::vector<SqlParameter> names;
+    for (const TableSchema* table : learntTables()) {
+        names.push_back(SqlParameter::ofText(SqlBuilder::quoted(table->name)));
+        tables += (tables.isEmpty() ? "to_regclass($" : ", to_regclass($") + QByteArray::number(names.size()) + ")";
+    }
+    const QByteArray version = QByteArray(versionTable);
+    return {{"SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid WHERE "
+             "a.attrelid = ANY(ARRAY[" +
+                 tables + "]) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum",
+             names, true},
+            {"SELECT CASE WHEN to_regclass('" + version +
+                 "') IS NOT NULL THEN (xpath('/row/v/text()', query_to_xml("
+                 "'SELECT max(version) AS v FROM " +
+                 version + "', false, true, '')))[1]::text END",
+             {},
+             true}};
+}
+
+void PostgresConnection::learnFrom(const Result& columns, const Result& version) {
+    session_->columns.clear();
+    for (int row = 0; row < columns.rows(); ++row)
+        session_->columns[columns.value(row, 0)] << QString::fromUtf8(columns.value(row, 1));
+    session_->version = version.isNull(0, 0) ? 0 : QByteArray(version.value(0, 0)).toInt();
+    session_->learnt = true;
+}
+
+void PostgresConnection::learnSchema() {
+    if (session_ && session_->learnt)
+        return;
+    // Once a session, in one flight.
+    const QString action = QStringLiteral("memeriksa tabel");
+    const std::vector<Result> found = runTogether(learningStatements(), action);
+    ensure(found, action);
+    learnFrom(found[0], found[1]);
 }
 
 QStringList PostgresConnection::columnsOf(const TableSchema& table) {
+    // While the layout is being changed (a migration) the columns are read afresh.
+    const std::vector<const TableSchema*>& learnt = learntTables();
+    if (!changingSchema_ && std::find(learnt.begin(), learnt.end(), &table) != learnt.end()) {
+        ensureConnected();
+        learnSchema();
+        const auto found = session_->columns.find(table.name);
+        return found == session_->columns.end() ? QStringList() : found->second;
+    }
     const QByteArray name = SqlBuilder::quoted(table.name);
     const Result columns = run("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass($1) AND attnum > 0 "
                                "AND NOT attisdropped ORDER BY attnum",
                                {name.constData()}, QStringLiteral("memeriksa tabel %1").arg(QLatin1String(table.name)));
     QStringList found;
     for (int row = 0; row < columns.rows(); ++row)
-        found << QString::fromUtf8(libpq().PQgetvalue(columns.get(), row, 0));
+        found << QString::fromUtf8(columns.value(row, 0));
     return found;
 }
 
@@ -1050,19 +1339,28 @@ QStringList PostgresConnection::hiddenColumns() const {
     return {QLatin1String(identityColumn)};
 }
 
+QStringList PostgresConnection::optionalColumns() const {
+    return {QLatin1String(saveKeyName)};
+}
+
 bool PostgresConnection::hasIndex(const char* name) {
     const QByteArray quoted = SqlBuilder::quoted(name);
     const Result found =
         run("SELECT to_regclass($1) IS NOT NULL", {quoted.constData()}, QStringLiteral("memeriksa indeks"));
-    return qstrcmp(libpq().PQgetvalue(found.get(), 0, 0), "t") == 0;
+    return qstrcmp(found.value(0, 0), "t") == 0;
 }
 
 int PostgresConnection::storedSchemaVersion() {
+    if (!changingSchema_) {
+        ensureConnected();
+        learnSchema();
+        return session_->version;
+    }
     const QString action = QStringLiteral("membaca versi susunan basis data");
     if (!hasIndex(versionTable))
         return 0;
     const Result version = run("SELECT max(version) FROM " + QByteArray(versionTable), {}, action);
-    return libpq().PQgetisnull(version.get(), 0, 0) ? 0 : QByteArray(libpq().PQgetvalue(version.get(), 0, 0)).toInt();
+    return version.isNull(0, 0) ? 0 : QByteArray(version.value(0, 0)).toInt();
 }
 
 void PostgresConnection::setSchemaVersion(int version) {
@@ -1071,22 +1369,40 @@ void PostgresConnection::setSchemaVersion(int version) {
     run("DELETE FROM " + QByteArray(versionTable), {}, action);
     const QByteArray number = QByteArray::number(version);
     run("INSERT INTO " + QByteArray(versionTable) + " (version) VALUES ($1)", {number.constData()}, action);
+    if (session_)
+        session_->learnt = false;
 }
 
 void PostgresConnection::execute(const QByteArray& sql) {
     run(sql, {}, QStringLiteral("memperbarui susunan basis data"));
+    if (session_)
+        session_->learnt = false;
 }
 
 void PostgresConnection::inWriteTransaction(const std::function<void()>& work) {
-    Transaction transaction(*this, QStringLiteral("memperbarui susunan basis data"));
-    work();
+    const QString action = QStringLiteral("memperbarui susunan basis data");
+    Transaction transaction(*this, action);
+    // One upgrade at a time on the server: another program (or this one's other connection) that
+    // began one meanwhile has finished it when this one goes on, and this one finds it done.
+    run("SELECT pg_advisory_xact_lock(" + QByteArray::number(schemaLock) + ")", {}, action);
+    changingSchema_ = true;
+    try {
+        work();
+    } catch (...) {
+        changingSchema_ = false;
+        throw;
+    }
+    changingSchema_ = false;
     transaction.commit();
+    // What the session knew of the tables is learnt again.
+    if (session_)
+        session_->learnt = false;
 }
 
 qint64 PostgresConnection::count(const TableRead& read) {
     const Result count = run(SqlBuilder(postgresDialect).count(read),
                              QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
-    return QByteArray(libpq().PQgetvalue(count.get(), 0, 0)).toLongLong();
+    return QByteArray(count.value(0, 0)).toLongLong();
 }
 
 ReadExtent PostgresConnection::extent(const TableRead& read) {
@@ -1094,38 +1410,83 @@ ReadExtent PostgresConnection::extent(const TableRead& read) {
     const Result figures = run(SqlBuilder(postgresDialect).extent(read),
                                QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name)));
     ReadExtent extent;
-    if (!libpq().PQgetisnull(figures.get(), 0, 0))
-        extent.last = recordId(libpq().PQgetvalue(figures.get(), 0, 0));
-    extent.count = QByteArray(libpq().PQgetvalue(figures.get(), 0, 1)).toLongLong();
+    if (!figures.isNull(0, 0))
+        extent.last = recordId(figures.value(0, 0));
+    extent.count = QByteArray(figures.value(0, 1)).toLongLong();
     return extent;
 }
 
-void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
+void PostgresConnection::readThroughCursor(const std::vector<Statement>& opening, size_t beginAt, const TableRead& read,
+                                           const std::function<void(const std::vector<Result>& opened)>& opened,
+                                           const RowHandler& handle) {
     const QString action = QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name));
     const SqlStatement select = SqlBuilder(postgresDialect).select(read);
     const std::vector<FieldKind> kinds = kindsOf(read.table, read.fields);
-    if (read.limit >= 0 && read.limit <= fetchSize) {
-        // A page of records in one exchange with the server.
-        const Result records = run(select, action);
-        ResultRow row(records.get(), kinds, 1);
-        for (row.row = 0; row.row < records.rows(); ++row.row)
-            handle(recordId(libpq().PQgetvalue(records.get(), row.row, 0)), row);
-        return;
-    }
-    Transaction transaction(*this, action);
-    run({"DECLARE diklat_read NO SCROLL CURSOR FOR " + select.sql, select.parameters}, action);
-    // The first batch is small: a window shows its first records as soon as they come.
-    int batchSize = firstFetchSize;
+    // The transaction, the cursor and the first records in one flight: a window shows its first
+    // records after one round trip.
+    std::vector<Statement> first = opening;
+    first.push_back({"DECLARE diklat_read NO SCROLL CURSOR FOR " + select.sql, select.parameters});
+    first.push_back({"FETCH FORWARD " + QByteArray::number(firstFetchSize) + " FROM diklat_read"});
+    std::vector<Result> results = runTogether(first, action);
+    const bool begun = libpq().PQresultStatus(results[beginAt].get()) == PGRES_COMMAND_OK;
+    inTransaction_ = begun;
+    Transaction transaction(*this, action, Transaction::Begun{});
+    ensure(results, action);
+    opened(results);
+    Result batch = std::move(results.back());
+    int asked = firstFetchSize;
+    int next = nextFetchSize;
     for (;;) {
-        const Result batch = run("FETCH FORWARD " + QByteArray::number(batchSize) + " FROM diklat_read", {}, action);
-        batchSize = fetchSize;
-        if (batch.rows() == 0)
-            break;
         ResultRow row(batch.get(), kinds, 1);
         for (row.row = 0; row.row < batch.rows(); ++row.row)
-            handle(recordId(libpq().PQgetvalue(batch.get(), row.row, 0)), row);
+            handle(recordId(batch.value(row.row, 0)), row);
+        // Fewer than asked for: the cursor is at its end.
+        if (batch.rows() < asked)
+            break;
+        asked = next;
+        next = std::min(next * 2, largestFetchSize);
+        batch = run("FETCH FORWARD " + QByteArray::number(asked) + " FROM diklat_read", {}, action);
     }
     transaction.commit();
+}
+
+void PostgresConnection::read(const TableRead& read, const RowHandler& handle) {
+    if (read.limit >= 0 && read.limit <= pageSize) {
+        // A page of records in one exchange with the server, kept prepared: it is asked for again.
+        const QString action = QStringLiteral("membaca tabel %1").arg(QLatin1String(read.table.name));
+        const SqlStatement select = SqlBuilder(postgresDialect).select(read);
+        std::vector<Result> records = runTogether({{select.sql, select.parameters, true}}, action);
+        ensure(records, action);
+        ResultRow row(records[0].get(), kindsOf(read.table, read.fields), 1);
+        for (row.row = 0; row.row < records[0].rows(); ++row.row)
+            handle(recordId(records[0].value(row.row, 0)), row);
+        return;
+    }
+    readThroughCursor(
+        {{"BEGIN"}}, 0, read, [](const std::vector<Result>&) {}, handle);
+}
+
+void PostgresConnection::readSnapshot(const TableRead& read, const std::function<void(RecordId last)>& began,
+                                      const RowHandler& handle) {
+    // One moment of the table for the whole read, and the table's last identity of that moment; a
+    // session new to this program learns the schema in the same flight.
+    ensureConnected();
+    const bool learning = !session_->learnt;
+    std::vector<Statement> opening{{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"}};
+    if (learning) {
+        for (Statement& statement : learningStatements())
+            opening.push_back(std::move(statement));
+    }
+    opening.push_back({"SELECT max(" + QByteArray(identityColumn) + ") FROM " + SqlBuilder::quoted(read.table.name)});
+    readThroughCursor(
+        opening, 0, read,
+        [this, &began, learning](const std::vector<Result>& opened) {
+            if (learning)
+                learnFrom(opened[1], opened[2]);
+            const Result& last = opened[learning ? 3 : 1];
+            began(last.isNull(0, 0) ? 0 : recordId(last.value(0, 0)));
+        },
+        handle);
 }
 
 void PostgresConnection::readRecords(const TableSchema& table, const std::vector<int>& fields,
@@ -1134,26 +1495,106 @@ void PostgresConnection::readRecords(const TableSchema& table, const std::vector
                                QStringLiteral("membaca tabel %1").arg(QLatin1String(table.name)));
     ResultRow row(records.get(), kindsOf(table, fields), 1);
     for (row.row = 0; row.row < records.rows(); ++row.row)
-        handle(recordId(libpq().PQgetvalue(records.get(), row.row, 0)), row);
+        handle(recordId(records.value(row.row, 0)), row);
 }
 
 PostgresConnection::Result PostgresConnection::write(const SqlStatement& statement, const QString& action) {
-    // Every write of a record is this one statement, its own transaction: it writes only while the
-    // record still holds what the clerk saw, and waits for another clerk's lock at most the lock
-    // time-out. Its history entry is written by the table's trigger, in the same transaction; a
-    // server without the history takes no write.
+    // Every write of a record is this transaction: it writes only while the record still holds what
+    // the clerk saw, and waits for another clerk's lock at most the lock time-out. A statement that
+    // must go with each write joins it here (its history entry is written by the table's trigger,
+    // and a server without the history takes no write). It goes in two flights, so that until the
+    // second one (COMMIT) has gone out nothing can be stored: a session whose client is gone rolls
+    // back.
     requireHistory();
-    return run(statement, action);
+    const Errand errand(waitingFor(action));
+    std::vector<Result> done;
+    try {
+        done = runTogether({{"BEGIN"}, {statement.sql, statement.parameters, true}}, action);
+    } catch (const DataError& error) {
+        if (!answerLost_)
+            throw;
+        // Its session rolls the write back once it finds the connection gone: that much is known.
+        throw DataError(error.kind(),
+                        error.text() + QStringLiteral(" Tidak ada yang tersimpan: penyimpanan itu belum sampai "
+                                                      "diselesaikan, jadi server membatalkannya."),
+                        error.detail());
+    }
+    inTransaction_ = libpq().PQresultStatus(done.front().get()) == PGRES_COMMAND_OK;
+    {
+        Transaction transaction(*this, action, Transaction::Begun{});
+        ensure(done, action);
+        const qint64 session = libpq().PQbackendPID(conn());
+        try {
+            transaction.commit();
+        } catch (const DataError& error) {
+            if (answerLost_)
+                throw UnsettledWrite(error, session);
+            throw;
+        }
+    }
+    return std::move(done.back());
 }
 
-StoredRecord PostgresConnection::insert(const TableSchema& table, const StoredValues& values) {
-    const Result stored =
-        write(SqlBuilder(postgresDialect).insert(table, values), QStringLiteral("menyimpan data baru"));
-    return {recordId(libpq().PQgetvalue(stored.get(), 0, 0)), valuesOf(stored.get(), table, 1)};
+void PostgresConnection::refuseNul(const TableSchema& table, const StoredValues& values) const {
+    // A text on the server cannot hold the character NUL, and libpq would cut the value there
+    // without a word: the write is refused, naming the field.
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!values[i].null && values[i].bytes.contains('\0')) {
+            throw DataError(DataError::Kind::NulInText,
+                            QStringLiteral("Isian %1 memuat karakter NUL (kode 0), yang tidak dapat disimpan di %2, "
+                                           "jadi tidak ada yang disimpan. Hapus karakter itu, lalu simpan lagi.")
+                                .arg(QLatin1String(table.fields[i].name), source().described()))
+                .aboutField(int(i));
+        }
+    }
+}
+
+bool PostgresConnection::keepsSaveKeys(const TableSchema& table) {
+    return columnsOf(table).contains(QLatin1String(saveKeyName));
+}
+
+StoredRecord PostgresConnection::insert(const TableSchema& table, const StoredValues& values, const SaveKey& key) {
+    refuseNul(table, values);
+    const SqlBuilder sql(postgresDialect);
+    const bool keyed = !key.isEmpty() && keepsSaveKeys(table);
+    const Result stored = write(keyed ? sql.insertOnce(table, values, key) : sql.insert(table, values),
+                                QStringLiteral("menyimpan data baru"));
+    if (stored.rows() != 1) {
+        // An earlier try with the same key committed while this one ran: the next try finds it.
+        throw DataError(DataError::Kind::Locked,
+                        QStringLiteral("Data ini sedang disimpan oleh percobaan sebelumnya di %1. Tunggu sebentar lalu "
+                                       "simpan lagi; data itu tidak akan tersimpan dua kali.")
+                            .arg(source().described()));
+    }
+    const int offset = keyed ? 1 : 0;
+    StoredRecord record{recordId(stored.value(0, offset)), valuesOf(stored.get(), table, offset + 1)};
+    record.storedBefore = keyed && qstrcmp(stored.value(0, 0), "t") == 0;
+    return record;
+}
+
+SaveOutcome PostgresConnection::outcomeOf(const TableSchema& table, const SaveKey& key, qint64 session) {
+    if (!keepsSaveKeys(table))
+        return {};
+    // First whether the session that ran the write still lives, then the record: a record missing
+    // after its session ended can never come any more.
+    const QString action = QStringLiteral("memeriksa data yang disimpan");
+    const SqlStatement found = SqlBuilder(postgresDialect).selectBySaveKey(table, key);
+    std::vector<Result> results = runTogether(
+        {{"SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE pid = $1)", {SqlParameter::ofInteger(session)}},
+         {found.sql, found.parameters}},
+        action);
+    ensure(results, action);
+    if (results[1].rows() == 1) {
+        return {SaveOutcome::State::Stored,
+                {recordId(results[1].value(0, 0)), valuesOf(results[1].get(), table, 1), true}};
+    }
+    return {qstrcmp(results[0].value(0, 0), "t") == 0 ? SaveOutcome::State::Unknown : SaveOutcome::State::NotStored,
+            {}};
 }
 
 StoredValues PostgresConnection::update(const TableSchema& table, RecordId id, const StoredValues& expected,
                                         const StoredValues& values) {
+    refuseNul(table, values);
     SqlStatement statement = SqlBuilder(postgresDialect).update(table, id, values, &expected);
     // Saving what the record holds already is no change, and revokes nothing.
     if (values != expected)
@@ -1204,7 +1645,8 @@ BEGIN
         END IF;
     END IF;
     IF TG_OP = 'UPDATE' THEN
-        IF OLD IS NOT DISTINCT FROM NEW THEN
+        IF to_jsonb(OLD) - ')" +
+            QByteArray(saveKeyName) + R"(' = to_jsonb(NEW) - ')" + QByteArray(saveKeyName) + R"(' THEN
             RETURN NULL;
         END IF;
     END IF;
@@ -1216,8 +1658,10 @@ BEGIN
     INSERT INTO diklat_riwayat (waktu, pengguna, tabel, data, jenis, sebelum, sesudah, asal)
     VALUES (now(), session_user, TG_TABLE_NAME, nomor,
             CASE TG_OP WHEN 'INSERT' THEN 'tambah' WHEN 'UPDATE' THEN 'ubah' ELSE 'hapus' END,
-            CASE WHEN TG_OP <> 'INSERT' THEN to_jsonb(OLD) - 'record_id' END,
-            CASE WHEN TG_OP <> 'DELETE' THEN to_jsonb(NEW) - 'record_id' END,
+            CASE WHEN TG_OP <> 'INSERT' THEN to_jsonb(OLD) - 'record_id' - ')" +
+            QByteArray(saveKeyName) + R"(' END,
+            CASE WHEN TG_OP <> 'DELETE' THEN to_jsonb(NEW) - 'record_id' - ')" +
+            QByteArray(saveKeyName) + R"(' END,
             nullif(current_setting('diklat.kembalikan', true), '')::bigint);
     PERFORM pg_notify(')" +
             QByteArray(changeChannel) +
@@ -1277,7 +1721,7 @@ void PostgresConnection::readHistory(const HistoryRead& read, const std::functio
         for (row.row = 0; row.row < rows.rows(); ++row.row)
             handle(History::entryFrom(row));
     };
-    if (read.limit >= 0 && read.limit <= fetchSize) {
+    if (read.limit >= 0 && read.limit <= pageSize) {
         deliver(run(select, action));
         return;
     }
@@ -1286,7 +1730,7 @@ void PostgresConnection::readHistory(const HistoryRead& read, const std::functio
     run({"DECLARE diklat_riwayat_baca NO SCROLL CURSOR FOR " + select.sql, select.parameters}, action);
     for (;;) {
         const Result batch =
-            run("FETCH FORWARD " + QByteArray::number(fetchSize) + " FROM diklat_riwayat_baca", {}, action);
+            run("FETCH FORWARD " + QByteArray::number(nextFetchSize) + " FROM diklat_riwayat_baca", {}, action);
         if (batch.rows() == 0)
             break;
         deliver(batch);

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 
-// The current record that peers share. It follows the table's removals once for all of them.
+// The current record that peers share. It follows the table's removals, the records it takes in
+// between others, and the rest of the read, once for all of them.
 struct CursorPosition {
     int row = 0;
     bool currentDeleted = false;
+    // Past the last record, known without the whole table: a find that found nothing.
+    bool pastEnd = false;
     // Counts the table's removals; `currentRemovedAt` is the one that took the current record.
     int removals = 0;
     int currentRemovedAt = -1;
@@ -23,6 +26,30 @@ struct CursorPosition {
                 currentRemovedAt = removals;
             } else if (removed < row) {
                 --row;
+            }
+        });
+        QObject::connect(&table, &RecordTable::recordAppended, &watcher, [this, &table](int added) {
+            // A record taken in between others moves the ones after it down.
+            if (added <= row && added < table.loadedCount() - 1)
+                ++row;
+        });
+        QObject::connect(&table, &RecordTable::recordsLoaded, &watcher, [this, &table](int first) {
+            // A record known ahead of the read is found again at its place in the whole table.
+            if (row < first || pastEnd)
+                return;
+            const std::vector<RecordId>& before = table.rowsBeforeTheRest();
+            const auto index = static_cast<size_t>(row - first);
+            if (index >= before.size()) {
+                row = table.loadedCount();
+                return;
+            }
+            const int now = table.rowOf(before[index]);
+            if (now >= 0) {
+                row = now;
+            } else {
+                // Gone meanwhile: no record is current, and the next one is where it stood.
+                row = first;
+                currentDeleted = true;
             }
         });
     }
@@ -54,12 +81,20 @@ RecordSource::~RecordSource() {
 
 void RecordSource::follow() {
     RecordTable* table = table_.get();
-    connect(table, &RecordTable::recordsLoaded, this, &RecordSource::recordsLoaded);
+    connect(table, &RecordTable::recordsLoaded, this, &RecordSource::tableTookInTheRest);
+    connect(table, &RecordTable::saveSettled, this, &RecordSource::saveSettled);
     connect(table, &RecordTable::readFailed, this, &RecordSource::readFailed);
     connect(table, &RecordTable::recordAppended, this, &RecordSource::recordAppended);
     connect(table, &RecordTable::recordChanged, this, &RecordSource::recordChanged);
     // The shared position has followed the removal already: it was told first.
     connect(table, &RecordTable::recordRemoved, this, &RecordSource::tableLostRow);
+}
+
+void RecordSource::tableTookInTheRest(int first) {
+    Q_EMIT recordsLoaded(first);
+    // The shared position has found its record again: the displays mark it where it is now.
+    if (position_->row >= first)
+        Q_EMIT currentChanged(currentRow());
 }
 
 void RecordSource::tableLostRow(int row) {
@@ -73,6 +108,8 @@ bool RecordSource::bof() const {
 }
 
 bool RecordSource::eof() const {
+    if (position_->pastEnd)
+        return true;
     if (table_->isEmpty() && table_->isLoaded())
         return true;
     if (position_->row < table_->loadedCount())
@@ -115,6 +152,7 @@ void RecordSource::setPosition(int position) {
         table_->waitUntilLoaded();
     position_->row = std::clamp(position, -1, table_->loadedCount());
     position_->currentDeleted = false;
+    position_->pastEnd = false;
     const std::vector<RecordSource*> peers = position_->peers;
     for (RecordSource* peer : peers)
         Q_EMIT peer->currentChanged(peer->currentRow());
@@ -134,13 +172,28 @@ void RecordSource::moveLast() {
     setPosition(table_->recordCount() - 1);
 }
 
+void RecordSource::stepFromAhead(int step) {
+    // Past the first records the order of the table is known only once the rest is there.
+    const int ordered = table_->orderedRows();
+    if (table_->isReading() && (position_->row >= ordered || position_->row + step >= ordered))
+        table_->waitUntilLoaded();
+}
+
 void RecordSource::moveNext() {
     leaveCurrent();
+    if (position_->pastEnd)
+        return;
+    stepFromAhead(1);
     setPosition(position_->currentDeleted ? position_->row : position_->row + 1);
 }
 
 void RecordSource::movePrevious() {
     leaveCurrent();
+    if (position_->pastEnd) {
+        setPosition(table_->recordCount() - 1);
+        return;
+    }
+    stepFromAhead(-1);
     setPosition(position_->row - 1);
 }
 
@@ -165,13 +218,33 @@ bool RecordSource::find(int field, const QString& value) {
     if (field < 0 || field >= table().fieldCount())
         throw DataError(DataError::Kind::Other, QStringLiteral("Field nomor %1 tidak ada.").arg(field));
     leaveCurrent();
-    table_->waitUntilLoaded();
+    if (!table_->isReading())
+        table_->waitUntilLoaded();
     if (eof()) {
-        setPosition(table_->recordCount());
+        goPastEnd();
         return false;
     }
-    setPosition(table_->find(field, value, std::max(position_->row, 0)));
+    // While the rest is read the engine answers for it: nothing waits for the read.
+    const int found = table_->find(field, value, std::max(position_->row, 0));
+    if (found >= table_->loadedCount()) {
+        goPastEnd();
+        return false;
+    }
+    setPosition(found);
     return hasCurrent();
+}
+
+void RecordSource::goPastEnd() {
+    if (!table_->isReading()) {
+        setPosition(table_->recordCount());
+        return;
+    }
+    position_->row = table_->loadedCount();
+    position_->currentDeleted = false;
+    position_->pastEnd = true;
+    const std::vector<RecordSource*> peers = position_->peers;
+    for (RecordSource* peer : peers)
+        Q_EMIT peer->currentChanged(-1);
 }
 
 bool RecordSource::find(const QString& fieldName, const QString& value) {

@@ -117,6 +117,8 @@ Q_SIGNALS:
     void recordAppended(int row);
     void recordChanged(int row);
     void recordRemoved(int row);
+    // A save whose answer was lost turned out stored or not (RecordTable::saveSettled).
+    void saveSettled(const QString& text);
 
 private:
     RecordSource(std::shared_ptr<RecordTable> table, std::shared_ptr<CursorPosition> position, QObject* parent);
@@ -124,6 +126,11 @@ private:
     void leaveCurrent();
     void setPosition(int position);
     void tableLostRow(int row);
+    void tableTookInTheRest(int first);
+    // A step of `step` from the current record waits for the rest of the read when the order of the
+    // records it goes between is not known yet.
+    void stepFromAhead(int step);
+    void goPastEnd();
     void requireCurrent(const QString& action) const;
 
     std::shared_ptr<RecordTable> table_;

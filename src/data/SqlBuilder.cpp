@@ -138,6 +138,14 @@ SqlStatement SqlBuilder::selectRecords(const TableSchema& table, const std::vect
     return statement;
 }
 
+SqlStatement SqlBuilder::selectBySaveKey(const TableSchema& table, const QByteArray& key) const {
+    SqlStatement statement;
+    Where where(dialect_, table, statement.parameters);
+    statement.sql = "SELECT " + dialect_.identity() + ", " + fieldList(table, allFields(table)) + " FROM " +
+                    quoted(table.name) + " WHERE " + dialect_.saveKeyColumn() + " = " + where.text(key);
+    return statement;
+}
+
 SqlStatement SqlBuilder::selectRecord(const TableSchema& table, RecordId id) const {
     SqlStatement statement;
     Where where(dialect_, table, statement.parameters);
@@ -159,6 +167,26 @@ SqlStatement SqlBuilder::insert(const TableSchema& table, const StoredValues& va
                     (identity.isEmpty() ? QByteArray() : dialect_.identity() + ", ") + fields + ") VALUES (" +
                     (identity.isEmpty() ? QByteArray() : identity + ", ") + placeholders + ") RETURNING " +
                     dialect_.identity() + ", " + fields;
+    return statement;
+}
+
+SqlStatement SqlBuilder::insertOnce(const TableSchema& table, const StoredValues& values, const QByteArray& key) const {
+    SqlStatement statement = insert(table, values);
+    Where where(dialect_, table, statement.parameters);
+    const QByteArray keyParameter = where.text(key);
+    const QByteArray keyColumn = dialect_.saveKeyColumn();
+    const QByteArray fields = fieldList(table, allFields(table));
+    const QByteArray name = quoted(table.name);
+    QByteArray placeholders;
+    for (int i = 1; i <= table.fieldCount(); ++i)
+        placeholders += (i > 1 ? ", " : "") + dialect_.placeholder(i);
+    // The stored one is read in the same statement: within it the record just added is not seen yet,
+    // so exactly one of the two parts gives a row.
+    statement.sql = "WITH added AS (INSERT INTO " + name + " (" + fields + ", " + keyColumn + ") VALUES (" +
+                    placeholders + ", " + keyParameter + ") ON CONFLICT (" + keyColumn + ") DO NOTHING RETURNING " +
+                    dialect_.identity() + ", " + fields + ") SELECT " + dialect_.falseLiteral() +
+                    ", * FROM added UNION ALL SELECT " + dialect_.trueLiteral() + ", " + dialect_.identity() + ", " +
+                    fields + " FROM " + name + " WHERE " + keyColumn + " = " + keyParameter;
     return statement;
 }
 
@@ -233,6 +261,15 @@ QByteArray SqlBuilder::addIdentity(const TableSchema& table) const {
         return {};
     return "ALTER TABLE " + quoted(table.name) + " ADD COLUMN " + dialect_.identity() + ' ' +
            dialect_.identityDeclaration();
+}
+
+std::vector<QByteArray> SqlBuilder::addSaveKey(const TableSchema& table) const {
+    const QByteArray column = dialect_.saveKeyColumn();
+    if (column.isEmpty())
+        return {};
+    return {"ALTER TABLE " + quoted(table.name) + " ADD COLUMN " + column + ' ' + dialect_.saveKeyType(),
+            "CREATE UNIQUE INDEX IF NOT EXISTS " + quoted((QByteArray(table.name) + "_" + column).constData()) +
+                " ON " + quoted(table.name) + " (" + column + ")"};
 }
 
 QByteArray SqlBuilder::createIndex(const Schema::IndexSchema& index) const {

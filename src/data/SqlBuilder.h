@@ -57,6 +57,10 @@ public:
     virtual QByteArray newIdentity(const TableSchema& table) const = 0;
     // A field's value as the engine binds it for writing.
     virtual SqlParameter written(FieldKind kind, const StoredValue& value) const = 0;
+    // The hidden column of each new record's save key and its type, or empty for an engine that
+    // keeps none.
+    virtual QByteArray saveKeyColumn() const { return {}; }
+    virtual QByteArray saveKeyType() const { return {}; }
 
     // The history's columns: its numbering (kept by a copy), whole numbers, a moment to the second,
     // a record's values as JSON; and how a read gives the last two as text, and takes a moment.
@@ -88,10 +92,15 @@ public:
     // The identity and `fields` of the records with the identities of the one parameter.
     SqlStatement selectRecords(const TableSchema& table, const std::vector<int>& fields,
                                const std::vector<RecordId>& ids) const;
+    // The identity and every field of the record that carries this save key.
+    SqlStatement selectBySaveKey(const TableSchema& table, const QByteArray& key) const;
     // Every field of the record with this identity.
     SqlStatement selectRecord(const TableSchema& table, RecordId id) const;
     // The new record, given back with its identity and every field as stored.
     SqlStatement insert(const TableSchema& table, const StoredValues& values) const;
+    // The same with the save's key: a record that carries the key already is given back instead,
+    // and nothing is stored. The first column says which: true for the record stored before.
+    SqlStatement insertOnce(const TableSchema& table, const StoredValues& values, const QByteArray& key) const;
     // An insert of every field with its parameters still to bind, for a load; with the identity
     // first when `withIdentity`.
     QByteArray insertAll(const TableSchema& table, bool withIdentity = false) const;
@@ -108,6 +117,8 @@ public:
     QByteArray createTable(const TableSchema& table, const std::vector<int>& fields) const;
     QByteArray addField(const TableSchema& table, int field) const;
     QByteArray addIdentity(const TableSchema& table) const;
+    // The save key's column and the unique index that finds a record by it.
+    std::vector<QByteArray> addSaveKey(const TableSchema& table) const;
     QByteArray createIndex(const Schema::IndexSchema& index) const;
 
     // The history of changes (History.h): its table and indexes, without the engine's own additions.

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -489,6 +490,42 @@ void SqliteConnection::read(const TableRead& read, const RowHandler& handle) {
         handle(select.integer(0), row);
 }
 
+void SqliteConnection::readSnapshot(const TableRead& read, const std::function<void(RecordId last)>& began,
+                                    const RowHandler& handle) {
+    // A read holds the file against writers while it steps, so a long one goes in parts, each a
+    // statement of its own: a save waits at most for the part under way. What the parts read is the
+    // table up to its last record of now; each record is read whole, as it stands at its part.
+    RecordId last = 0;
+    try {
+        const QByteArray sql = "SELECT max(rowid) FROM " + SqlBuilder::quoted(read.table.name);
+        SqliteStatement max(db_, view(sql));
+        if (max.step() && !max.isNull(0))
+            last = max.integer(0);
+    } catch (const DataError&) {
+        // The table's last page cannot be read (a damaged file): the first records still can, and
+        // the read ends where the damage is.
+        last = std::numeric_limits<RecordId>::max();
+    }
+    if (read.upTo)
+        last = std::min(last, *read.upTo);
+    began(last);
+    // A part of a few milliseconds on an office PC.
+    constexpr qint64 partRecords = 2000;
+    TableRead part = read;
+    part.upTo = last;
+    part.limit = partRecords;
+    for (;;) {
+        qint64 records = 0;
+        this->read(part, [&](RecordId id, const StoredRow& row) {
+            handle(id, row);
+            part.after = id;
+            ++records;
+        });
+        if (records < partRecords)
+            return;
+    }
+}
+
 void SqliteConnection::readRecords(const TableSchema& table, const std::vector<int>& fields,
                                    const std::vector<RecordId>& ids, const RowHandler& handle) {
     // One statement: the records are those of one moment.
@@ -536,7 +573,7 @@ void SqliteConnection::record(const TableSchema& table, RecordId id, HistoryKind
     insert.step();
 }
 
-StoredRecord SqliteConnection::insert(const TableSchema& table, const StoredValues& values) {
+StoredRecord SqliteConnection::insert(const TableSchema& table, const StoredValues& values, const SaveKey&) {
     return write([&] { return insertRecord(table, values, 0); });
 }
 

@@ -22,7 +22,10 @@ public:
     void read(const TableRead& read, const RowHandler& handle) override;
     void readRecords(const TableSchema& table, const std::vector<int>& fields, const std::vector<RecordId>& ids,
                      const RowHandler& handle) override;
-    StoredRecord insert(const TableSchema& table, const StoredValues& values) override;
+    void readSnapshot(const TableRead& read, const std::function<void(RecordId last)>& began,
+                      const RowHandler& handle) override;
+    // A write here is never in doubt: no save key is kept.
+    StoredRecord insert(const TableSchema& table, const StoredValues& values, const SaveKey& key = {}) override;
     StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;

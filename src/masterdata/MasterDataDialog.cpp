@@ -1,5 +1,6 @@
 #include "MasterDataDialog.h"
 
+#include "BoxNamedFailure.h"
 #include "DataError.h"
 #include "DataSession.h"
 #include "EntryControls.h"
@@ -104,7 +105,7 @@ void MasterDataDialog::runStep(const std::function<void()>& step) {
     try {
         step();
     } catch (const DataError& error) {
-        context_.messages.reportError(error);
+        context_.messages.reportError(toldByBox(error, this));
     }
 }
 
@@ -134,6 +135,11 @@ void MasterDataAddDialog::checkDuplicate() {
 void MasterDataAddDialog::append() {
     // One whole record: stored, or refused with nothing left behind and the boxes as typed.
     RecordSource& source = records();
+    // A save whose answer was lost is told later, when the server tells.
+    connect(
+        &source, &RecordSource::saveSettled, this,
+        [this](const QString& text) { context_.messages.inform(text, MessageIcon::Information); },
+        Qt::UniqueConnection);
     source.append(boxes(RecordValues(source.table())));
     askForMore();
 }

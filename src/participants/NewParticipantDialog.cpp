@@ -1,5 +1,6 @@
 #include "NewParticipantDialog.h"
 
+#include "BoxNamedFailure.h"
 #include "DataError.h"
 #include "DataSession.h"
 #include "EnterChain.h"
@@ -80,7 +81,8 @@ void NewParticipantDialog::checkNip() {
     QLineEdit* nip = boxes_.textBox(Tdnp::NIP);
     try {
         RecordSource& participants = context_.data.shared(SharedSource::Participants);
-        if (participants.recordCount() > 0)
+        // Known without waiting for the rest of the table, which the find asks the engine for.
+        if (!participants.isEmpty())
             participants.moveFirst();
         if (!participants.find(Tdnp::NIP, nip->text())) {
             boxes_.control(Tdnp::NPP)->setFocus();
@@ -90,7 +92,7 @@ void NewParticipantDialog::checkNip() {
         context_.messages.inform(QStringLiteral("Data Sudah ada"), MessageIcon::Information);
         nip->setFocus();
     } catch (const DataError& error) {
-        context_.messages.reportError(error);
+        context_.messages.reportError(toldByBox(error, this));
     }
 }
 
@@ -107,13 +109,20 @@ void NewParticipantDialog::save() {
 bool NewParticipantDialog::storeParticipant() {
     try {
         // One whole record: stored, or refused with nothing left behind; the boxes keep their texts
-        // for a second try.
-        context_.data.shared(SharedSource::Participants).append(boxes_.written(RecordValues(Schema::tdnp())));
+        // for a second try. A save whose answer was lost is told later, when the server tells.
+        RecordSource& participants = context_.data.shared(SharedSource::Participants);
+        connect(&participants, &RecordSource::saveSettled, this, &NewParticipantDialog::tellSettled,
+                Qt::UniqueConnection);
+        participants.append(boxes_.written(RecordValues(Schema::tdnp())));
         return true;
     } catch (const DataError& error) {
-        context_.messages.reportError(error);
+        context_.messages.reportError(toldByBox(error, this));
         return false;
     }
+}
+
+void NewParticipantDialog::tellSettled(const QString& text) {
+    context_.messages.inform(text, MessageIcon::Information);
 }
 
 void NewParticipantDialog::printProof(const QString& nip) {

@@ -32,6 +32,7 @@ private:
     void setUpKeys();
     bool storeParticipant();
     void printProof(const QString& nip);
+    void tellSettled(const QString& text);
     void askForNext();
 
     WindowContext context_;

@@ -1,5 +1,6 @@
 #include "ParticipantEditDialog.h"
 
+#include "BoxNamedFailure.h"
 #include "DataError.h"
 #include "DataSession.h"
 #include "EnterChain.h"
@@ -48,7 +49,8 @@ void ParticipantEditDialog::lookUp() {
     try {
         RecordSource& participants = context_.data.shared(SharedSource::Participants);
         shown_.reset();
-        if (participants.recordCount() == 0)
+        // Known without waiting for the rest of the table, which the find asks the engine for.
+        if (participants.isEmpty())
             return;
         participants.moveFirst();
         if (!participants.find(Tdnp::NIP, nip->text())) {
@@ -64,7 +66,7 @@ void ParticipantEditDialog::lookUp() {
         shown_ = Shown{found, boxes_.shownDates()};
         boxes_.control(Tdnp::NPP)->setFocus();
     } catch (const DataError& error) {
-        context_.messages.reportError(error);
+        context_.messages.reportError(toldByBox(error, this));
     }
 }
 
@@ -79,7 +81,7 @@ void ParticipantEditDialog::save() {
         if (!storeChanges(participants, *shown_))
             return;
     } catch (const DataError& error) {
-        context_.messages.reportError(error);
+        context_.messages.reportError(toldByBox(error, this));
         return;
     }
     shown_.reset();
@@ -99,7 +101,7 @@ bool ParticipantEditDialog::storeChanges(RecordSource& participants, const Shown
         // then needs a new lookup, so nothing is written over the other change.
         if (error.kind() == DataError::Kind::Conflict)
             shown_.reset();
-        context_.messages.reportError(error);
+        context_.messages.reportError(toldByBox(error, this));
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "NewTrainingResultDialog.h"
 
+#include "BoxNamedFailure.h"
 #include "DataError.h"
 #include "DataSession.h"
 #include "MessageService.h"
@@ -31,7 +32,7 @@ void NewTrainingResultDialog::keyInNip(const QKeyEvent& key) {
         if (isEnter(key))
             checkAndCopy();
     } catch (const DataError& error) {
-        context_.messages.reportError(error);
+        context_.messages.reportError(toldByBox(error, this));
     }
 }
 
@@ -82,12 +83,16 @@ void NewTrainingResultDialog::confirm() {
         appendResult();
     } catch (const DataError& error) {
         // Nothing was stored and nothing is left pending; the boxes keep their texts for a second attempt.
-        context_.messages.reportError(error);
+        context_.messages.reportError(toldByBox(error, this));
         return;
     }
     offerAnother();
 }
 
 void NewTrainingResultDialog::appendResult() {
+    // A save whose answer was lost is told later, when the server tells.
+    connect(
+        &results_, &RecordSource::saveSettled, this, [this](const QString& text) { context_.messages.inform(text); },
+        Qt::UniqueConnection);
     results_.append(ResultFields::written(typed(), RecordValues(Schema::tspp())));
 }

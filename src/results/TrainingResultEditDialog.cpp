@@ -1,5 +1,6 @@
 #include "TrainingResultEditDialog.h"
 
+#include "BoxNamedFailure.h"
 #include "DataError.h"
 #include "MessageService.h"
 #include "PictureButton.h"
@@ -29,7 +30,7 @@ void TrainingResultEditDialog::keyInNip(const QKeyEvent& key) {
     try {
         lookUp();
     } catch (const DataError& error) {
-        context_.messages.reportError(error);
+        context_.messages.reportError(toldByBox(error, this));
     }
 }
 
@@ -75,7 +76,7 @@ void TrainingResultEditDialog::confirm() {
         // changed or deleted elsewhere is no longer the one the boxes show: OK needs a new lookup.
         if (error.kind() == DataError::Kind::Conflict)
             found_.reset();
-        context_.messages.reportError(error);
+        context_.messages.reportError(toldByBox(error, this));
         return;
     }
     // The boxes are emptied next: from now on they show no result, so OK needs a new lookup.

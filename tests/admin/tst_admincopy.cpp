@@ -171,8 +171,9 @@ void TestAdminCopy::initMakesTheFourTablesOnAServer() {
         QStringList names;
         for (const QStringList& column : columns)
             names << column.first();
-        // The fields in their order, and the hidden identity beside them.
+        // The fields in their order, and the hidden identity and save key beside them.
         QCOMPARE(names.removeAll(QStringLiteral("record_id")), 1);
+        QCOMPARE(names.removeAll(QStringLiteral("save_key")), 1);
         QCOMPARE(names, table->fieldNames());
     }
     RecordSource participants(server.source(), Schema::tdnp());

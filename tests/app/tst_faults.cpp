@@ -8,6 +8,7 @@
 #include "AdminTool.h"
 #include "Application.h"
 #include "BackupFolder.h"
+#include "BrowseWindow.h"
 #include "ClerkInput.h"
 #include "Connection.h"
 #include "DailyBackup.h"
@@ -18,23 +19,28 @@
 #include "EngineError.h"
 #include "FullDisk.h"
 #include "ImportMdb.h"
+#include "LoopbackPort.h"
 #include "MainMenu.h"
 #include "Platform.h"
+#include "RecordSource.h"
 #include "ReportDocument.h"
 #include "ReportJobs.h"
 #include "ReportLayouts.h"
 #include "Schema.h"
 #include "ScriptedMessageService.h"
+#include "ServerWaits.h"
 #include "Settings.h"
 #include "SqliteDatabase.h"
 #include "SqliteFile.h"
 #include "TestDataFolder.h"
+#include "TestServer.h"
 #include "TrainingDatabase.h"
 #include "WindowRegistry.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDateEdit>
@@ -43,6 +49,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTextStream>
 #include <QtEndian>
@@ -144,16 +151,25 @@ int usageMapOffset(const QByteArray& bytes) {
 // The program on a data folder, and the admin tool on the same folder.
 class Rig {
 public:
-    enum class Folder { Standard, OnFullDisk, JetAtTarget };
+    enum class Folder { Standard, OnFullDisk, JetAtTarget, OnServer };
 
     explicit Rig(Folder kind) : kind_(kind) {
+        if (kind == Folder::OnServer) {
+            data_ = std::make_unique<TestDataFolder>(true, DataSource::Engine::Postgresql);
+            folder_ = data_->folder();
+            // The program's own sessions on the shared test server are known by their name.
+            data_->settings().setValue(Settings::Key::DataServer, data_->settings().text(Settings::Key::DataServer) +
+                                                                      QStringLiteral("&application_name=") +
+                                                                      sessionName());
+        }
         if (kind == Folder::OnFullDisk) {
             disk_ = std::make_unique<FullDisk>(false);
             folder_ = disk_->folder() + QStringLiteral("/data/");
             QDir().mkpath(folder_);
             return;
         }
-        data_ = std::make_unique<TestDataFolder>(kind == Folder::Standard);
+        if (!data_)
+            data_ = std::make_unique<TestDataFolder>(kind == Folder::Standard);
         folder_ = data_->folder();
         if (kind == Folder::JetAtTarget) {
             QVERIFY(QFile::copy(jetSample(QStringLiteral("DIKLAT-jet4.mdb")), database()));
@@ -181,6 +197,22 @@ public:
     Rig& operator=(const Rig&) = delete;
 
     QString folder() const { return folder_; }
+    // The application name of the program's sessions on the server.
+    static QString sessionName() { return QStringLiteral("diklat_faults_%1").arg(QCoreApplication::applicationPid()); }
+    // From here on the program's server is one that takes connections and never answers.
+    void useSilentServer() {
+        silent_ = std::make_unique<LoopbackPort>();
+        QVERIFY(silent_->port() > 0);
+        data_->settings().setValue(Settings::Key::DataServer,
+                                   QStringLiteral("postgresql://diklat@127.0.0.1:%1/diklat").arg(silent_->port()));
+    }
+    // How many records of `table` on the server have `nip` as their first field.
+    int serverCount(const QString& table, const QString& nip) {
+        int count = 0;
+        for (const QStringList& row : data_->rows(table))
+            count += row.value(0) == nip ? 1 : 0;
+        return count;
+    }
     QString database() const { return folder_ + QLatin1String(Schema::databaseFileName); }
     QString layout(const QString& name) const { return folder_ + name; }
     TestDataFolder& data() { return *data_; }
@@ -289,7 +321,73 @@ private:
     QStringList said_;
     QString cannot_;
     QList<Unsaved> unsaved_;
+    std::unique_ptr<LoopbackPort> silent_;
 };
+
+// Every server process of the program's own sessions, stopped (SIGSTOP) as a hung server is, until
+// resume() or the end of this.
+class StoppedServer {
+public:
+    // Those whose last statement is like `query` (a LIKE pattern), or all of them.
+    explicit StoppedServer(const QString& query = QStringLiteral("%")) {
+        ServerSession server(TestServer::uri());
+        for (const QStringList& row : server.query(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE "
+                                                                  "application_name = $1 AND query LIKE $2 AND "
+                                                                  "(query NOT LIKE 'FETCH%' OR state <> 'idle')"),
+                                                   {Rig::sessionName(), query})) {
+            if (::kill(pid_t(row[0].toInt()), SIGSTOP) == 0)
+                stopped_ << pid_t(row[0].toInt());
+        }
+    }
+    ~StoppedServer() { resume(); }
+    StoppedServer(const StoppedServer&) = delete;
+    StoppedServer& operator=(const StoppedServer&) = delete;
+    bool any() const { return !stopped_.isEmpty(); }
+    // Lets them go on, and waits until at least one of them has ended: the one whose client gave it up.
+    void resumeUntilOneEnds() {
+        const QList<pid_t> were = stopped_;
+        resume();
+        ServerSession server(TestServer::uri());
+        const auto living = [&server, &were] {
+            int count = 0;
+            for (const pid_t pid : were)
+                count +=
+                    server.query(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = $1"), {int(pid)}).size();
+            return count;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(living() < were.size(), 60000);
+    }
+    void resume() {
+        for (const pid_t pid : std::exchange(stopped_, {}))
+            ::kill(pid, SIGCONT);
+    }
+
+private:
+    QList<pid_t> stopped_;
+};
+
+// Steps the clerk takes while the program waits for its server: `before` in the first second, before
+// "Mohon tunggu" shows; then Batal, noting how long the clerk had waited by then.
+[[nodiscard]] std::unique_ptr<QTimer> pressBatalWhenAsked(qint64& shownAfterMs,
+                                                          const std::function<void()>& before = {}) {
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    auto first = std::make_shared<bool>(true);
+    return ServerWaits::meanwhile([waited, first, before, &shownAfterMs] {
+        if (*first) {
+            *first = false;
+            if (before)
+                before();
+            return false;
+        }
+        QProgressDialog* dialog = ServerWaits::dialog();
+        if (!dialog)
+            return false;
+        shownAfterMs = waited->elapsed();
+        ServerWaits::pressBatal(dialog);
+        return true;
+    });
+}
 
 // One fault: the data folder it needs, how it is caused, what the clerk or the administrator is told
 // (a part of it), and what the tool's runs end with. `cause` runs from keepWhatIsStored() on;
@@ -1519,6 +1617,176 @@ void TestFaults::endsCleanlyKeepingEverything_data() {
                       QVERIFY2(!rig.said().join("").contains("writable"), qPrintable(rig.said().join("")));
                       QFile::setPermissions(rig.layout("spp.rpt"), QFile::ReadOwner | QFile::WriteOwner);
                   }});
+
+    // A server that stops answering, is slow to commit, or takes a text it cannot store.
+    add("frmbarudnp: SIMPAN while the server's processes are stopped (SIGSTOP), Batal, then SIMPAN again",
+        Fault{.folder = Rig::Folder::OnServer,
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("unit");
+                      rig.choose("dnp");
+                      rig.click("frmdnp", "cmdtambah");
+                      rig.type("frmbarudnp", "txtnip", "20001");
+                      rig.type("frmbarudnp", "txtnama", "Dewi");
+                      StoppedServer stopped;
+                      QVERIFY(stopped.any());
+                      auto* units = qobject_cast<BrowseWindow*>(rig.window("frmunit"));
+                      qint64 shownAfter = -1;
+                      const auto clerk = pressBatalWhenAsked(shownAfter, [&rig] {
+                          // Meanwhile the clerk works on: another window moves, a box takes keys, and
+                          // the window that waits ignores its own TUTUP.
+                          rig.click("frmunit", "Command2");
+                          rig.type("frmdnp", "txtalamat", "Jl. Dahlia 4");
+                          rig.click("frmbarudnp", "cmdtutup");
+                      });
+                      rig.click("frmbarudnp", "cmdsimpan");
+                      QVERIFY2(shownAfter >= 900, qPrintable(QString::number(shownAfter)));
+                      QCOMPARE(units->recordSource().currentRow(), 1);
+                      QCOMPARE(rig.text("frmdnp", "txtalamat"), QStringLiteral("Jl. Dahlia 4"));
+                      QVERIFY(rig.window("frmbarudnp")->isVisible());
+                      QCOMPARE(rig.text("frmbarudnp", "txtnip"), QStringLiteral("20001"));
+                      QCOMPARE(rig.text("frmbarudnp", "txtnama"), QStringLiteral("Dewi"));
+                      // The stopped process goes on and finds its client gone: nothing of it stays.
+                      stopped.resumeUntilOneEnds();
+                      QCOMPARE(rig.serverCount("Tdnp", "20001"), 0);
+                      rig.answerNext(MessageAnswer::No);
+                      rig.click("frmbarudnp", "cmdsimpan");
+                      QCOMPARE(rig.messages().last(), QStringLiteral("Masih ada data baru?"));
+                  },
+              .told = "Tidak ada yang tersimpan",
+              .afterwards =
+                  [](Rig& rig) {
+                      QVERIFY2(rig.messages().first().contains("dihentikan"), qPrintable(rig.messages().first()));
+                      QCOMPARE(rig.serverCount("Tdnp", "20001"), 1);
+                  }});
+    add("File DNP against a server that takes the connection and never answers, Batal",
+        Fault{.folder = Rig::Folder::OnServer,
+              .setUp = [](Rig& rig) { rig.useSilentServer(); },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      qint64 shownAfter = -1;
+                      const auto clerk = pressBatalWhenAsked(shownAfter, [&rig] { rig.choose("program"); });
+                      rig.choose("dnp");
+                      QVERIFY2(shownAfter >= 900, qPrintable(QString::number(shownAfter)));
+                  },
+              .told = "dihentikan (Batal), sehingga gagal tersambung",
+              .afterwards =
+                  [](Rig& rig) {
+                      QVERIFY(!rig.window("frmdnp"));
+                      QVERIFY(rig.window("frmabot")->isVisible());
+                  }});
+    add("frmbarudnp: SIMPAN while the server is slow to commit, Batal, told it was stored, SIMPAN again",
+        Fault{.folder = Rig::Folder::OnServer,
+              .setUp =
+                  [](Rig& rig) {
+                      // A check at the commit that takes three seconds.
+                      rig.data().exec("CREATE FUNCTION lambat() RETURNS trigger LANGUAGE plpgsql AS "
+                                      "$$ BEGIN PERFORM pg_sleep(3); RETURN NULL; END $$");
+                      rig.data().exec("CREATE CONSTRAINT TRIGGER lambat AFTER INSERT ON \"Tdnp\" DEFERRABLE "
+                                      "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION lambat()");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      rig.click("frmdnp", "cmdtambah");
+                      rig.type("frmbarudnp", "txtnip", "20002");
+                      rig.type("frmbarudnp", "txtnama", "Eka");
+                      qint64 shownAfter = -1;
+                      const auto clerk = pressBatalWhenAsked(shownAfter);
+                      rig.click("frmbarudnp", "cmdsimpan");
+                      QVERIFY2(rig.messages().join('\n').contains("Belum dapat dipastikan"),
+                               qPrintable(rig.messages().join('\n')));
+                      QCOMPARE(rig.text("frmbarudnp", "txtnama"), QStringLiteral("Eka"));
+                      // Told afterwards, once the server has finished.
+                      QTRY_VERIFY_WITH_TIMEOUT(rig.messages().join('\n').contains("ternyata sudah tersimpan"), 60000);
+                      rig.answerNext(MessageAnswer::No);
+                      rig.click("frmbarudnp", "cmdsimpan");
+                      QCOMPARE(rig.messages().last(), QStringLiteral("Masih ada data baru?"));
+                  },
+              .told = "NIP 20002",
+              .afterwards = [](Rig& rig) { QCOMPARE(rig.serverCount("Tdnp", "20002"), 1); }});
+    add("frmeditdnp: SIMPAN of a change while the server is slow to commit, Batal",
+        Fault{.folder = Rig::Folder::OnServer,
+              .setUp =
+                  [](Rig& rig) {
+                      rig.data().exec("CREATE FUNCTION lambat() RETURNS trigger LANGUAGE plpgsql AS "
+                                      "$$ BEGIN PERFORM pg_sleep(3); RETURN NULL; END $$");
+                      rig.data().exec("CREATE CONSTRAINT TRIGGER lambat AFTER UPDATE ON \"Tdnp\" DEFERRABLE "
+                                      "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION lambat()");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      rig.click("frmdnp", "cmdedit");
+                      rig.type("frmeditdnp", "txtnip", "10002", true);
+                      rig.type("frmeditdnp", "txtnama", "Budi Santoso");
+                      qint64 shownAfter = -1;
+                      const auto clerk = pressBatalWhenAsked(shownAfter);
+                      rig.click("frmeditdnp", "cmdsimpan");
+                      QCOMPARE(rig.text("frmeditdnp", "txtnama"), QStringLiteral("Budi Santoso"));
+                  },
+              .told = "Belum dapat dipastikan apakah perubahan ini sudah tersimpan",
+              .afterwards =
+                  [](Rig& rig) {
+                      // The server finishes the commit it was asked for: the change is there, once.
+                      QTRY_VERIFY_WITH_TIMEOUT(rig.data().rows("Tdnp").value(1).value(2) == "Budi Santoso", 60000);
+                      QCOMPARE(rig.data().count("Tdnp"), 2);
+                  }});
+    add("frmdnp: the last record while the server holds back the rest of the table, then lets it go",
+        Fault{.folder = Rig::Folder::OnServer,
+              .setUp =
+                  [](Rig& rig) {
+                      rig.data().exec("INSERT INTO \"Tdnp\" (\"NIP\", \"Nama_Peserta\") SELECT 'N' || i, 'Nama ' "
+                                      "|| i FROM generate_series(1, 300000) AS i");
+                  },
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      StoppedServer held("FETCH%");
+                      if (!held.any()) {
+                          rig.cannot(QStringLiteral("the whole table was read before the test could hold it"));
+                          return;
+                      }
+                      // The clerk waits for the rest a while, then the server goes on.
+                      auto waited = std::make_shared<QElapsedTimer>();
+                      waited->start();
+                      const auto server = ServerWaits::meanwhile([&held, waited] {
+                          if (!ServerWaits::dialog() || waited->elapsed() < 1500)
+                              return false;
+                          held.resume();
+                          return true;
+                      });
+                      rig.click("frmdnp", "Command3");
+                      QCOMPARE(rig.text("frmdnp", "txtnip"), QStringLiteral("N300000"));
+                  },
+              .afterwards = [](Rig& rig) { QVERIFY(rig.window("frmdnp")->isVisible()); }});
+    add("frmbarudnp: a name with a NUL pasted into NAMA, SIMPAN on the server",
+        Fault{.folder = Rig::Folder::OnServer,
+              .cause =
+                  [](Rig& rig) {
+                      rig.startProgram();
+                      rig.choose("dnp");
+                      rig.click("frmdnp", "cmdtambah");
+                      rig.type("frmbarudnp", "txtnip", "20003");
+                      QApplication::clipboard()->setText(QString::fromUtf8("Ani\0Budi", 8));
+                      QWidget* name = ClerkInput::focusToTypeOver(rig.box("frmbarudnp", "txtnama"));
+                      QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+                      QCOMPARE(rig.text("frmbarudnp", "txtnama").size(), 8);
+                      rig.click("frmbarudnp", "cmdsimpan");
+                  },
+              .told = "Kotak NAMA berisi karakter NUL",
+              .afterwards =
+                  [](Rig& rig) {
+                      QCOMPARE(rig.serverCount("Tdnp", "20003"), 0);
+                      QCOMPARE(rig.serverCount("Tdnp", "Ani"), 0);
+                      QVERIFY(rig.window("frmbarudnp")->isVisible());
+                      QCOMPARE(rig.text("frmbarudnp", "txtnama"), QString::fromUtf8("Ani\0Budi", 8));
+                  }});
 }
 
 // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
@@ -1529,6 +1797,7 @@ void TestFaults::endsCleanlyKeepingEverything() {
 }
 
 void TestFaults::run(const Fault& fault) {
+    DIKLAT_NEED_SERVER_FOR(fault.folder == Rig::Folder::OnServer);
     Rig rig(fault.folder);
     if (fault.setUp)
         fault.setUp(rig);

@@ -4,6 +4,7 @@
 // that is stopped in the middle of a session.
 #include "Connection.h"
 #include "DataError.h"
+#include "LoopbackPort.h"
 #include "RecordSource.h"
 #include "Schema.h"
 #include "TestDataFolder.h"
@@ -29,35 +30,6 @@ DataError failureOf(const DataSource& source) {
     return DataError(DataError::Kind::Other, QStringLiteral("<opened>"));
 }
 
-// A socket on a free loopback port that listens (the kernel completes every connection) and never
-// answers; closed, the port is one nobody listens on.
-class LoopbackPort {
-public:
-    LoopbackPort() {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(socket_, 8) == 0 &&
-            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
-    }
-    ~LoopbackPort() { close(); }
-    LoopbackPort(const LoopbackPort&) = delete;
-    LoopbackPort& operator=(const LoopbackPort&) = delete;
-    int port() const { return port_; }
-    void close() {
-        if (socket_ >= 0)
-            ::close(socket_);
-        socket_ = -1;
-    }
-
-private:
-    int socket_ = -1;
-    int port_ = 0;
-};
-
 // The test server's address for another user.
 QString withUser(const QString& user) {
     QString uri = TestServer::uri();
@@ -76,6 +48,9 @@ private Q_SLOTS:
     void aRefusedLoginIsToldApart();
     void aCommandWithoutAnswerIsGivenUpAndTheNextOneConnectsAgain();
     void aClosedConnectionServesTheNextOneUnlessTheServerEndedIt();
+    void aDeadIdleConnectionDoesNotHideTheLiveOneBehindIt_data();
+    void aDeadIdleConnectionDoesNotHideTheLiveOneBehindIt();
+    void aSaveTriedAgainWithItsKeyIsStoredOnce();
 };
 
 void TestPostgresql::anAddressWithAPasswordIsRefusedUnread_data() {
@@ -225,6 +200,77 @@ void TestPostgresql::aClosedConnectionServesTheNextOneUnlessTheServerEndedIt() {
     QCOMPARE(again->count(Schema::tunit()), 1);
     QCOMPARE(sessions().size(), 1);
     QVERIFY(sessions()[0][0] != parked[0][0]);
+}
+
+void TestPostgresql::aDeadIdleConnectionDoesNotHideTheLiveOneBehindIt_data() {
+    // Whichever of the two the pool looks at first is the one the server ended, in one of the rows.
+    QTest::addColumn<int>("ended");
+    QTest::newRow("the first session") << 0;
+    QTest::newRow("the second session") << 1;
+}
+
+void TestPostgresql::aDeadIdleConnectionDoesNotHideTheLiveOneBehindIt() {
+    QFETCH(int, ended);
+    DIKLAT_NEED_SERVER_FOR(true);
+    TestDataFolder data(true, DataSource::Engine::Postgresql);
+    DataSource source = data.source();
+    const QString name = QStringLiteral("diklat_kept_%1_%2").arg(QCoreApplication::applicationPid()).arg(ended);
+    source.location += QStringLiteral("&application_name=") + name;
+    ServerSession server(TestServer::uri());
+    const auto sessions = [&server, &name] {
+        return server.query(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = $1 ORDER BY pid"),
+                            {name});
+    };
+    {
+        // Two at once, then both left idle.
+        const std::unique_ptr<Connection> one = Connection::open(source);
+        const std::unique_ptr<Connection> two = Connection::open(source);
+        QCOMPARE(one->count(Schema::tunit()) + two->count(Schema::tunit()), 0);
+    }
+    const auto kept = sessions();
+    QCOMPARE(kept.size(), 2);
+    // The server ends one of them: the other still serves, without a login.
+    server.exec(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {kept[ended][0]});
+    QTRY_COMPARE(sessions().size(), 1);
+    const std::unique_ptr<Connection> again = Connection::open(source);
+    QCOMPARE(again->count(Schema::tunit()), 0);
+    QCOMPARE(sessions(), (QList<QStringList>{kept[1 - ended]}));
+}
+
+void TestPostgresql::aSaveTriedAgainWithItsKeyIsStoredOnce() {
+    DIKLAT_NEED_SERVER_FOR(true);
+    TestDataFolder data(true, DataSource::Engine::Postgresql);
+    const std::unique_ptr<Connection> connection = Connection::open(data.source());
+    const StoredValues unit{StoredValue::text("U9"), StoredValue::text("Baru")};
+    const SaveKey key = "0b5f3c1e-7a52-4c1f-9d0e-5f0c2b8e6a11";
+    const StoredRecord first = connection->insert(Schema::tunit(), unit, key);
+    const StoredRecord again = connection->insert(Schema::tunit(), unit, key);
+    QVERIFY(!first.storedBefore && again.storedBefore);
+    QCOMPARE(again.id, first.id);
+    QCOMPARE(again.values, unit);
+    QCOMPARE(data.rows(QStringLiteral("Tunit")), (QList<QStringList>{{"U9", "Baru"}}));
+
+    // Asked afterwards: stored; not stored once the session that ran it is gone; unknown while it lives.
+    const SaveOutcome stored = connection->outcomeOf(Schema::tunit(), key, 0);
+    QCOMPARE(int(stored.state), int(SaveOutcome::State::Stored));
+    QCOMPARE(stored.record.id, first.id);
+    const SaveKey other = "7d2a9e40-1b6c-4f3a-8e21-c4d5e6f70819";
+    QCOMPARE(int(connection->outcomeOf(Schema::tunit(), other, 0).state), int(SaveOutcome::State::NotStored));
+    ServerSession living(TestServer::uri());
+    const qint64 session = living.query(QStringLiteral("SELECT pg_backend_pid()")).value(0).value(0).toLongLong();
+    QCOMPARE(int(connection->outcomeOf(Schema::tunit(), other, session).state), int(SaveOutcome::State::Unknown));
+
+    // A text the server cannot hold is refused whole, naming its field, rather than cut at the NUL.
+    try {
+        connection->insert(Schema::tunit(), {StoredValue::text("U10"), StoredValue::text(QByteArray("Ani\0Budi", 8))},
+                           other);
+        QFAIL("a NUL was stored");
+    } catch (const DataError& error) {
+        QCOMPARE(int(error.kind()), int(DataError::Kind::NulInText));
+        QCOMPARE(error.field(), 1);
+        QVERIFY2(error.text().contains(QStringLiteral("Nama_Unit")), qPrintable(error.text()));
+    }
+    QCOMPARE(data.count(QStringLiteral("Tunit")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPostgresql)

@@ -14,8 +14,10 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,6 +132,7 @@ private Q_SLOTS:
     void aTableReadOnlyInPartKeepsItsFirstRecords_data();
     void aTableReadOnlyInPartKeepsItsFirstRecords();
     void theFirstRecordsComeAlsoWhenTheReadFailsBeforeTheyAreAskedFor();
+    void findsAndWritesWhileTheRestIsReadWaitForNothing();
 
 private:
     static DataSource::Engine engine();
@@ -786,6 +789,90 @@ void TestRecordSource::theFirstRecordsComeAlsoWhenTheReadFailsBeforeTheyAreAsked
     QCOMPARE(head.ids.size(), size_t(100));
     QVERIFY(!complete);
     QVERIFY_THROWS_EXCEPTION(DataError, loader.whole());
+}
+
+namespace {
+// The server's process of a read under way, stopped (SIGSTOP) as a slow or hung server is, until the
+// end of this: the read waits, while every other connection goes on.
+class StoppedRead {
+public:
+    explicit StoppedRead(const QString& sessionName) {
+        ServerSession server(TestServer::uri());
+        const auto found = server.query(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = $1 "
+                                                       "AND query LIKE 'FETCH%' AND state <> 'idle'"),
+                                        {sessionName});
+        if (found.size() == 1 && ::kill(pid_t(found[0][0].toInt()), SIGSTOP) == 0)
+            pid_ = pid_t(found[0][0].toInt());
+    }
+    ~StoppedRead() { resume(); }
+    StoppedRead(const StoppedRead&) = delete;
+    StoppedRead& operator=(const StoppedRead&) = delete;
+    void resume() {
+        if (pid_ > 0)
+            ::kill(pid_, SIGCONT);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+};
+} // namespace
+
+void TestRecordSource::findsAndWritesWhileTheRestIsReadWaitForNothing() {
+    const auto owned = folder();
+    TestDataFolder& data = *owned;
+    constexpr int records = 300'000;
+    data.exec(onServer() ? QStringLiteral("INSERT INTO \"Tdnp\" (\"NIP\", \"Nama_Peserta\") SELECT 'N' || i, "
+                                          "'Nama ' || i FROM generate_series(1, 300000) AS i")
+                         : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                          "300000) INSERT INTO \"Tdnp\" (\"NIP\", \"Nama_Peserta\") SELECT 'N' || "
+                                          "i, 'Nama ' || i FROM n"));
+    DataSource source = data.source();
+    const QString session = QStringLiteral("diklat_read_%1").arg(QCoreApplication::applicationPid());
+    if (onServer())
+        source.location += QStringLiteral("&application_name=") + session;
+    RecordSource participants(source, Schema::tdnp());
+    // On the server the read is held for certain; a file is read in a few tenths of a second, which
+    // is time enough for what follows on any machine but one that has read it all already.
+    std::optional<StoppedRead> held;
+    if (onServer())
+        held.emplace(session);
+    if (!participants.isReading())
+        QSKIP("the whole table was read before the test could act");
+
+    // CARI of the last record, of none, and of one in the middle, which the cursor then stays on.
+    participants.moveFirst();
+    QVERIFY(participants.find(Tdnp::NIP, QStringLiteral("N300000")));
+    QCOMPARE(participants.text(Tdnp::Nama_Peserta), QStringLiteral("Nama 300000"));
+    participants.moveFirst();
+    QVERIFY(!participants.find(Tdnp::NIP, QStringLiteral("N0")));
+    QVERIFY(participants.eof() && !participants.hasCurrent());
+    // A save, a change of a record known ahead of the read, and a delete of one of the first ones.
+    appendRecord(participants, {{Tdnp::NIP, QStringLiteral("N300001")}, {Tdnp::Nama_Peserta, QStringLiteral("Baru")}});
+    QCOMPARE(participants.text(Tdnp::NIP), QStringLiteral("N300001"));
+    participants.moveTo(2);
+    QCOMPARE(participants.text(Tdnp::NIP), QStringLiteral("N3"));
+    participants.deleteCurrent();
+    participants.moveFirst();
+    QVERIFY(participants.find(Tdnp::NIP, QStringLiteral("N150000")));
+    changeCurrent(participants, {{Tdnp::Nama_Peserta, QStringLiteral("Diubah")}});
+    QVERIFY2(participants.isReading(), "the read ended while the test acted");
+    if (held)
+        held->resume();
+
+    // The rest takes in what was done meanwhile: every record once, in its place.
+    participants.waitUntilLoaded();
+    QCOMPARE(participants.recordCount(), records);
+    QCOMPARE(participants.currentRow(), 150000 - 2);
+    QCOMPARE(participants.text(Tdnp::Nama_Peserta), QStringLiteral("Diubah"));
+    participants.moveLast();
+    QCOMPARE(participants.text(Tdnp::NIP), QStringLiteral("N300001"));
+    participants.moveFirst();
+    QVERIFY(!participants.find(Tdnp::NIP, QStringLiteral("N3")));
+    participants.moveFirst();
+    QVERIFY(participants.find(Tdnp::NIP, QStringLiteral("N300000")));
+    QCOMPARE(participants.currentRow(), records - 2);
+    QCOMPARE(data.count(QStringLiteral("Tdnp")), records);
 }
 
 QTEST_GUILESS_MAIN(TestRecordSource)

@@ -293,10 +293,15 @@ void TestDelayedLink::theProgramReachesItsServerThroughTheLinkByItsSetting() {
     timer.start();
     appendRecord(units, {{0, QStringLiteral("U3")}, {1, QStringLiteral("Bagian Keuangan \u2014 \"Kas\"\ttab")}});
     QVERIFY(msSince(timer) >= roundTripMs - 1);
+    // Two flights: the record in its transaction, then COMMIT (until that goes out, a save the
+    // clerk gives up on is certainly not stored).
     const QStringList trips = texts(distant.link().takeRoundTrips());
-    QCOMPARE(trips.size(), 1);
-    QVERIFY2(trips[0].startsWith(QStringLiteral("INSERT INTO \"Tunit\"")), qPrintable(trips[0]));
-    QVERIFY2(trips[0].endsWith(QStringLiteral("→ INSERT 0 1")), qPrintable(trips[0]));
+    QCOMPARE(trips.size(), 2);
+    QVERIFY2(trips[0].startsWith(QStringLiteral("BEGIN; ")) &&
+                 trips[0].contains(QStringLiteral("INSERT INTO \"Tunit\"")),
+             qPrintable(trips[0]));
+    QVERIFY2(trips[0].endsWith(QStringLiteral("→ BEGIN, SELECT 1")), qPrintable(trips[0]));
+    QCOMPARE(trips[1], QStringLiteral("COMMIT → COMMIT"));
     QCOMPARE(data.rows(QStringLiteral("Tunit")).last(),
              (QStringList{QStringLiteral("U3"), QStringLiteral("Bagian Keuangan \u2014 \"Kas\"\ttab")}));
 }
