@@ -28,6 +28,8 @@ struct GridCommand {
 namespace BrowseTexts {
 inline const QString exportExcel = QStringLiteral("Ekspor ke Excel (.xlsx)...");
 inline const QString exportCsv = QStringLiteral("Ekspor ke CSV...");
+inline const QString recordHistory = QStringLiteral("Riwayat...");
+inline const QString tableHistory = QStringLiteral("Riwayat Semua...");
 } // namespace BrowseTexts
 
 // One browse window over one table: its record source Adodc1 (a shared one, which the table's
@@ -44,7 +46,7 @@ public:
     RecordSource& recordSource() { return *source_; }
     const BrowseWindowKind& kind() const { return kind_; }
     BoundGrid* grid() const { return grid_; }
-    // The grid's menu: the two exports, then the commands the window was given.
+    // The grid's menu: the two exports, the history, then the commands the window was given.
     QMenu* gridMenu() const { return gridMenu_; }
 
 protected:
@@ -74,6 +76,8 @@ private:
     void deleteCurrent();
     void openDialog(const QString& name);
     void exportTable(bool excel);
+    // The history of the current record, or of the whole table (HistoryWindow).
+    void showHistory(bool wholeTable);
     void closeWindow();
 
     void releaseSharedSource();
@@ -87,5 +91,6 @@ private:
     QTabWidget* tabs_ = nullptr;
     QMenu* gridMenu_ = nullptr;
     std::vector<GridCommand> commands_;
+    QPointer<QWidget> history_;
     bool savingBeforeClose_ = false;
 };

@@ -25,6 +25,7 @@
     F(PQgetResult)                                                                                                     \
     F(PQgetvalue)                                                                                                      \
     F(PQisBusy)                                                                                                        \
+    F(PQnotifies)                                                                                                      \
     F(PQntuples)                                                                                                       \
     F(PQpipelineSync)                                                                                                  \
     F(PQputCopyData)                                                                                                   \

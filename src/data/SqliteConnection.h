@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "DataFolderLock.h"
+#include "History.h"
 #include "SqliteDatabase.h"
 
 // The SQLite engine: DIKLAT.mdb as a file of plain rowid tables. Texts and dates are TEXT (dates in
@@ -29,6 +30,10 @@ public:
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
     std::unique_ptr<TableLoad> load() override;
+    void readHistory(const HistoryRead& read, const std::function<void(const HistoryEntry&)>& handle) override;
+    QStringList historyClerks(const TableSchema* table) override;
+    RestoredRecord restoreFromHistory(qint64 number) override;
+    std::unique_ptr<ChangeFeed> changeFeed() override;
     bool hasCertificateRegister() override;
     std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
                                                                const CertificateRegister::Issue& issue) override;
@@ -52,6 +57,14 @@ private:
     StoredValues current(const TableSchema& table, RecordId id);
     // Runs one write of a record in its transaction.
     template <typename Work> auto write(const Work& work);
+    // The writes and their history entries, inside write().
+    StoredRecord insertRecord(const TableSchema& table, const StoredValues& values, qint64 restoredFrom);
+    StoredValues changeRecord(const TableSchema& table, RecordId id, const StoredValues& before,
+                              const StoredValues& values, qint64 restoredFrom);
+    void record(const TableSchema& table, RecordId id, HistoryKind kind, const StoredValues* before,
+                const StoredValues* after, qint64 restoredFrom);
+    // Who the history names: the session's clerk, or the desktop user.
+    QString clerk() const;
 
     // Held from before the file is opened until it is closed (declared first, so it goes last).
     std::unique_ptr<DataFolderLock> inUse_;

@@ -635,7 +635,9 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     QStringList captions;
     for (QAction* action : menu->actions())
         captions << action->text();
-    QCOMPARE(captions, (QStringList{"Ekspor ke Excel (.xlsx)...", "Ekspor ke CSV..."}));
+    // The exports, then (after a separator) the history of the current record and of the table.
+    QCOMPARE(captions,
+             (QStringList{"Ekspor ke Excel (.xlsx)...", "Ekspor ke CSV...", "", "Riwayat...", "Riwayat Semua..."}));
     menu->hide();
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), grid->mapToGlobal(QPoint(0, 0)));
     QApplication::sendEvent(grid, &menuKey);
@@ -705,10 +707,11 @@ void TestBrowseWindow::givenCommandsFollowTheExports() {
                           .caption = QStringLiteral("Ringkasan..."),
                           .run = [&runs] { ++runs; }}});
     const QList<QAction*> actions = window.gridMenu()->actions();
-    QCOMPARE(actions.size(), 4);
+    QCOMPARE(actions.size(), 7);
     QVERIFY(actions[2]->isSeparator());
-    QCOMPARE(actions[3]->text(), QStringLiteral("Ringkasan..."));
-    actions[3]->trigger();
+    QVERIFY(actions[5]->isSeparator());
+    QCOMPARE(actions[6]->text(), QStringLiteral("Ringkasan..."));
+    actions[6]->trigger();
     QCOMPARE(runs, 1);
 }
 
