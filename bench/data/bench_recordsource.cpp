@@ -15,6 +15,7 @@
 #include "ProcessMemory.h"
 #include "RecordSource.h"
 #include "ReportLayouts.h"
+#include "SaveDesk.h"
 #include "Schema.h"
 #include "Settings.h"
 #include "WindowRegistry.h"
@@ -43,83 +44,6 @@ void verdict(const char* what, double value, double target, const char* unit) {
                 value <= target ? "OK" : "MISSED");
 }
 
-// Answers "Masih ada data baru?" with Yes and notes when it was asked.
-class QuestionClock : public MessageService {
-public:
-    MessageAnswer show(const Message& message) override {
-        if (message.text == QLatin1String("Masih ada data baru?")) {
-            askedAfterMs = clock.nsecsElapsed() / 1e6;
-            return MessageAnswer::Yes;
-        }
-        std::printf("pesan: %s\n", qPrintable(message.text));
-        return MessageAnswer::Ok;
-    }
-    QString input(const QString&, const QString&) override { return {}; }
-    QString saveFileName(const SaveQuestion&) override { return {}; }
-    QElapsedTimer clock;
-    double askedAfterMs = -1;
-};
-
-// frmdnp and frmbarudnp over one data folder, as the program makes them.
-class Desk {
-public:
-    // With `afterTheRead`, the whole table is there before the first SIMPAN.
-    explicit Desk(const QString& folder, bool afterTheRead = true)
-        : settings_(folder + QStringLiteral("/diklat.ini")),
-          data_(settings_), context_{settings_, data_, messages_, windows_} {
-        settings_.setValue(Settings::Key::DataFolder, folder);
-        ReportLayouts::install(folder);
-        const BrowseWindowKind& participants = BrowseWindowKinds::participants();
-        const WindowContext context = context_;
-        windows_.add(participants.name, [context, &participants] { return new BrowseWindow(participants, context); });
-        const ReportComponentFactory reports = bandedReportComponents(settings_, messages_);
-        windows_.add(QStringLiteral("frmbarudnp"),
-                     [context, reports] { return new NewParticipantDialog(context, reports); });
-        windows_.open(participants.name);
-        dialog_ = windows_.open(QStringLiteral("frmbarudnp"));
-        if (afterTheRead)
-            data_.shared(SharedSource::Participants).waitUntilLoaded();
-    }
-    ~Desk() {
-        // The participants saved by the benchmark go again, so the file stays reusable.
-        RecordSource& source = data_.shared(SharedSource::Participants);
-        for (source.moveLast(); source.recordCount() > 0 && source.text(Tdnp::NIP).startsWith(QLatin1Char('S'));
-             source.moveLast())
-            source.deleteCurrent();
-        windows_.closeAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // One SIMPAN with a new participant: milliseconds from the click to the question.
-    double save(int number) {
-        auto box = [this](const char* name) { return dialog_->findChild<QLineEdit*>(QLatin1String(name)); };
-        box("txtnip")->setText(QStringLiteral("S%1").arg(number % 10000, 4, 10, QLatin1Char('0')));
-        box("txtnpp")->setText(QStringLiteral("P%1").arg(number % 10000));
-        box("txtnama")->setText(QStringLiteral("Peserta Uji %1").arg(number));
-        box("txttl")->setText(QStringLiteral("Bandung"));
-        dialog_->findChild<QComboBox*>(QStringLiteral("cbunit"))->setEditText(QStringLiteral("Bagian Umum"));
-        auto* save = dialog_->findChild<QAbstractButton*>(QStringLiteral("cmdsimpan"));
-        messages_.askedAfterMs = -1;
-        messages_.clock.start();
-        save->click();
-        const double ms = messages_.askedAfterMs;
-        // The proof's preview stays open in the program; here it goes, so the rounds stay alike.
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == QLatin1String("frmpratinjau"))
-                widget->close();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return ms;
-    }
-
-private:
-    Settings settings_;
-    DataSession data_;
-    QuestionClock messages_;
-    WindowRegistry windows_;
-    WindowContext context_;
-    DiklatWindow* dialog_ = nullptr;
-};
 } // namespace
 
 int main(int argc, char* argv[]) {

@@ -3,6 +3,7 @@
 
 #include "Connection.h"
 #include "DataError.h"
+#include "History.h"
 #include "Platform.h"
 #include "Settings.h"
 #include "SqliteFile.h"
@@ -34,18 +35,20 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
     const bool showProgress = ProgressBar::writesToTerminal(io.out);
     std::vector<std::pair<QString, qint64>> copied;
     qint64 done = 0;
+    qint64 entries = 0;
     auto copyInto = [&](Connection& target) {
         const std::unique_ptr<TableLoad> load = target.load();
         for (const TableSchema* table : Schema::tables()) {
             const QString name = QLatin1String(table->name);
             qint64 records = 0;
-            load->beginTable(*table);
+            // Each record keeps its identity, which the history's entries name.
+            load->beginTableKeepingIdentities(*table);
             const std::vector<int> fields = source->storedFields(*table);
             std::vector<int> columns(static_cast<size_t>(table->fieldCount()), -1);
             for (size_t column = 0; column < fields.size(); ++column)
                 columns[static_cast<size_t>(fields[column])] = static_cast<int>(column);
-            source->read({*table, fields}, [&](RecordId, const StoredRow& row) {
-                load->append(WholeRow(row, columns));
+            source->read({*table, fields}, [&](RecordId id, const StoredRow& row) {
+                load->appendWithIdentity(id, WholeRow(row, columns));
                 ++records;
                 if (showProgress && ++done % 512 == 0)
                     bar.show(name, done, total);
@@ -68,6 +71,15 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
             });
             copied.emplace_back(QLatin1String(table.name), records);
         }
+        // The history comes along, every entry as it was recorded.
+        HistoryRead everything;
+        everything.newestFirst = false;
+        source->readHistory(everything, [&](const HistoryEntry& entry) {
+            if (entry.table) {
+                load->appendHistory(entry);
+                ++entries;
+            }
+        });
         load->commit();
     };
     try {
@@ -96,6 +108,7 @@ int runCopy(const QStringList& args, Settings& settings, AdminIo& io) {
     io.out << "Salinan selesai: " << from.described() << " -> " << to.described() << '\n';
     for (const auto& [table, records] : copied)
         io.out << "  " << table.leftJustified(8) << ' ' << QString::number(records).rightJustified(8) << " baris\n";
+    io.out << "  riwayat  " << QString::number(entries).rightJustified(8) << " perubahan\n";
     io.out.flush();
     return 0;
 }

@@ -73,6 +73,11 @@ const std::vector<AdminCommand>& adminCommands() {
          QStringLiteral("periksa keaslian sertifikat dari teks kode QR-nya, atau dari gambar PNG/JPEG atau PDF "
                         "sertifikat yang dicetak atau dipindai"),
          runCheck},
+        {QStringLiteral("riwayat"),
+         QStringLiteral("[--sejak TANGGAL] [--sampai TANGGAL] [--oleh PENGGUNA] [--csv BERKAS]"),
+         QStringLiteral("tampilkan riwayat perubahan data (kapan, oleh siapa, tabel mana, isi sebelum dan "
+                        "sesudahnya), atau tulis ke berkas CSV"),
+         runHistory},
     };
     return commands;
 }

@@ -51,6 +51,7 @@ int runImportTable(const QStringList& args, Settings& settings, AdminIo& io);
 int runBackup(const QStringList& args, Settings& settings, AdminIo& io);
 int runRestore(const QStringList& args, Settings& settings, AdminIo& io);
 int runUpgrade(const QStringList& args, Settings& settings, AdminIo& io);
+int runHistory(const QStringList& args, Settings& settings, AdminIo& io);
 int runKeys(const QStringList& args, Settings& settings, AdminIo& io);
 // Need a QGuiApplication (fonts, pictures); main() makes one for these commands.
 int runReport(const QStringList& args, Settings& settings, AdminIo& io);

@@ -2,6 +2,7 @@
 
 #include "Credentials.h"
 #include "DataError.h"
+#include "DataSession.h"
 #include "EntryControls.h"
 #include "MessageService.h"
 #include "PictureButton.h"
@@ -89,6 +90,8 @@ void LoginWindow::checkPassword() {
         user_->setFocus();
         return;
     }
+    // The history names the clerk who signed in.
+    context_.data.signInAs(user_->text());
     unlock();
 }
 

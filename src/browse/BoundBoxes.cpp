@@ -19,6 +19,10 @@ BoundBoxes::BoundBoxes(RecordSource& source, MessageService& messages, QObject* 
 
 void BoundBoxes::bind(QLineEdit* box, int field) {
     boxes_.push_back({box, field, box->accessibleName(), {}});
+    connect(box, &QLineEdit::textEdited, this, [this] {
+        if (!typing_ && source_.hasCurrent())
+            typing_ = source_.records().hold(source_.currentId());
+    });
     refresh();
 }
 
@@ -77,6 +81,8 @@ void BoundBoxes::handOver() {
 }
 
 void BoundBoxes::refresh() {
+    // What was typed is written or given up now; a change that waited for it is read after.
+    const std::shared_ptr<RecordHold> typed = std::move(typing_);
     const bool current = source_.hasCurrent();
     for (Box& box : boxes_) {
         const QString value = source_.text(box.field);

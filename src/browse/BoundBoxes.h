@@ -4,17 +4,21 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class MessageService;
 class QLineEdit;
+class RecordHold;
 class RecordSource;
 
 // Text boxes bound to fields of a record source. Each shows its field of the current record after
 // every move; what the clerk typed is written into the current record, as one change of the whole
 // record, just before it is left (by this window or a dialog that shares it), so the move writes it.
 // A write the database refuses keeps the move from happening and the typed text in the boxes. A
-// date box takes the clerk's dd/MM/yyyy form.
+// date box takes the clerk's dd/MM/yyyy form. While the clerk types, the record is held
+// (RecordHold): a change another clerk makes to it meanwhile does not overwrite the boxes, and the
+// clerk's write then meets it as a conflict.
 class BoundBoxes : public QObject {
     Q_OBJECT
 public:
@@ -46,4 +50,6 @@ private:
     RecordSource& source_;
     MessageService& messages_;
     std::vector<Box> boxes_;
+    // The current record, while the clerk has typed into it and not yet written it.
+    std::shared_ptr<RecordHold> typing_;
 };

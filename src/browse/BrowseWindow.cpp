@@ -6,6 +6,7 @@
 #include "DataError.h"
 #include "DataSession.h"
 #include "EntryControls.h"
+#include "HistoryWindow.h"
 #include "ImportDialog.h"
 #include "LongWork.h"
 #include "MessageService.h"
@@ -44,8 +45,8 @@ BrowseWindow::BrowseWindow(const BrowseWindowKind& kind, WindowContext context, 
         source_ = context_.data.view(*kind_.shared, this);
         connect(this, &DiklatWindow::closed, this, &BrowseWindow::releaseSharedSource);
     } else {
-        source_ = new RecordSource(context_.data.source(), *kind_.table, this);
-        source_->setObjectName(QStringLiteral("Adodc1"));
+        // Its own table, which still hears what others change.
+        source_ = context_.data.ownView(*kind_.table, this);
     }
     // The first records are shown; when the rest cannot be read, the clerk hears it once, and the
     // window stays open on what it has.
@@ -170,6 +171,10 @@ void BrowseWindow::buildGridMenu() {
     add(QStringLiteral("mnuexcel"), BrowseTexts::exportExcel, [this] { exportTable(true); });
     add(QStringLiteral("mnucsv"), BrowseTexts::exportCsv, [this] { exportTable(false); });
     add(QStringLiteral("mnuimpor"), BrowseTexts::importFile, [this] { importIntoTable(); });
+    gridMenu_->addSeparator();
+    add(QStringLiteral("mnuriwayat"), BrowseTexts::recordHistory, [this] { carryOut([this] { showHistory(false); }); });
+    add(QStringLiteral("mnuriwayatsemua"), BrowseTexts::tableHistory,
+        [this] { carryOut([this] { showHistory(true); }); });
     if (!commands_.empty())
         gridMenu_->addSeparator();
     for (const GridCommand& command : commands_)
@@ -352,6 +357,21 @@ void BrowseWindow::importIntoTable() {
             carryOut([this] { source_->moveFirst(); });
     });
     dialog->show();
+}
+
+void BrowseWindow::showHistory(bool wholeTable) {
+    if (!wholeTable && !source_->hasCurrent()) {
+        context_.messages.inform(QStringLiteral("Tidak ada data yang sedang dipilih untuk dilihat riwayatnya."));
+        return;
+    }
+    // One history window at a time: the one asked for now takes the place of the last.
+    if (history_)
+        history_->close();
+    auto* window = new HistoryWindow(*source_, kind_, context_.messages,
+                                     wholeTable ? std::nullopt : std::optional<RecordId>(source_->currentId()), this);
+    window->setWindowFlag(Qt::Window);
+    history_ = window;
+    window->show();
 }
 
 void BrowseWindow::openDialog(const QString& name) {

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "Engines.h"
+#include "History.h"
 #include "Migrations.h"
 #include "SqlBuilder.h"
 
@@ -138,12 +139,36 @@ SchemaUpgrade Connection::bringSchemaUpToDate() {
         return upgrade;
     }
     version_.reset();
+    keepsHistory_.reset();
     upgrade.to = schemaVersion();
     return upgrade;
 }
 
 QString Connection::backUp(int) {
     return {};
+}
+
+void Connection::addHistory() {
+    for (const QByteArray& statement : SqlBuilder(dialect()).createHistory())
+        execute(statement);
+}
+
+bool Connection::keepsHistory() {
+    // A database at the version that made it has it, which costs no question; an older one that
+    // could not be upgraded is asked.
+    if (!keepsHistory_)
+        keepsHistory_ = schemaVersion() >= Migrations::historyVersion() || hasIndex(History::tableName);
+    return *keepsHistory_;
+}
+
+void Connection::requireHistory() {
+    if (keepsHistory())
+        return;
+    throw DataError(DataError::Kind::BadSchema,
+                    QStringLiteral("%1 belum memiliki riwayat perubahan data, jadi perubahan tidak disimpan: setiap "
+                                   "perubahan harus tercatat. Jalankan diklat-admin upgrade (pada server: sebagai "
+                                   "pemilik basis data), lalu coba lagi.")
+                        .arg(databaseNamed(source_)));
 }
 
 SaveOutcome Connection::outcomeOf(const TableSchema&, const SaveKey&, qint64) {
@@ -154,6 +179,7 @@ SaveOutcome Connection::outcomeOf(const TableSchema&, const SaveKey&, qint64) {
 void Connection::createTables() {
     migrate(0, true);
     version_.reset();
+    keepsHistory_.reset();
 }
 
 void Connection::migrate(int from, bool makeTables) {
@@ -196,6 +222,10 @@ void Connection::apply(const SchemaChange& change) {
         // Looked for first: making one that is there may still need a right the user lacks.
         if (!hasIndex(change.index->name))
             execute(sql.createIndex(*change.index));
+        return;
+    case SchemaChange::Kind::AddHistory:
+        addHistory();
+        keepsHistory_.reset();
         return;
     case SchemaChange::Kind::AddSaveKey: {
         const QByteArray column = dialect().saveKeyColumn();
@@ -301,6 +331,15 @@ void Connection::prepareEmptyTarget() {
                                            "tidak ada yang disalin.")
                                 .arg(QLatin1String(table->name), source_.described(), QString::number(records)));
         }
+    }
+    // The history a copy brings keeps its numbers: it must not mix with one the target has.
+    bool recorded = false;
+    readHistory({.limit = 1}, [&recorded](const HistoryEntry&) { recorded = true; });
+    if (recorded) {
+        throw DataError(DataError::Kind::Other,
+                        QStringLiteral("Riwayat perubahan dalam %1 sudah berisi catatan. Tujuan salinan harus kosong, "
+                                       "jadi tidak ada yang disalin.")
+                            .arg(source_.described()));
     }
 }
 

@@ -111,6 +111,10 @@ struct ReadExtent {
     RecordId last = 0; // 0 on an empty table
 };
 
+struct HistoryEntry;
+struct HistoryRead;
+struct RestoredRecord;
+
 // Appends whole tables, in one transaction: nothing of it stays unless commit() is reached.
 class TableLoad {
 public:
@@ -119,6 +123,12 @@ public:
     virtual void beginTable(const TableSchema& table) = 0;
     // One record, every field in order.
     virtual void append(const StoredRow& record) = 0;
+    // The same for a table begun with beginTableKeepingIdentities(): the record keeps the identity
+    // it has in the source (ascending), so that the history's entries still name it.
+    virtual void beginTableKeepingIdentities(const TableSchema& table) = 0;
+    virtual void appendWithIdentity(RecordId id, const StoredRow& record) = 0;
+    // One entry of the history, its number kept; after the tables.
+    virtual void appendHistory(const HistoryEntry& entry) = 0;
     virtual void commit() = 0;
 };
 
@@ -169,6 +179,22 @@ struct SchemaUpgrade {
 };
 
 class SqlDialect;
+
+// A record that someone else (another program, another clerk, another tool on the server) added,
+// changed or deleted: which one it is, not what happened; reading it again tells.
+struct OutsideChange {
+    const TableSchema* table;
+    RecordId id;
+};
+
+// Tells of the changes others commit to the database, as they are committed. Never waits: take()
+// gives what has come since it was last called.
+class ChangeFeed {
+public:
+    virtual ~ChangeFeed() = default;
+    // Throws DataError when the database cannot be asked now (the feed tries again at the next call).
+    virtual std::vector<OutsideChange> take() = 0;
+};
 
 // An open connection to the training database, through one engine. The engines keep their SQL (the
 // shape of each statement is SqlBuilder's, their own is a SqlDialect), their storage of dates and
@@ -264,6 +290,21 @@ public:
 
     virtual std::unique_ptr<TableLoad> load() = 0;
 
+    // The history of changes (History.h), as `read` selects it. A database without one has none.
+    virtual void readHistory(const HistoryRead& read, const std::function<void(const HistoryEntry&)>& handle) = 0;
+    // The clerks named in the history of `table` (of all four: nullptr), in order.
+    virtual QStringList historyClerks(const TableSchema* table) = 0;
+    // Brings back what a record held before the change of history entry `number`, as a new change
+    // that the history records in turn: a deleted record comes back as a new record, an earlier
+    // version over the record that is there (or as a new one when it has gone since). Throws
+    // DataError (also when the entry holds nothing to bring back).
+    virtual RestoredRecord restoreFromHistory(qint64 number) = 0;
+    // Whether the database keeps the history: a write where it does not is refused.
+    bool keepsHistory();
+    // What others change from now on: the feed then has this connection to itself (it lives as
+    // long), or one of its own. A server's feed also tells what was committed in the minutes before
+    // it listened. Throws DataError.
+    virtual std::unique_ptr<ChangeFeed> changeFeed() = 0;
     // The register of certificates, Tsertifikat (CertificateRegister.h). Makes its table where it is
     // missing; a database that has it keeps it as it is. Where the register is, a change or a delete
     // of a training result (update, remove of Tspp) revokes the result's certificate in the same
@@ -303,6 +344,11 @@ protected:
     virtual void inWriteTransaction(const std::function<void()>& work) = 0;
     // A copy of the database as it is now, made before its upgrade from `version`; returns where.
     virtual QString backUp(int version);
+    // Makes the history's table and indexes (SqlBuilder::createHistory), and what the engine keeps it
+    // by; taken as done where they are there.
+    virtual void addHistory();
+    // Throws DataError unless the database keeps the history; before every write of a record.
+    void requireHistory();
 
     DataError conflict() const;
     DataError missingTable(const TableSchema& table) const;
@@ -317,4 +363,5 @@ private:
 
     DataSource source_;
     std::optional<int> version_;
+    std::optional<bool> keepsHistory_;
 };

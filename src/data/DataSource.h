@@ -38,6 +38,9 @@ struct DataSource {
     // Another connection to it has just checked its schema version: a second connection of the
     // same window (its table's read) need not ask again.
     bool schemaChecked = false;
+    // Who changes the records through this source (the session's signed-in clerk, or the desktop
+    // user), for the engines to name in what they record of a change; empty when nobody said.
+    QString clerk;
 
     static DataSource sqliteFile(const QString& path);
     static DataSource server(const QString& uri);

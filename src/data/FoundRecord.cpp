@@ -1,7 +1,8 @@
 #include "FoundRecord.h"
 
 FoundRecord FoundRecord::of(const RecordSource& source) {
-    return {source.sharedRecords(), source.currentId(), source.currentValues()};
+    return {source.sharedRecords(), source.currentId(), source.currentValues(),
+            source.records().hold(source.currentId())};
 }
 
 bool FoundRecord::isCurrentIn(const RecordSource& source) const {

@@ -10,6 +10,8 @@
 // still the one its table's cursor has current and still holds what the boxes were filled from: the
 // current record is shared with the browse window and the other dialogs, which may have moved it or
 // written it since, and a table read afresh (its browse window closed meanwhile) is another table.
+// While it is kept, the record is held (RecordHold): a change made elsewhere meanwhile makes the
+// dialog's write a conflict instead of being taken in silently.
 class FoundRecord {
 public:
     // The current record of `source`; it must have one.
@@ -21,10 +23,11 @@ public:
     bool isCurrentIn(const RecordSource& source) const;
 
 private:
-    FoundRecord(std::weak_ptr<RecordTable> table, RecordId id, RecordValues values)
-        : table_(std::move(table)), id_(id), values_(std::move(values)) {}
+    FoundRecord(std::weak_ptr<RecordTable> table, RecordId id, RecordValues values, std::shared_ptr<RecordHold> hold)
+        : table_(std::move(table)), id_(id), values_(std::move(values)), hold_(std::move(hold)) {}
 
     std::weak_ptr<RecordTable> table_;
     RecordId id_;
     RecordValues values_;
+    std::shared_ptr<RecordHold> hold_;
 };

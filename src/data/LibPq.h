@@ -26,6 +26,7 @@
     F(PQgetResult)                                                                                                     \
     F(PQgetvalue)                                                                                                      \
     F(PQisBusy)                                                                                                        \
+    F(PQnotifies)                                                                                                      \
     F(PQntuples)                                                                                                       \
     F(PQpipelineSync)                                                                                                  \
     F(PQputCopyData)                                                                                                   \

@@ -40,9 +40,19 @@ const std::vector<Migration>& all() {
         for (const TableSchema* table : Schema::tables())
             saveKeys.changes.push_back({.kind = Kind::AddSaveKey, .table = table});
         list.push_back(saveKeys);
+        // The history of every change. A database that cannot take it (a read-only file, a server
+        // user without the right) is still read; a write there is refused until it has it.
+        list.push_back({.version = 5,
+                        .summary = QStringLiteral("riwayat perubahan data"),
+                        .required = false,
+                        .changes = {{.kind = Kind::AddHistory}}});
         return list;
     }();
     return migrations;
+}
+
+int historyVersion() {
+    return 5;
 }
 
 int current() {

@@ -22,9 +22,10 @@ struct SchemaChange {
         AddField,
         AddTable,   // a table of its own, whole, with the program's identity; its indexes follow as AddIndex
         AddSaveKey, // the key of the save that made each new record, on an engine that keeps one
+        AddHistory, // the history of changes (History.h), with whatever the engine keeps it by
     };
     Kind kind;
-    const TableSchema* table;
+    const TableSchema* table = nullptr;
     int field = -1;                             // AddField: its position in the table
     const Schema::IndexSchema* index = nullptr; // AddIndex
 };
@@ -44,6 +45,8 @@ namespace Migrations {
 const std::vector<Migration>& all();
 // The version this program makes and expects.
 int current();
+// The version from which a database keeps the history of changes.
+int historyVersion();
 // The migrations a database of `version` still lacks, in order.
 std::vector<const Migration*> after(int version);
 // Whether one of those is required.

@@ -53,6 +53,9 @@ bool onReadOnlyDisk(const QString& folder);
 bool fileSizeLimited();
 // The process's own number, as it names its temporary files.
 qint64 processId();
+// The name of the desktop account the process runs under, from the system's user database (not
+// from the environment); empty when it has none.
+QString userName();
 // A write past the process's file size limit (RLIMIT_FSIZE) fails like a write to a full disk (EFBIG)
 // instead of ending the process (SIGXFSZ). For the start of main().
 void treatFileSizeLimitAsFullDisk();

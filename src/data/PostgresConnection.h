@@ -51,6 +51,10 @@ public:
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
     std::unique_ptr<NewRecords> insertTogether(NewRecords::Stored stored) override;
     std::unique_ptr<TableLoad> load() override;
+    void readHistory(const HistoryRead& read, const std::function<void(const HistoryEntry&)>& handle) override;
+    QStringList historyClerks(const TableSchema* table) override;
+    RestoredRecord restoreFromHistory(qint64 number) override;
+    std::unique_ptr<ChangeFeed> changeFeed() override;
     bool hasCertificateRegister() override;
     std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
                                                                const CertificateRegister::Issue& issue) override;
@@ -65,6 +69,9 @@ protected:
     void setSchemaVersion(int version) override;
     void execute(const QByteArray& sql) override;
     void inWriteTransaction(const std::function<void()>& work) override;
+    // The history's trigger on each table (entries and the notices of live changes) and the
+    // function that brings a record back.
+    void addHistory() override;
 
 private:
     class Transaction;
@@ -72,6 +79,7 @@ private:
     class Register;
     class Load;
     class Batch;
+    class Feed;
 
     // A statement's result, freed with it.
     class Result {

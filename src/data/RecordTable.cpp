@@ -2,6 +2,7 @@
 
 #include "AnswerWait.h"
 #include "DataError.h"
+#include "History.h"
 #include "SaveCheck.h"
 #include "SqlBuilder.h"
 
@@ -72,6 +73,11 @@ public:
             table_.restWaiting_ = false;
             // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
             QMetaObject::invokeMethod(&table_, &RecordTable::adoptWholeSnapshot, Qt::QueuedConnection);
+        }
+        if (!table_.waiting_.empty()) {
+            // Others' changes that came meanwhile.
+            // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+            QMetaObject::invokeMethod(&table_, &RecordTable::takeWaitingChanges, Qt::QueuedConnection);
         }
         for (auto& settlement : std::exchange(table_.settlementsWaiting_, {})) {
             QMetaObject::invokeMethod(
@@ -295,6 +301,8 @@ void RecordTable::adoptWholeSnapshot() {
     } catch (const DataError&) {
         // The read has ended: whole() does not wait, and so cannot be given up.
     }
+    if (!loader_ && !waiting_.empty())
+        takeOutsideChanges({});
 }
 
 int RecordTable::recordCount() {
@@ -753,4 +761,123 @@ std::size_t RecordTable::memoryUsed() {
     for (const auto& column : columns_)
         bytes += column.memoryUsed();
     return bytes;
+}
+
+RecordHold::RecordHold(std::weak_ptr<RecordTable> table, RecordId id) : table_(std::move(table)), id_(id) {
+    if (const auto held = table_.lock())
+        ++held->holds_[id_];
+}
+
+RecordHold::~RecordHold() {
+    if (const auto held = table_.lock())
+        held->release(id_);
+}
+
+std::shared_ptr<RecordHold> RecordTable::hold(RecordId id) {
+    return std::make_shared<RecordHold>(weak_from_this(), id);
+}
+
+void RecordTable::release(RecordId id) {
+    const auto held = holds_.find(id);
+    if (held == holds_.end() || --held->second > 0)
+        return;
+    holds_.erase(held);
+    if (waiting_.count(id) > 0)
+        takeOutsideChanges({});
+}
+
+void RecordTable::takeOutsideChanges(const std::vector<RecordId>& ids) {
+    waiting_.insert(ids.begin(), ids.end());
+    // The snapshot is one moment of the table: what changed after it is read once it is whole. A
+    // write or find waiting for its answer has the connection: they are read after it.
+    if (loader_ || busy_)
+        return;
+    std::vector<RecordId> due;
+    for (const RecordId id : waiting_) {
+        if (holds_.count(id) == 0)
+            due.push_back(id);
+    }
+    if (due.empty())
+        return;
+    try {
+        readOutsideChanges(due);
+    } catch (const DataError&) {
+        // Read at the next change, or when the clerk's own write meets it.
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void RecordTable::takeWaitingChanges() {
+    takeOutsideChanges({});
+}
+
+void RecordTable::readOutsideChanges(std::vector<RecordId> ids) {
+    const Errand errand(*this, QStringLiteral("membaca perubahan dari pengguna lain pada"));
+    std::vector<int> fields(static_cast<size_t>(table_.fieldCount()));
+    for (int i = 0; i < table_.fieldCount(); ++i)
+        fields[static_cast<size_t>(i)] = i;
+    // A few thousand at a time: a statement's list of identities stays small.
+    constexpr size_t batch = 2000;
+    for (size_t first = 0; first < ids.size(); first += batch) {
+        const std::vector<RecordId> part(ids.begin() + static_cast<std::ptrdiff_t>(first),
+                                         ids.begin() +
+                                             static_cast<std::ptrdiff_t>(std::min(ids.size(), first + batch)));
+        std::map<RecordId, StoredValues> found;
+        connection_->readRecords(table_, fields, part, [&found, this](RecordId id, const StoredRow& record) {
+            StoredValues values(static_cast<size_t>(table_.fieldCount()));
+            for (int i = 0; i < table_.fieldCount(); ++i) {
+                if (!record.isNull(i)) {
+                    const std::string_view text = record.text(i);
+                    values[static_cast<size_t>(i)] =
+                        StoredValue::text(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+                }
+            }
+            found.emplace(id, std::move(values));
+        });
+        for (const RecordId id : part) {
+            const auto now = found.find(id);
+            adopt(id, now == found.end() ? std::nullopt : std::optional<StoredValues>(now->second));
+            waiting_.erase(id);
+        }
+    }
+}
+
+void RecordTable::adopt(RecordId id, const std::optional<StoredValues>& now) {
+    const int row = rowOf(id);
+    if (!now) {
+        if (row >= 0)
+            dropFromSnapshot(row);
+        return;
+    }
+    if (row >= 0) {
+        // The table's own writes come back this way too, and change nothing.
+        if (storedValues(row) == *now)
+            return;
+        prepareSnapshot(*now, false);
+        storeInSnapshot(row, *now);
+        Q_EMIT recordChanged(row);
+        return;
+    }
+    // A record added elsewhere takes its place in the order of entry, mostly after every other one.
+    prepareSnapshot(*now, true);
+    addAtEnd(id, *now);
+}
+
+void RecordTable::readHistory(HistoryRead read, const std::function<void(const HistoryEntry&)>& handle) {
+    const Errand errand(*this, QStringLiteral("membaca riwayat"));
+    read.table = &table_;
+    connection_->readHistory(read, handle);
+}
+
+QStringList RecordTable::historyClerks() {
+    const Errand errand(*this, QStringLiteral("membaca riwayat"));
+    return connection_->historyClerks(&table_);
+}
+
+RecordId RecordTable::restoreFromHistory(qint64 number) {
+    waitUntilLoaded();
+    const Errand errand(*this, QStringLiteral("mengembalikan data pada"));
+    const RestoredRecord restored = connection_->restoreFromHistory(number);
+    adopt(restored.id, restored.values);
+    return restored.id;
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,7 +18,26 @@
 #include <utility>
 #include <vector>
 
+struct HistoryEntry;
+struct HistoryRead;
+class RecordTable;
 class SaveCheck;
+
+// A record the clerk is typing into, held by the window that shows it (RecordTable::hold): a change
+// someone else makes to it meanwhile is not taken into the snapshot until the hold ends, so the
+// clerk's write meets it as a conflict, exactly as when nobody had told. Ends with the object.
+class RecordHold {
+public:
+    RecordHold(std::weak_ptr<RecordTable> table, RecordId id);
+    ~RecordHold();
+    RecordHold(const RecordHold&) = delete;
+    RecordHold& operator=(const RecordHold&) = delete;
+    RecordId id() const { return id_; }
+
+private:
+    std::weak_ptr<RecordTable> table_;
+    RecordId id_;
+};
 
 // One table of the training database as the program holds it: a static snapshot of every record,
 // read when the table is opened, in the order of entry, plus the writes made through it. It has a
@@ -46,7 +66,7 @@ class SaveCheck;
 // A new record on a server carries the key of its save: a save whose answer was lost is not in
 // doubt for long. Tried again (the same values), it finds the record instead of storing a second
 // one; meanwhile a check asks the server until it can tell, and saveSettled() says what it found.
-class RecordTable : public QObject {
+class RecordTable : public QObject, public std::enable_shared_from_this<RecordTable> {
     Q_OBJECT
 public:
     // Connects to the training database and begins reading `table`. Throws DataError.
@@ -124,6 +144,23 @@ public:
     // Snapshot bytes, for the benchmarks.
     std::size_t memoryUsed();
 
+    // Others changed these records (OutsideChange): each is read again and the snapshot follows,
+    // with the usual signals; a record gone leaves it, one added elsewhere is appended. Nobody's
+    // current record moves. A held record waits for its hold to end; while the snapshot is still
+    // being read, they wait for it. A record that cannot be read now is tried at the next call.
+    void takeOutsideChanges(const std::vector<RecordId>& ids);
+    // Holds the record while the clerk types into it (RecordHold); the table must be owned by a
+    // shared_ptr (every record source's is).
+    std::shared_ptr<RecordHold> hold(RecordId id);
+
+    // This table's history, or one record's (History.h), through the table's connection.
+    void readHistory(HistoryRead read, const std::function<void(const HistoryEntry&)>& handle);
+    QStringList historyClerks();
+    // Brings back what the record of history entry `number` held before that change, as a new
+    // change (recorded in turn); the snapshot takes it, a record that came back is appended.
+    // Returns its identity. Throws DataError.
+    RecordId restoreFromHistory(qint64 number);
+
 Q_SIGNALS:
     // The rest of the snapshot came: the rows from `first` on are the rest, in table order, and the
     // rows that stood there before (records known ahead of the read) are among them.
@@ -189,10 +226,20 @@ private:
     void watchUnsettled(const SaveKey& key, qint64 session);
     void openHead();
 
+    friend class RecordHold;
+    void release(RecordId id);
+    void takeWaitingChanges();
+    // Takes what the database now holds of these records into the snapshot.
+    void readOutsideChanges(std::vector<RecordId> ids);
+    void adopt(RecordId id, const std::optional<StoredValues>& now);
+
     const TableSchema& table_;
     bool remote_ = false;
     QString server_; // how messages name the database
     std::unique_ptr<Connection> connection_;
+    std::map<RecordId, int> holds_;
+    // Records changed elsewhere while held or while the snapshot was still read.
+    std::set<RecordId> waiting_;
     std::vector<ColumnStore> columns_;
     std::vector<RecordId> ids_;
     std::optional<DataError> loadFailure_;

@@ -162,7 +162,10 @@ SqlStatement SqlBuilder::insert(const TableSchema& table, const StoredValues& va
         placeholders += (i > 0 ? ", " : "") +
                         where.parameter(dialect_.written(table.fields[i].kind, values[static_cast<size_t>(i)]));
     const QByteArray fields = fieldList(table, allFields(table));
-    statement.sql = "INSERT INTO " + quoted(table.name) + " (" + fields + ") VALUES (" + placeholders + ") RETURNING " +
+    const QByteArray identity = dialect_.newIdentity(table);
+    statement.sql = "INSERT INTO " + quoted(table.name) + " (" +
+                    (identity.isEmpty() ? QByteArray() : dialect_.identity() + ", ") + fields + ") VALUES (" +
+                    (identity.isEmpty() ? QByteArray() : identity + ", ") + placeholders + ") RETURNING " +
                     dialect_.identity() + ", " + fields;
     return statement;
 }
@@ -187,12 +190,13 @@ SqlStatement SqlBuilder::insertOnce(const TableSchema& table, const StoredValues
     return statement;
 }
 
-QByteArray SqlBuilder::insertAll(const TableSchema& table) const {
+QByteArray SqlBuilder::insertAll(const TableSchema& table, bool withIdentity) const {
     QByteArray placeholders;
-    for (int i = 1; i <= table.fieldCount(); ++i)
+    const int count = table.fieldCount() + (withIdentity ? 1 : 0);
+    for (int i = 1; i <= count; ++i)
         placeholders += (i > 1 ? ", " : "") + dialect_.placeholder(i);
-    return "INSERT INTO " + quoted(table.name) + " (" + fieldList(table, allFields(table)) + ") VALUES (" +
-           placeholders + ")";
+    return "INSERT INTO " + quoted(table.name) + " (" + (withIdentity ? dialect_.identity() + ", " : QByteArray()) +
+           fieldList(table, allFields(table)) + ") VALUES (" + placeholders + ")";
 }
 
 namespace {
@@ -272,4 +276,149 @@ QByteArray SqlBuilder::createIndex(const Schema::IndexSchema& index) const {
     const QByteArray column = quoted(index.table->fields[static_cast<size_t>(index.field)].name);
     return QByteArray(index.unique ? "CREATE UNIQUE INDEX IF NOT EXISTS " : "CREATE INDEX IF NOT EXISTS ") +
            quoted(index.name) + " ON " + quoted(index.table->name) + " (" + dialect_.textColumn(column) + ")";
+}
+
+namespace {
+// The history's columns, in the order historySelect() gives them.
+constexpr const char* historyColumns[] = {"id",    "waktu",   "pengguna", "tabel", "data",
+                                          "jenis", "sebelum", "sesudah",  "asal"};
+
+QByteArray historyTable() {
+    return SqlBuilder::quoted(History::tableName);
+}
+
+// A moment as the history keeps it: the day's start for a date.
+QByteArray dayStart(const QDate& day) {
+    return day.toString(Qt::ISODate).toUtf8() + " 00:00:00";
+}
+} // namespace
+
+std::vector<QByteArray> SqlBuilder::createHistory() const {
+    const QByteArray table = historyTable();
+    std::vector<QByteArray> statements;
+    statements.push_back("CREATE TABLE IF NOT EXISTS " + table + " (id " + dialect_.historyNumberDeclaration() +
+                         ", waktu " + dialect_.momentType() +
+                         " NOT NULL, pengguna text NOT NULL, tabel text NOT NULL, "
+                         "data " +
+                         dialect_.integerType() + " NOT NULL, jenis text NOT NULL, sebelum " + dialect_.jsonType() +
+                         ", sesudah " + dialect_.jsonType() + ", asal " + dialect_.integerType() + ")");
+    // Every read of the windows is a range of one of these, newest first, a page at a time: a table's
+    // history, one clerk's, one kind's, and one record's.
+    const char* indexes[][2] = {{"diklat_riwayat_waktu", "tabel, waktu, id"},
+                                {"diklat_riwayat_pengguna", "tabel, pengguna, waktu, id"},
+                                {"diklat_riwayat_jenis", "tabel, jenis, waktu, id"},
+                                {"diklat_riwayat_data", "tabel, data, id"}};
+    for (const auto& index : indexes)
+        statements.push_back("CREATE INDEX IF NOT EXISTS " + quoted(index[0]) + " ON " + table + " (" + index[1] + ")");
+    return statements;
+}
+
+SqlStatement SqlBuilder::historyInsert(const HistoryEntry& entry) const {
+    SqlStatement statement;
+    Where where(dialect_, *entry.table, statement.parameters);
+    const auto json = [&where, &entry](const std::optional<StoredValues>& values) {
+        return values ? where.text(History::valuesJson(*entry.table, *values)) : where.parameter({});
+    };
+    // A copy keeps each entry's number; a new entry takes the next.
+    QByteArray values = entry.number > 0 ? where.integer(entry.number) + ", " : QByteArray();
+    values += dialect_.momentParameter(where.text(entry.when.toUtf8()));
+    values += ", " + where.text(entry.clerk.toUtf8());
+    values += ", " + where.text(QByteArray(entry.table->name));
+    values += ", " + where.integer(entry.record);
+    values += ", " + where.text(History::storedKind(entry.kind));
+    values += ", " + json(entry.before);
+    values += ", " + json(entry.after);
+    values += ", " + (entry.restoredFrom > 0 ? where.integer(entry.restoredFrom) : where.parameter({}));
+    statement.sql = "INSERT INTO " + historyTable() + " (" + (entry.number > 0 ? "id, " : "") +
+                    "waktu, pengguna, tabel, data, jenis, sebelum, sesudah, asal) VALUES (" + values + ")";
+    return statement;
+}
+
+namespace {
+QByteArray historyColumnList(const SqlDialect& dialect) {
+    QByteArray list;
+    for (const char* column : historyColumns) {
+        QByteArray named = column;
+        if (named == "waktu")
+            named = dialect.momentText(named);
+        else if (named == "sebelum" || named == "sesudah")
+            named = dialect.jsonText(named);
+        list += (list.isEmpty() ? "" : ", ") + named;
+    }
+    return list;
+}
+} // namespace
+
+SqlStatement SqlBuilder::historySelect(const HistoryRead& read) const {
+    SqlStatement statement;
+    Where where(dialect_, read.table ? *read.table : Schema::tdnp(), statement.parameters);
+    QByteArray conditions = dialect_.trueLiteral();
+    if (read.table)
+        conditions += " AND tabel = " + where.text(QByteArray(read.table->name));
+    if (read.record)
+        conditions += " AND data = " + where.integer(*read.record);
+    if (!read.clerk.isEmpty())
+        conditions += " AND pengguna = " + where.text(read.clerk.toUtf8());
+    if (read.kind)
+        conditions += " AND jenis = " + where.text(History::storedKind(*read.kind));
+    if (read.since.isValid())
+        conditions += " AND waktu >= " + dialect_.momentParameter(where.text(dayStart(read.since)));
+    if (read.until.isValid())
+        conditions += " AND waktu < " + dialect_.momentParameter(where.text(dayStart(read.until.addDays(1))));
+    // A table's pages go by moment and number, which its indexes hold in that order; one record's
+    // entries and the whole history in the order they were recorded, by number alone.
+    const bool byMoment = read.table && !read.record;
+    if (read.after) {
+        const QByteArray op = read.newestFirst ? " < " : " > ";
+        if (byMoment) {
+            conditions += " AND (waktu, id)" + op + "(" +
+                          dialect_.momentParameter(where.text(read.after->when.toUtf8())) + ", " +
+                          where.integer(read.after->number) + ")";
+        } else {
+            conditions += " AND id" + op + where.integer(read.after->number);
+        }
+    }
+    const QByteArray direction = read.newestFirst ? " DESC" : "";
+    statement.sql = "SELECT " + historyColumnList(dialect_) + " FROM " + historyTable() + " WHERE " + conditions +
+                    " ORDER BY " + (byMoment ? "waktu" + direction + ", " : QByteArray()) + "id" + direction;
+    if (read.limit >= 0)
+        statement.sql += " LIMIT " + where.integer(read.limit);
+    return statement;
+}
+
+SqlStatement SqlBuilder::historyEntry(qint64 number) const {
+    SqlStatement statement;
+    Where where(dialect_, Schema::tdnp(), statement.parameters);
+    statement.sql =
+        "SELECT " + historyColumnList(dialect_) + " FROM " + historyTable() + " WHERE id = " + where.integer(number);
+    return statement;
+}
+
+SqlStatement SqlBuilder::historyClerks(const TableSchema* table) const {
+    SqlStatement statement;
+    Where where(dialect_, Schema::tdnp(), statement.parameters);
+    const QByteArray source = historyTable();
+    if (!table) {
+        statement.sql = "SELECT DISTINCT pengguna FROM " + source + " ORDER BY pengguna";
+        return statement;
+    }
+    // One step of the index per clerk: the next name after the one before.
+    const QByteArray name = where.text(QByteArray(table->name));
+    statement.sql = "WITH RECURSIVE clerk(name) AS (SELECT min(pengguna) FROM " + source + " WHERE tabel = " + name +
+                    " UNION ALL SELECT (SELECT min(pengguna) FROM " + source + " WHERE tabel = " + name +
+                    " AND pengguna > clerk.name) FROM clerk WHERE clerk.name IS NOT NULL) "
+                    "SELECT name FROM clerk WHERE name IS NOT NULL";
+    return statement;
+}
+
+SqlStatement SqlBuilder::historySince(qint64 number) const {
+    SqlStatement statement;
+    Where where(dialect_, Schema::tdnp(), statement.parameters);
+    statement.sql =
+        "SELECT id, tabel, data FROM " + historyTable() + " WHERE id > " + where.integer(number) + " ORDER BY id";
+    return statement;
+}
+
+QByteArray SqlBuilder::historyLast() const {
+    return "SELECT max(id) FROM " + historyTable();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "History.h"
 #include "RowCondition.h"
 #include "Schema.h"
 
@@ -50,12 +51,26 @@ public:
     // True when the identity is one of those that the parameter lists (identityList()).
     virtual QByteArray identityIn(const QByteArray& parameter) const = 0;
     virtual QByteArray identityList(const std::vector<RecordId>& ids) const = 0;
+    // The identity a new record of `table` takes, as an expression, when the engine's own would
+    // give it one that a deleted record had (its history would then name two records); empty when
+    // the engine never does.
+    virtual QByteArray newIdentity(const TableSchema& table) const = 0;
     // A field's value as the engine binds it for writing.
     virtual SqlParameter written(FieldKind kind, const StoredValue& value) const = 0;
     // The hidden column of each new record's save key and its type, or empty for an engine that
     // keeps none.
     virtual QByteArray saveKeyColumn() const { return {}; }
     virtual QByteArray saveKeyType() const { return {}; }
+
+    // The history's columns: its numbering (kept by a copy), whole numbers, a moment to the second,
+    // a record's values as JSON; and how a read gives the last two as text, and takes a moment.
+    virtual QByteArray historyNumberDeclaration() const = 0;
+    virtual QByteArray integerType() const = 0;
+    virtual QByteArray momentType() const = 0;
+    virtual QByteArray jsonType() const = 0;
+    virtual QByteArray momentText(const QByteArray& column) const = 0;
+    virtual QByteArray jsonText(const QByteArray& column) const = 0;
+    virtual QByteArray momentParameter(const QByteArray& placeholder) const = 0;
 
 protected:
     SqlDialect() = default;
@@ -86,8 +101,9 @@ public:
     // The same with the save's key: a record that carries the key already is given back instead,
     // and nothing is stored. The first column says which: true for the record stored before.
     SqlStatement insertOnce(const TableSchema& table, const StoredValues& values, const QByteArray& key) const;
-    // An insert of every field with its parameters still to bind, for a load.
-    QByteArray insertAll(const TableSchema& table) const;
+    // An insert of every field with its parameters still to bind, for a load; with the identity
+    // first when `withIdentity`.
+    QByteArray insertAll(const TableSchema& table, bool withIdentity = false) const;
     // Every field of the record; when `expected` is given, only while it still holds those values.
     // Gives back every field as stored.
     SqlStatement update(const TableSchema& table, RecordId id, const StoredValues& values,
@@ -104,6 +120,21 @@ public:
     // The save key's column and the unique index that finds a record by it.
     std::vector<QByteArray> addSaveKey(const TableSchema& table) const;
     QByteArray createIndex(const Schema::IndexSchema& index) const;
+
+    // The history of changes (History.h): its table and indexes, without the engine's own additions.
+    std::vector<QByteArray> createHistory() const;
+    // One entry, its moment and clerk given.
+    SqlStatement historyInsert(const HistoryEntry& entry) const;
+    // The entries the read selects, in its order: number, moment, clerk, table, record, kind, before,
+    // after, restored from (History::entryFrom reads them).
+    SqlStatement historySelect(const HistoryRead& read) const;
+    SqlStatement historyEntry(qint64 number) const;
+    // Number, table and record of the entries after `number`, in order; and the last number.
+    SqlStatement historySince(qint64 number) const;
+    QByteArray historyLast() const;
+    // The clerks the history of `table` (all four: nullptr) names, each once, in order, found
+    // through the index instead of by reading every entry.
+    SqlStatement historyClerks(const TableSchema* table) const;
 
     QByteArray fieldList(const TableSchema& table, const std::vector<int>& fields) const;
     static std::vector<int> allFields(const TableSchema& table);

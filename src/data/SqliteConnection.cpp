@@ -4,6 +4,8 @@
 #include "CertificateRegister.h"
 #include "FieldText.h"
 #include "FileProblem.h"
+#include "History.h"
+#include "Platform.h"
 #include "SqlBuilder.h"
 #include "SqliteFile.h"
 #include "TrainingDatabase.h"
@@ -80,6 +82,21 @@ public:
             return SqlParameter::ofInteger(FieldText::parseStoredBoolean(QString::fromUtf8(value.bytes)) ? 1 : 0);
         return SqlParameter::ofText(value.bytes);
     }
+    // A rowid table gives a new record the rowid of the last one when that was deleted: the next
+    // after every identity the table or its history has known instead.
+    QByteArray newIdentity(const TableSchema& table) const override {
+        const QByteArray name = SqlBuilder::quoted(table.name);
+        return "(SELECT max(coalesce((SELECT max(rowid) FROM " + name + "), 0), coalesce((SELECT max(data) FROM " +
+               SqlBuilder::quoted(History::tableName) + " WHERE tabel = '" + QByteArray(table.name) + "'), 0)) + 1)";
+    }
+    QByteArray historyNumberDeclaration() const override { return "INTEGER PRIMARY KEY"; }
+    QByteArray integerType() const override { return "INTEGER"; }
+    // "YYYY-MM-DD HH:MM:SS", the local time, which sorts as it reads.
+    QByteArray momentType() const override { return "TEXT"; }
+    QByteArray jsonType() const override { return "TEXT"; }
+    QByteArray momentText(const QByteArray& column) const override { return column; }
+    QByteArray jsonText(const QByteArray& column) const override { return column; }
+    QByteArray momentParameter(const QByteArray& placeholder) const override { return placeholder; }
 };
 
 const SqliteDialect sqliteDialect;
@@ -133,6 +150,32 @@ private:
     const SqliteStatement& statement_;
 };
 
+// The statement's current row, every column.
+class WholeStatementRow : public StoredRow {
+public:
+    explicit WholeStatementRow(const SqliteStatement& statement) : statement_(statement) {}
+    bool isNull(int column) const override { return statement_.isNull(column); }
+    std::string_view text(int column) const override { return statement_.text(column); }
+
+private:
+    const SqliteStatement& statement_;
+};
+
+void bindRow(SqliteStatement& insert, const TableSchema& table, const StoredRow& record, int first) {
+    // Bound straight from the row's bytes, without a copy (they stay as they are during this call):
+    // a load is millions of values.
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        const std::string_view text = record.text(i);
+        if (record.isNull(i))
+            insert.bindNull(first + i);
+        else if (table.fields[i].kind == FieldKind::Boolean)
+            insert.bindInt(first + i, text == "1" || (text != "0" && FieldText::parseStoredBoolean(QString::fromUtf8(
+                                                                         text.data(), qsizetype(text.size())))));
+        else
+            insert.bindTextInPlace(first + i, text);
+    }
+}
+
 class SqliteLoad : public TableLoad {
 public:
     // The lookup indexes of tables that are empty now are made once over the loaded records at the
@@ -158,21 +201,26 @@ public:
         table_ = &table;
         insert_ = std::make_unique<SqliteStatement>(db_, view(SqlBuilder(sqliteDialect).insertAll(table)));
     }
+    void beginTableKeepingIdentities(const TableSchema& table) override {
+        insert_.reset();
+        table_ = &table;
+        insert_ = std::make_unique<SqliteStatement>(db_, view(SqlBuilder(sqliteDialect).insertAll(table, true)));
+    }
     void append(const StoredRow& record) override {
-        // Bound straight from the row's bytes, without a copy (they stay as they are during this
-        // call): a load is millions of values.
-        for (int i = 0; i < table_->fieldCount(); ++i) {
-            const std::string_view text = record.text(i);
-            if (record.isNull(i))
-                insert_->bindNull(i + 1);
-            else if (table_->fields[i].kind == FieldKind::Boolean)
-                insert_->bindInt(i + 1, text == "1" || (text != "0" && FieldText::parseStoredBoolean(QString::fromUtf8(
-                                                                           text.data(), qsizetype(text.size())))));
-            else
-                insert_->bindTextInPlace(i + 1, text);
-        }
+        bindRow(*insert_, *table_, record, 1);
         insert_->step();
         insert_->reset();
+    }
+    void appendWithIdentity(RecordId id, const StoredRow& record) override {
+        insert_->bindInt(1, id);
+        bindRow(*insert_, *table_, record, 2);
+        insert_->step();
+        insert_->reset();
+    }
+    void appendHistory(const HistoryEntry& entry) override {
+        insert_.reset();
+        BoundStatement insert(db_, SqlBuilder(sqliteDialect).historyInsert(entry));
+        insert.step();
     }
     void commit() override {
         insert_.reset();
@@ -497,9 +545,10 @@ StoredValues SqliteConnection::current(const TableSchema& table, RecordId id) {
 }
 
 template <typename Work> auto SqliteConnection::write(const Work& work) {
-    // Every write of a record is this one transaction, durable once it is committed: a statement
-    // that must go with each write joins it here. Within a batch of new records the batch's
-    // transaction holds it.
+    // Every write of a record is this one transaction, durable once it is committed, and its
+    // history entry is written in it: the change and its entry are there together, or neither.
+    // Within a batch of new records the batch's transaction holds it.
+    requireHistory();
     if (inBatch_)
         return work();
     SqliteTransaction transaction(db_);
@@ -519,6 +568,13 @@ SqliteStatement& SqliteConnection::insertStatement(const TableSchema& table) {
     return *found->second;
 }
 
+SqliteStatement& SqliteConnection::kept(const QByteArray& sql) {
+    auto found = statements_.find(sql);
+    if (found == statements_.end())
+        found = statements_.emplace(sql, std::make_unique<SqliteStatement>(db_, view(sql))).first;
+    return *found->second;
+}
+
 namespace {
 // Resets a kept statement however its use ends, so that it holds nothing open.
 class ResetAfterUse {
@@ -533,35 +589,65 @@ private:
 };
 } // namespace
 
-template <typename Handle>
-void SqliteConnection::insertRecord(const TableSchema& table, const StoredValues& values, const Handle& handle) {
-    // The same statement for every record of a table: prepared once, bound anew each time, straight
-    // from the values' bytes as the dialect writes them (a batch is millions of values).
-    SqliteStatement& insert = insertStatement(table);
+QString SqliteConnection::clerk() const {
+    return source().clerk.isEmpty() ? Platform::userName() : source().clerk;
+}
+
+void SqliteConnection::record(const TableSchema& table, RecordId id, HistoryKind kind, const StoredValues* before,
+                              const StoredValues* after, qint64 restoredFrom) {
+    HistoryEntry entry;
+    entry.when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    entry.clerk = clerk();
+    entry.table = &table;
+    entry.record = id;
+    entry.kind = kind;
+    if (before)
+        entry.before = *before;
+    if (after)
+        entry.after = *after;
+    entry.restoredFrom = restoredFrom;
+    // The same statement for every entry, prepared once: a batch writes one for each of its records.
+    const SqlStatement statement = SqlBuilder(sqliteDialect).historyInsert(entry);
+    SqliteStatement& insert = kept(statement.sql);
     const ResetAfterUse reset(insert);
-    for (int i = 0; i < table.fieldCount(); ++i)
-        bind(insert, i + 1,
-             sqliteDialect.written(table.fields[static_cast<size_t>(i)].kind, values[static_cast<size_t>(i)]));
+    bindAll(insert, statement.parameters);
     insert.step();
-    handle(insert.integer(0), StatementRow(insert));
 }
 
 StoredRecord SqliteConnection::insert(const TableSchema& table, const StoredValues& values, const SaveKey&) {
-    return write([&] {
-        StoredRecord stored;
-        insertRecord(table, values, [&](RecordId id, const StoredRow& row) {
-            stored.id = id;
-            stored.values = StoredValues(static_cast<size_t>(table.fieldCount()));
-            for (int i = 0; i < table.fieldCount(); ++i) {
-                if (!row.isNull(i)) {
-                    const std::string_view text = row.text(i);
-                    stored.values[static_cast<size_t>(i)] =
-                        StoredValue::text(QByteArray(text.data(), qsizetype(text.size())));
-                }
-            }
-        });
-        return stored;
-    });
+    return write([&] { return insertRecord(table, values, 0); });
+}
+
+StoredRecord SqliteConnection::insertRecord(const TableSchema& table, const StoredValues& values, qint64 restoredFrom) {
+    StoredRecord stored;
+    {
+        // The same statement for every record of a table: prepared once, bound anew each time,
+        // straight from the values' bytes as the dialect writes them (a batch is millions of values).
+        SqliteStatement& insert = insertStatement(table);
+        const ResetAfterUse reset(insert);
+        for (int i = 0; i < table.fieldCount(); ++i)
+            bind(insert, i + 1,
+                 sqliteDialect.written(table.fields[static_cast<size_t>(i)].kind, values[static_cast<size_t>(i)]));
+        insert.step();
+        stored = {insert.integer(0), valuesOf(insert, 1, table.fieldCount())};
+    }
+    record(table, stored.id, HistoryKind::Added, nullptr, &stored.values, restoredFrom);
+    return stored;
+}
+
+StoredValues SqliteConnection::changeRecord(const TableSchema& table, RecordId id, const StoredValues& before,
+                                            const StoredValues& values, qint64 restoredFrom) {
+    BoundStatement change(db_, SqlBuilder(sqliteDialect).update(table, id, values, nullptr));
+    change.step();
+    StoredValues stored = valuesOf(change, 0, table.fieldCount());
+    change.reset();
+    // What the database now holds decides: a write that leaves the record as it was is no change of
+    // it (no history entry, and its certificate stands).
+    if (stored != before) {
+        revokeCertificatesOf(db_, table, before, CertificateRegister::changedReason);
+        record(table, id, HistoryKind::Changed, &before, &stored, restoredFrom);
+    }
+    return stored;
 }
 
 namespace {
@@ -600,7 +686,9 @@ std::unique_ptr<NewRecords> SqliteConnection::insertTogether(NewRecords::Stored 
     return std::make_unique<SqliteNewRecords>(
         db_, inBatch_, [this, stored = std::move(stored)](const TableSchema& table, const StoredValues& values) {
             write([&] {
-                insertRecord(table, values, [&](RecordId id, const StoredRow& row) { stored(table, id, row); });
+                // The record and its history entry, as insert() writes them.
+                const StoredRecord record = insertRecord(table, values, 0);
+                stored(table, record.id, StoredValuesRow(record.values));
                 return true;
             });
         });
@@ -611,29 +699,118 @@ StoredValues SqliteConnection::update(const TableSchema& table, RecordId id, con
     return write([&] {
         // Inside the write lock: what another program changed since the snapshot cannot change any
         // more, and the record is compared as the program reads it.
-        if (current(table, id) != expected)
+        const StoredValues before = current(table, id);
+        if (before != expected)
             throw conflict();
-        BoundStatement change(db_, SqlBuilder(sqliteDialect).update(table, id, values, nullptr));
-        change.step();
-        StoredValues stored = valuesOf(change, 0, table.fieldCount());
-        change.reset();
-        // What the database now holds decides: a write of the same values is no change.
-        if (stored != expected)
-            revokeCertificatesOf(db_, table, expected, CertificateRegister::changedReason);
-        return stored;
+        return changeRecord(table, id, before, values, 0);
     });
 }
 
 void SqliteConnection::remove(const TableSchema& table, RecordId id, const StoredValues& expected) {
     write([&] {
-        if (current(table, id) != expected)
+        const StoredValues before = current(table, id);
+        if (before != expected)
             throw conflict();
         revokeCertificatesOf(db_, table, expected, CertificateRegister::deletedReason);
         BoundStatement remove(db_, SqlBuilder(sqliteDialect).remove(table, id, nullptr));
         remove.step();
         remove.reset();
+        record(table, id, HistoryKind::Removed, &before, nullptr, 0);
         return true;
     });
+}
+
+void SqliteConnection::readHistory(const HistoryRead& read, const std::function<void(const HistoryEntry&)>& handle) {
+    if (!keepsHistory())
+        return;
+    BoundStatement select(db_, SqlBuilder(sqliteDialect).historySelect(read));
+    const WholeStatementRow row(select);
+    while (select.step())
+        handle(History::entryFrom(row));
+}
+
+QStringList SqliteConnection::historyClerks(const TableSchema* table) {
+    QStringList clerks;
+    if (!keepsHistory())
+        return clerks;
+    BoundStatement select(db_, SqlBuilder(sqliteDialect).historyClerks(table));
+    while (select.step())
+        clerks << select.qtext(0);
+    return clerks;
+}
+
+RestoredRecord SqliteConnection::restoreFromHistory(qint64 number) {
+    return write([&] {
+        std::optional<HistoryEntry> entry;
+        {
+            BoundStatement select(db_, SqlBuilder(sqliteDialect).historyEntry(number));
+            if (select.step())
+                entry = History::entryFrom(WholeStatementRow(select));
+        }
+        if (!entry || !entry->table || !entry->canBeRestored())
+            throw History::nothingToRestore(number);
+        const TableSchema& table = *entry->table;
+        if (entry->kind == HistoryKind::Changed) {
+            BoundStatement select(db_, SqlBuilder(sqliteDialect).selectRecord(table, entry->record));
+            if (select.step()) {
+                const StoredValues now = valuesOf(select, 0, table.fieldCount());
+                select.reset();
+                return RestoredRecord{entry->record, changeRecord(table, entry->record, now, *entry->before, number),
+                                      false};
+            }
+        }
+        const StoredRecord added = insertRecord(table, *entry->before, number);
+        return RestoredRecord{added.id, added.values, true};
+    });
+}
+
+namespace {
+// Others' changes to the file, for a second program on the same computer: the file's data version
+// tells that another connection committed, and the history what it changed. Asked without waiting:
+// while another program commits, the next call asks again.
+class SqliteChangeFeed : public ChangeFeed {
+public:
+    explicit SqliteChangeFeed(const QString& path) : db_(path, SqliteDatabase::Mode::ReadOnly, 0) {
+        version_ = dataVersion();
+        last_ = lastNumber();
+    }
+    std::vector<OutsideChange> take() override {
+        const qint64 version = dataVersion();
+        std::vector<OutsideChange> changes;
+        if (version == version_)
+            return changes;
+        BoundStatement since(db_, SqlBuilder(sqliteDialect).historySince(last_));
+        while (since.step()) {
+            last_ = since.integer(0);
+            if (const TableSchema* table = Schema::table(since.qtext(1)))
+                changes.push_back({table, since.integer(2)});
+        }
+        version_ = version;
+        return changes;
+    }
+
+private:
+    qint64 dataVersion() {
+        SqliteStatement version(db_, "PRAGMA data_version");
+        return version.step() ? version.integer(0) : 0;
+    }
+    qint64 lastNumber() {
+        SqliteStatement exists(db_, "SELECT 1 FROM sqlite_master WHERE name = ?1");
+        exists.bindText(1, QByteArray(History::tableName));
+        if (!exists.step())
+            return 0;
+        SqliteStatement last(db_, view(SqlBuilder(sqliteDialect).historyLast()));
+        return last.step() && !last.isNull(0) ? last.integer(0) : 0;
+    }
+
+    SqliteDatabase db_;
+    qint64 version_ = 0;
+    qint64 last_ = 0;
+};
+} // namespace
+
+std::unique_ptr<ChangeFeed> SqliteConnection::changeFeed() {
+    return std::make_unique<SqliteChangeFeed>(source().location);
 }
 
 std::unique_ptr<TableLoad> SqliteConnection::load() {

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "DataFolderLock.h"
+#include "History.h"
 #include "SqliteDatabase.h"
 
 #include <QByteArray>
@@ -34,6 +35,10 @@ public:
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
     std::unique_ptr<NewRecords> insertTogether(NewRecords::Stored stored) override;
     std::unique_ptr<TableLoad> load() override;
+    void readHistory(const HistoryRead& read, const std::function<void(const HistoryEntry&)>& handle) override;
+    QStringList historyClerks(const TableSchema* table) override;
+    RestoredRecord restoreFromHistory(qint64 number) override;
+    std::unique_ptr<ChangeFeed> changeFeed() override;
     bool hasCertificateRegister() override;
     std::vector<CertificateRegister::Issued> issueCertificates(const std::vector<RecordId>& results,
                                                                const CertificateRegister::Issue& issue) override;
@@ -57,11 +62,18 @@ private:
     StoredValues current(const TableSchema& table, RecordId id);
     // Runs one write of a record in its transaction (the batch's, within one).
     template <typename Work> auto write(const Work& work);
-    // The kept statement that inserts a record of the table, prepared at its first use.
+    // The kept statement that inserts a record of the table, and any other kept by its SQL, each
+    // prepared at its first use.
     SqliteStatement& insertStatement(const TableSchema& table);
-    // Inserts one record and hands what the file now holds to `handle(id, row)`.
-    template <typename Handle>
-    void insertRecord(const TableSchema& table, const StoredValues& values, const Handle& handle);
+    SqliteStatement& kept(const QByteArray& sql);
+    // The writes and their history entries, inside write().
+    StoredRecord insertRecord(const TableSchema& table, const StoredValues& values, qint64 restoredFrom);
+    StoredValues changeRecord(const TableSchema& table, RecordId id, const StoredValues& before,
+                              const StoredValues& values, qint64 restoredFrom);
+    void record(const TableSchema& table, RecordId id, HistoryKind kind, const StoredValues* before,
+                const StoredValues* after, qint64 restoredFrom);
+    // Who the history names: the session's clerk, or the desktop user.
+    QString clerk() const;
 
     // Held from before the file is opened until it is closed (declared first, so it goes last).
     std::unique_ptr<DataFolderLock> inUse_;
@@ -70,5 +82,6 @@ private:
     // otherwise spend much of its time preparing the same statement again. Declared after the
     // database, so they are finalised before it closes.
     std::unordered_map<const TableSchema*, std::unique_ptr<SqliteStatement>> inserts_;
+    std::unordered_map<QByteArray, std::unique_ptr<SqliteStatement>> statements_;
     bool inBatch_ = false;
 };

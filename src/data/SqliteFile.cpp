@@ -1,6 +1,7 @@
 #include "SqliteFile.h"
 
 #include "FileProblem.h"
+#include "History.h"
 #include "Migrations.h"
 #include "Platform.h"
 #include "Schema.h"
@@ -71,36 +72,43 @@ void makeTables(const QString& path, const DataSource& source, const std::functi
         fill(connection);
 }
 
-// The copy's current row as the load takes it: the columns in the order of the table's fields.
-class CopiedRow : public StoredRow {
-public:
-    explicit CopiedRow(const SqliteStatement& statement) : statement_(statement) {}
-    bool isNull(int column) const override { return statement_.isNull(column); }
-    std::string_view text(int column) const override { return statement_.text(column); }
-
-private:
-    const SqliteStatement& statement_;
+// The SELECT that reads a table of a copy by its fields' names, in the table's field order, after
+// the record's identity where the table has one (then in the order of entry). Throws DataError
+// naming what the copy lacks.
+struct CopySelect {
+    std::string sql;
+    bool identities = false;
 };
 
-// The SELECT that reads a table of a copy by its fields' names, in the table's field order, in the
-// order of entry where the table has one. Throws DataError naming what the copy lacks.
-std::string copySelect(SqliteDatabase& copy, const TableSchema& table) {
-    SqliteStatement type(copy, "SELECT type, name FROM sqlite_master WHERE name = ?1 COLLATE NOCASE");
-    type.bindText(1, QByteArray(table.name));
-    if (!type.step()) {
-        throw DataError(DataError::Kind::BadSchema,
-                        QStringLiteral("tabel %1 tidak ada di dalamnya.").arg(QLatin1String(table.name)));
-    }
-    if (type.qtext(0) != QLatin1String("table")) {
-        throw DataError(
-            DataError::Kind::BadSchema,
-            QStringLiteral("%1 di dalamnya bukan tabel, melainkan %2.").arg(QLatin1String(table.name), type.qtext(0)));
-    }
+QStringList columnsOf(SqliteDatabase& copy, const char* table) {
     SqliteStatement info(copy, "SELECT name FROM pragma_table_info(?1)");
-    info.bindText(1, QByteArray(table.name));
+    info.bindText(1, QByteArray(table));
     QStringList found;
     while (info.step())
         found << info.qtext(0);
+    return found;
+}
+
+// Whether the copy has a relation of this name, and that it is a table. Throws DataError for another kind.
+bool hasTable(SqliteDatabase& copy, const char* name) {
+    SqliteStatement type(copy, "SELECT type, name FROM sqlite_master WHERE name = ?1 COLLATE NOCASE");
+    type.bindText(1, QByteArray(name));
+    if (!type.step())
+        return false;
+    if (type.qtext(0) != QLatin1String("table")) {
+        throw DataError(
+            DataError::Kind::BadSchema,
+            QStringLiteral("%1 di dalamnya bukan tabel, melainkan %2.").arg(QLatin1String(name), type.qtext(0)));
+    }
+    return true;
+}
+
+CopySelect copySelect(SqliteDatabase& copy, const TableSchema& table) {
+    if (!hasTable(copy, table.name)) {
+        throw DataError(DataError::Kind::BadSchema,
+                        QStringLiteral("tabel %1 tidak ada di dalamnya.").arg(QLatin1String(table.name)));
+    }
+    const QStringList found = columnsOf(copy, table.name);
     // A field a migration added since is not in an older copy: it is restored as NULL.
     QStringList missing;
     for (int field = 0; field < table.fieldCount(); ++field) {
@@ -113,21 +121,58 @@ std::string copySelect(SqliteDatabase& copy, const TableSchema& table) {
                         QStringLiteral("tabel %1 di dalamnya tidak memiliki field %2.")
                             .arg(QLatin1String(table.name), missing.join(QStringLiteral(", "))));
     }
-    QString sql = QStringLiteral("SELECT ");
+    QString fields;
     for (int i = 0; i < table.fieldCount(); ++i) {
         const char* name = table.fields[size_t(i)].name;
-        sql += (i > 0 ? QStringLiteral(", ") : QString()) +
-               (found.contains(QLatin1String(name), Qt::CaseInsensitive) ? quoted(name) : QStringLiteral("NULL"));
+        fields += (i > 0 ? QStringLiteral(", ") : QString()) +
+                  (found.contains(QLatin1String(name), Qt::CaseInsensitive) ? quoted(name) : QStringLiteral("NULL"));
     }
-    sql += QStringLiteral(" FROM ") + quoted(table.name);
-    // A table WITHOUT ROWID has no order of entry: it is read in the order of its key.
+    const QString from = QStringLiteral(" FROM ") + quoted(table.name);
+    // A table WITHOUT ROWID has no order of entry: it is read in the order of its key, and its
+    // records take new identities.
     try {
-        SqliteStatement ordered(copy, (sql + QStringLiteral(" ORDER BY rowid")).toStdString());
-        return (sql + QStringLiteral(" ORDER BY rowid")).toStdString();
+        const QString sql = QStringLiteral("SELECT rowid, ") + fields + from + QStringLiteral(" ORDER BY rowid");
+        SqliteStatement ordered(copy, sql.toStdString());
+        return {sql.toStdString(), true};
     } catch (const DataError&) {
-        return sql.toStdString();
+        return {(QStringLiteral("SELECT ") + fields + from).toStdString(), false};
     }
 }
+
+// The history of a copy, every entry by its columns' names; none from a copy made before it was kept.
+std::optional<std::string> historySelect(SqliteDatabase& copy) {
+    if (!hasTable(copy, History::tableName))
+        return std::nullopt;
+    const QStringList found = columnsOf(copy, History::tableName);
+    const QStringList wanted{QStringLiteral("id"),      QStringLiteral("waktu"),   QStringLiteral("pengguna"),
+                             QStringLiteral("tabel"),   QStringLiteral("data"),    QStringLiteral("jenis"),
+                             QStringLiteral("sebelum"), QStringLiteral("sesudah"), QStringLiteral("asal")};
+    QStringList missing;
+    for (const QString& column : wanted) {
+        if (!found.contains(column, Qt::CaseInsensitive))
+            missing << column;
+    }
+    if (!missing.isEmpty()) {
+        throw DataError(DataError::Kind::BadSchema,
+                        QStringLiteral("riwayat perubahan %1 di dalamnya tidak memiliki kolom %2.")
+                            .arg(QLatin1String(History::tableName), missing.join(QStringLiteral(", "))));
+    }
+    return (QStringLiteral("SELECT ") + wanted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+            quoted(History::tableName) + QStringLiteral(" ORDER BY id"))
+        .toStdString();
+}
+
+// The copy's current row from column `first` on.
+class OffsetRow : public StoredRow {
+public:
+    OffsetRow(const SqliteStatement& statement, int first) : statement_(statement), first_(first) {}
+    bool isNull(int column) const override { return statement_.isNull(first_ + column); }
+    std::string_view text(int column) const override { return statement_.text(first_ + column); }
+
+private:
+    const SqliteStatement& statement_;
+    int first_;
+};
 } // namespace
 
 // --- NewSqliteFile ---
@@ -317,19 +362,29 @@ TableCounts countRecords(const QString& path) {
     return counts;
 }
 
+namespace {
+qint64 countHistory(const QString& path) {
+    SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
+    SqliteStatement count(db, ("SELECT count(*) FROM " + quoted(History::tableName)).toStdString());
+    return count.step() ? count.integer(0) : 0;
+}
+} // namespace
+
 NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts& counts) {
     const QString file = shown(copy);
     requireRegular(copy, QStringLiteral("Berkas cadangan"));
     SqliteDatabase source = openToRead(copy, 5000);
     // Nothing the copy holds runs here: its triggers and views are never used, its functions never called.
     source.exec("PRAGMA trusted_schema = OFF");
-    std::vector<std::string> selects;
+    std::vector<CopySelect> selects;
     for (const TableSchema* table : Schema::tables())
         selects.push_back(copySelect(source, *table));
+    const std::optional<std::string> history = historySelect(source);
+    qint64 entries = 0;
     // The certificate register goes with the records it certifies: without it the running numbers
     // would start again, and certificates given out would be told unregistered. A copy made before
     // there was a register has none to bring.
-    std::string registerSelect;
+    std::optional<CopySelect> registerSelect;
     {
         SqliteStatement exists(source, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Tsertifikat'");
         if (exists.step())
@@ -344,10 +399,15 @@ NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts
         const std::unique_ptr<TableLoad> load = target.load();
         for (size_t t = 0; t < Schema::tables().size(); ++t) {
             const TableSchema& table = *Schema::tables()[t];
-            load->beginTable(table);
+            // Each record keeps its identity, which the history's entries name.
+            const bool identities = selects[t].identities;
+            if (identities)
+                load->beginTableKeepingIdentities(table);
+            else
+                load->beginTable(table);
             qint64 records = 0;
-            SqliteStatement select(source, selects[t]);
-            const CopiedRow row(select);
+            SqliteStatement select(source, selects[t].sql);
+            const OffsetRow row(select, identities ? 1 : 0);
             for (;;) {
                 bool more = false;
                 try {
@@ -363,18 +423,39 @@ NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts
                 }
                 if (!more)
                     break;
-                load->append(row);
+                if (identities)
+                    load->appendWithIdentity(select.integer(0), row);
+                else
+                    load->append(row);
                 ++records;
             }
             counts.tables.emplace_back(QLatin1String(table.name), records);
         }
-        if (!registerSelect.empty()) {
-            load->beginTable(Schema::tsertifikat());
-            SqliteStatement select(source, registerSelect);
-            const CopiedRow row(select);
+        if (registerSelect) {
+            const bool identities = registerSelect->identities;
+            if (identities)
+                load->beginTableKeepingIdentities(Schema::tsertifikat());
+            else
+                load->beginTable(Schema::tsertifikat());
+            SqliteStatement select(source, registerSelect->sql);
+            const OffsetRow row(select, identities ? 1 : 0);
             while (select.step()) {
-                load->append(row);
+                if (identities)
+                    load->appendWithIdentity(select.integer(0), row);
+                else
+                    load->append(row);
                 ++certificates;
+            }
+        }
+        if (history) {
+            SqliteStatement select(source, *history);
+            const OffsetRow row(select, 0);
+            while (select.step()) {
+                const HistoryEntry entry = History::entryFrom(row);
+                if (entry.table) {
+                    load->appendHistory(entry);
+                    ++entries;
+                }
             }
         }
         load->commit();
@@ -387,6 +468,14 @@ NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts
                         QStringLiteral("salinan baru dari %1 tidak memuat semua data (%2 terbaca, "
                                        "%3 tersimpan).")
                             .arg(file, counts.described(), stored.described()));
+    }
+    if (const qint64 kept = countHistory(made.path()); kept != entries) {
+        throw DataError(DataError::Kind::Other,
+                        QStringLiteral("salinan baru dari %1 tidak memuat seluruh riwayat perubahan (%2 terbaca, "
+                                       "%3 tersimpan).")
+                            .arg(file)
+                            .arg(entries)
+                            .arg(kept));
     }
     if (certificates > 0 && stored.certificates != certificates) {
         throw DataError(DataError::Kind::Other,

@@ -95,9 +95,11 @@ void create(const DataSource& source, const std::function<void(Connection&)>& fi
 NewSqliteFile createUncommitted(const DataSource& source, const std::function<void(Connection&)>& fill = {});
 
 // The restore's rebuild of a copy: a new file made as create() makes one, holding the records of the
-// copy's four tables by value (each field by its name; other tables, fields, indexes, triggers and
-// views of the copy are left behind), checked (the counts, integrity_check) before the caller commits
-// it. Throws DataError naming what of the copy cannot be read.
+// copy's four tables by value (each field by its name, each record with its identity) and the
+// entries of its history of changes (each column by its name; a copy made before there was one has
+// none); other tables, fields, indexes, triggers and views of the copy are left behind. It is checked
+// (the counts, integrity_check) before the caller commits it. Throws DataError naming what of the
+// copy cannot be read.
 NewSqliteFile rebuild(const QString& copy, const QString& finalPath, TableCounts& counts);
 // The records of each table of a training database.
 TableCounts countRecords(const QString& path);

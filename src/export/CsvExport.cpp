@@ -301,4 +301,62 @@ void writeCsv(const QString& path, const ExportTable& table, const Progress& pro
         progress(rows, rows);
 }
 
+struct CsvStream::Open {
+    StagedFile staged;
+    CsvFile file;
+    std::vector<ExportColumn> columns;
+    std::string scratch;
+
+    Open(const QString& path, std::vector<ExportColumn> named)
+        : staged(path), file(staged.temporaryPath(), staged), columns(std::move(named)) {}
+};
+
+CsvStream::CsvStream(const QString& path, std::vector<ExportColumn> columns)
+    : open_(std::make_unique<Open>(path, std::move(columns))) {
+    std::string& out = open_->file.buffer();
+    out += "\xEF\xBB\xBF";
+    for (size_t c = 0; c < open_->columns.size(); ++c) {
+        if (c > 0)
+            out += ';';
+        appendField(out, open_->columns[c].name.toStdString());
+    }
+    out += "\r\n";
+}
+
+CsvStream::~CsvStream() = default;
+
+namespace {
+// The values of one record as a row: nullopt is NULL.
+class ValuesRow : public ExportTable::Row {
+public:
+    explicit ValuesRow(const std::vector<std::optional<std::string_view>>& values) : values_(values) {}
+    bool isNull(int column) const override {
+        return static_cast<size_t>(column) >= values_.size() || !values_[static_cast<size_t>(column)];
+    }
+    std::string_view text(int column) const override {
+        return isNull(column) ? std::string_view() : *values_[static_cast<size_t>(column)];
+    }
+
+private:
+    const std::vector<std::optional<std::string_view>>& values_;
+};
+} // namespace
+
+void CsvStream::append(const std::vector<std::optional<std::string_view>>& values) {
+    std::string& out = open_->file.buffer();
+    const ValuesRow row(values);
+    for (size_t c = 0; c < open_->columns.size(); ++c) {
+        if (c > 0)
+            out += ';';
+        appendCell(out, open_->columns[c].kind, row, static_cast<int>(c), open_->scratch);
+    }
+    out += "\r\n";
+    open_->file.flushIfFull();
+}
+
+void CsvStream::commit() {
+    open_->file.close();
+    open_->staged.commit();
+}
+
 } // namespace SpreadsheetExport

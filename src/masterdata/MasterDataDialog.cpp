@@ -184,6 +184,7 @@ void MasterDataEditDialog::lookUp() {
     RecordSource& source = records();
     remember(source);
     writtenSinceLookup_ = false;
+    found_.reset();
     if (source.recordCount() <= 0)
         return;
     source.moveFirst();
@@ -195,6 +196,7 @@ void MasterDataEditDialog::lookUp() {
     }
     codeBox()->setText(source.text(codeField));
     nameBox()->setText(source.text(nameField));
+    found_ = source.records().hold(source.currentId());
     nameBox()->setFocus();
 }
 
@@ -208,7 +210,15 @@ void MasterDataEditDialog::writeBack() {
         context_.messages.inform(browseWindowReloadedText(), MessageIcon::Information, QStringLiteral("PERHATIAN"));
         return;
     }
-    source.change(source.currentId(), boxes(source.currentValues()));
+    try {
+        source.change(source.currentId(), boxes(source.currentValues()));
+    } catch (const DataError& error) {
+        // A record changed elsewhere has been read again; anything else is tried again as typed.
+        if (error.kind() == DataError::Kind::Conflict)
+            found_.reset();
+        throw;
+    }
+    found_.reset();
     writtenSinceLookup_ = true;
     askForMore();
 }

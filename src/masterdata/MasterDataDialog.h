@@ -12,6 +12,7 @@
 
 class QLineEdit;
 class PictureButton;
+class RecordHold;
 class RecordSource;
 class RecordTable;
 
@@ -117,4 +118,7 @@ private:
     // Set once OK has written the boxes and emptied them: the record current then is the one just
     // written, and a second OK would overwrite it with the empty boxes. A lookup chooses again.
     bool writtenSinceLookup_ = false;
+    // The record the lookup found, held while the boxes show it: a change made elsewhere meanwhile
+    // makes the write a conflict instead of being written over.
+    std::shared_ptr<RecordHold> found_;
 };

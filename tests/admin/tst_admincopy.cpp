@@ -150,7 +150,9 @@ void TestAdminCopy::anOlderBackupIsRestoredAtTheProgramsVersion() {
              QStringList{QString::number(Migrations::current())});
     QCOMPARE(TestDataFolder::column(data.databasePath(),
                                     "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
-             (QStringList{"Tdnp_NIP", "Tsertifikat_NIP", "Tsertifikat_Nomor", "Tsertifikat_Urut", "Tspp_NIP"}));
+             (QStringList{"Tdnp_NIP", "Tsertifikat_NIP", "Tsertifikat_Nomor", "Tsertifikat_Urut", "Tspp_NIP",
+                          "diklat_riwayat_data", "diklat_riwayat_jenis", "diklat_riwayat_pengguna",
+                          "diklat_riwayat_waktu"}));
 }
 
 void TestAdminCopy::initMakesTheFourTablesOnAServer() {

@@ -638,7 +638,9 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     QStringList captions;
     for (QAction* action : menu->actions())
         captions << action->text();
-    QCOMPARE(captions, (QStringList{"Ekspor ke Excel (.xlsx)...", "Ekspor ke CSV...", "Impor dari Excel/CSV..."}));
+    // The exports and the import, then (after a separator) the history of the current record and of the table.
+    QCOMPARE(captions, (QStringList{"Ekspor ke Excel (.xlsx)...", "Ekspor ke CSV...", "Impor dari Excel/CSV...", "",
+                                    "Riwayat...", "Riwayat Semua..."}));
     menu->hide();
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), grid->mapToGlobal(QPoint(0, 0)));
     QApplication::sendEvent(grid, &menuKey);
@@ -740,10 +742,11 @@ void TestBrowseWindow::givenCommandsFollowTheExports() {
                           .caption = QStringLiteral("Ringkasan..."),
                           .run = [&runs] { ++runs; }}});
     const QList<QAction*> actions = window.gridMenu()->actions();
-    QCOMPARE(actions.size(), 5);
+    QCOMPARE(actions.size(), 8);
     QVERIFY(actions[3]->isSeparator());
-    QCOMPARE(actions[4]->text(), QStringLiteral("Ringkasan..."));
-    actions[4]->trigger();
+    QVERIFY(actions[6]->isSeparator());
+    QCOMPARE(actions[7]->text(), QStringLiteral("Ringkasan..."));
+    actions[7]->trigger();
     QCOMPARE(runs, 1);
 }
 

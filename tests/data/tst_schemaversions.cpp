@@ -23,6 +23,19 @@ int userVersion(const QString& path) {
     return TestDataFolder::column(path, "PRAGMA user_version").value(0).toInt();
 }
 
+// The NIP indexes, the certificate register's and the history's.
+QStringList everyIndex() {
+    return {"Tdnp_NIP",
+            "Tsertifikat_NIP",
+            "Tsertifikat_Nomor",
+            "Tsertifikat_Urut",
+            "Tspp_NIP",
+            "diklat_riwayat_data",
+            "diklat_riwayat_jenis",
+            "diklat_riwayat_pengguna",
+            "diklat_riwayat_waktu"};
+}
+
 QStringList indexes(const QString& path) {
     return TestDataFolder::column(path, "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name");
 }
@@ -80,8 +93,7 @@ void TestSchemaVersions::aNewDatabaseIsAtTheProgramsVersion() {
     QVERIFY(!db->bringSchemaUpToDate().upgraded());
     db->requireTables();
     if (!server) {
-        QCOMPARE(indexes(data.databasePath()),
-                 (QStringList{"Tdnp_NIP", "Tsertifikat_NIP", "Tsertifikat_Nomor", "Tsertifikat_Urut", "Tspp_NIP"}));
+        QCOMPARE(indexes(data.databasePath()), everyIndex());
         QCOMPARE(userVersion(data.databasePath()), Migrations::current());
     }
     QVERIFY(backups(data).isEmpty());
@@ -99,8 +111,7 @@ void TestSchemaVersions::todaysInitOpensAndIsUpgradedAfterACopy() {
     RecordSource& participants = session.shared(SharedSource::Participants);
     QCOMPARE(participants.recordCount(), 12);
     QCOMPARE(userVersion(data.databasePath()), Migrations::current());
-    QCOMPARE(indexes(data.databasePath()),
-             (QStringList{"Tdnp_NIP", "Tsertifikat_NIP", "Tsertifikat_Nomor", "Tsertifikat_Urut", "Tspp_NIP"}));
+    QCOMPARE(indexes(data.databasePath()), everyIndex());
     // The copy is the file as it was, named by the version it had.
     const QStringList copies = backups(data);
     QCOMPARE(copies.size(), 1);
@@ -126,8 +137,7 @@ void TestSchemaVersions::aFileWithoutTheIndexesGetsThem() {
     data.exec(QStringLiteral("DROP INDEX \"Tspp_NIP\""));
     QVERIFY(indexes(data.databasePath()).isEmpty());
     RecordSource results(data.source(), Schema::tspp());
-    QCOMPARE(indexes(data.databasePath()),
-             (QStringList{"Tdnp_NIP", "Tsertifikat_NIP", "Tsertifikat_Nomor", "Tsertifikat_Urut", "Tspp_NIP"}));
+    QCOMPARE(indexes(data.databasePath()), everyIndex());
     QCOMPARE(userVersion(data.databasePath()), Migrations::current());
 }
 

@@ -100,7 +100,8 @@ void TestSqliteFile::theRebuildReadsFieldsByNameAndLeavesTheRestBehind() {
     // The program's own schema, the records by value: NULL stays NULL, a boolean as the program reads it.
     QCOMPARE(TestDataFolder::column(target, "SELECT name FROM sqlite_master ORDER BY name"),
              (QStringList{"Tdnp", "Tdnp_NIP", "Tmateri", "Tsertifikat", "Tsertifikat_NIP", "Tsertifikat_Nomor",
-                          "Tsertifikat_Urut", "Tspp", "Tspp_NIP", "Tunit"}));
+                          "Tsertifikat_Urut", "Tspp", "Tspp_NIP", "Tunit", "diklat_riwayat", "diklat_riwayat_data",
+                          "diklat_riwayat_jenis", "diklat_riwayat_pengguna", "diklat_riwayat_waktu"}));
     QCOMPARE(TestDataFolder::column(target, "SELECT Kode_Unit || '=' || coalesce(Nama_Unit, '<NULL>') FROM Tunit "
                                             "ORDER BY rowid"),
              (QStringList{"U1=Keuangan", "U2=<NULL>"}));

@@ -3,6 +3,7 @@
 #include "DataError.h"
 #include "DelayedLink.h"
 #include "DemoData.h"
+#include "History.h"
 #include "ImportError.h"
 #include "ImportPlan.h"
 #include "RecordSource.h"
@@ -118,6 +119,16 @@ Import::Checked checkFile(TestDataFolder& folder, const TableSchema& table, cons
     const auto connection = Connection::open(folder.source());
     return Import::check(table, *file, 0, header, Import::Mapping::byHeader(table, header.names),
                          Import::References::read(*connection, table), options);
+}
+
+// The history's entries of a table, oldest first: (kind, the record's first field as it was added).
+QList<QPair<HistoryKind, QString>> historyOf(TestDataFolder& folder, const TableSchema& table) {
+    QList<QPair<HistoryKind, QString>> entries;
+    const auto connection = Connection::open(folder.source());
+    connection->readHistory({.table = &table, .newestFirst = false}, [&entries](const HistoryEntry& entry) {
+        entries.append({entry.kind, entry.after ? QString::fromUtf8(entry.after->at(0).bytes) : QString()});
+    });
+    return entries;
 }
 
 qint64 storeChecked(TestDataFolder& folder, const Import::Checked& checked, Import::Mode mode) {
@@ -456,8 +467,14 @@ void SpreadsheetImportTest::aFailedStoreLeavesNothing() {
     QCOMPARE(folder.count("Tunit"), 0);
     QCOMPARE(target.loadedCount(), 0);
     QCOMPARE(appended.count(), 0);
+    // Neither wrote a history entry.
+    QVERIFY(historyOf(folder, Schema::tunit()).isEmpty());
     // And then the same table takes all of them, in one go, as the database holds them.
     QCOMPARE(Import::store(checked, target, Import::Mode::AllOrNothing), 3);
+    // The history has one entry for each new record, as for records added one at a time.
+    QCOMPARE(historyOf(folder, Schema::tunit()),
+             (QList<QPair<HistoryKind, QString>>{
+                 {HistoryKind::Added, "U01"}, {HistoryKind::Added, "U02"}, {HistoryKind::Added, "U03"}}));
     QCOMPARE(appended.count(), 1);
     QCOMPARE(appended.first().first().toInt(), 0);
     QCOMPARE(target.loadedCount(), 3);
@@ -515,6 +532,8 @@ void SpreadsheetImportTest::intoTheServerInOneTransactionAndFewRoundTrips() {
     // BEGIN goes with the first of them and COMMIT with the last: nothing waits on its own.
     QCOMPARE(trips.front().sent.front(), std::string("BEGIN"));
     QVERIFY2(trips.back().answer.ends_with("COMMIT"), trips.back().answer.c_str());
+    // The server's history holds an entry for each of them, and none of the refused attempt.
+    QCOMPARE(historyOf(folder, Schema::tdnp()).size(), participants);
     // One transaction: every new record, the new unit's too, carries the same transaction id.
     QCOMPARE(folder.rows("Tunit").last(), (QStringList{"U02", "Bagian Hukum"}));
     QCOMPARE(folder.serverQuery(R"(SELECT count(DISTINCT xmin::text) FROM (SELECT xmin FROM "Tdnp" UNION ALL )"
