@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <ctime>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
@@ -589,14 +590,29 @@ private:
 };
 } // namespace
 
-QString SqliteConnection::clerk() const {
-    return source().clerk.isEmpty() ? Platform::userName() : source().clerk;
+QString SqliteConnection::clerk() {
+    // Asked once a connection: the desktop user's name is a look-up in the system's user files, and
+    // a batch of new records writes an entry for each record.
+    if (clerk_.isEmpty())
+        clerk_ = source().clerk.isEmpty() ? Platform::userName() : source().clerk;
+    return clerk_;
+}
+
+QString SqliteConnection::now() {
+    // The local time's text is made once a second: each making looks at the time zone's file, which
+    // a batch of new records would otherwise do for every record.
+    const std::time_t second = std::time(nullptr);
+    if (second != nowSecond_ || now_.isEmpty()) {
+        now_ = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        nowSecond_ = second;
+    }
+    return now_;
 }
 
 void SqliteConnection::record(const TableSchema& table, RecordId id, HistoryKind kind, const StoredValues* before,
                               const StoredValues* after, qint64 restoredFrom) {
     HistoryEntry entry;
-    entry.when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    entry.when = now();
     entry.clerk = clerk();
     entry.table = &table;
     entry.record = id;

@@ -6,6 +6,7 @@
 #include "SqliteDatabase.h"
 
 #include <QByteArray>
+#include <ctime>
 #include <memory>
 #include <unordered_map>
 
@@ -73,7 +74,9 @@ private:
     void record(const TableSchema& table, RecordId id, HistoryKind kind, const StoredValues* before,
                 const StoredValues* after, qint64 restoredFrom);
     // Who the history names: the session's clerk, or the desktop user.
-    QString clerk() const;
+    QString clerk();
+    // The local time as the history writes it.
+    QString now();
 
     // Held from before the file is opened until it is closed (declared first, so it goes last).
     std::unique_ptr<DataFolderLock> inUse_;
@@ -84,4 +87,7 @@ private:
     std::unordered_map<const TableSchema*, std::unique_ptr<SqliteStatement>> inserts_;
     std::unordered_map<QByteArray, std::unique_ptr<SqliteStatement>> statements_;
     bool inBatch_ = false;
+    QString clerk_;
+    QString now_;
+    std::time_t nowSecond_ = 0;
 };
