@@ -114,8 +114,7 @@ double seenAfterMs(RecordSource& mine, RecordSource& theirs, int row, int round)
     theirs.moveTo(row);
     RecordValues values = theirs.currentValues();
     // A value the record has never held, also in a file an earlier run left.
-    const QString address =
-        QStringLiteral("Jl. Dipantau %1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(round);
+    const QString address = QStringLiteral("Jl. Dipantau %1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(round);
     values.setText(Tdnp::Alamat, address);
     QElapsedTimer timer;
     timer.start();
@@ -133,9 +132,9 @@ std::optional<DataSource> serverCopy(const QString& path, const QString& schema)
     const DataSource server = DataSource::server(uri + QStringLiteral("?options=-c%20search_path%3D") + schema);
     // The benchmark's own schema, made afresh.
     QProcess psql;
-    psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), uri,
-                                        QStringLiteral("-c"),
-                                        QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1").arg(schema)});
+    psql.start(QStringLiteral("psql"),
+               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), uri, QStringLiteral("-c"),
+                QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1").arg(schema)});
     psql.waitForFinished(-1);
     Connection::create(server);
     const auto from = Connection::open(DataSource::sqliteFile(path));

@@ -43,6 +43,11 @@ const std::vector<AdminCommand>& adminCommands() {
          QStringLiteral("cetak laporan spp, crbukti, buktipeserta atau ringkasan ke berkas PDF"), runReport},
         {QStringLiteral("export"), QStringLiteral("TABEL (--xlsx BERKAS | --csv BERKAS)"),
          QStringLiteral("ekspor tabel Tdnp, Tspp, Tmateri atau Tunit ke berkas Excel atau CSV"), runExport},
+        {QStringLiteral("impor"), QStringLiteral("TABEL BERKAS [--lembar NAMA] [--lewati-salah] [--tambah-daftar]"),
+         QStringLiteral("impor baris berkas Excel (.xlsx) atau CSV ke tabel Tdnp, Tspp, Tmateri atau Tunit, semua "
+                        "atau tidak sama sekali (--lewati-salah: simpan baris yang benar, yang ditolak ditulis ke "
+                        "BERKAS-ditolak.csv; --tambah-daftar: tambahkan unit dan materi yang belum ada)"),
+         runImportTable},
         {QStringLiteral("backup"), QStringLiteral("[BERKAS]"),
          QStringLiteral("buat salinan DIKLAT.mdb yang utuh, juga selagi program dipakai (bawaan: "
                         "backup/DIKLAT-cadangan-TANGGAL-JAM.mdb di folder data)"),

@@ -47,6 +47,7 @@ int runImportMdb(const QStringList& args, Settings& settings, AdminIo& io);
 int runCopy(const QStringList& args, Settings& settings, AdminIo& io);
 int runReports(const QStringList& args, Settings& settings, AdminIo& io);
 int runExport(const QStringList& args, Settings& settings, AdminIo& io);
+int runImportTable(const QStringList& args, Settings& settings, AdminIo& io);
 int runBackup(const QStringList& args, Settings& settings, AdminIo& io);
 int runRestore(const QStringList& args, Settings& settings, AdminIo& io);
 int runUpgrade(const QStringList& args, Settings& settings, AdminIo& io);

@@ -7,6 +7,7 @@
 #include "DataSession.h"
 #include "EntryControls.h"
 #include "HistoryWindow.h"
+#include "ImportDialog.h"
 #include "LongWork.h"
 #include "MessageService.h"
 #include "NavigationBar.h"
@@ -169,6 +170,7 @@ void BrowseWindow::buildGridMenu() {
     };
     add(QStringLiteral("mnuexcel"), BrowseTexts::exportExcel, [this] { exportTable(true); });
     add(QStringLiteral("mnucsv"), BrowseTexts::exportCsv, [this] { exportTable(false); });
+    add(QStringLiteral("mnuimpor"), BrowseTexts::importFile, [this] { importIntoTable(); });
     gridMenu_->addSeparator();
     add(QStringLiteral("mnuriwayat"), BrowseTexts::recordHistory, [this] { carryOut([this] { showHistory(false); }); });
     add(QStringLiteral("mnuriwayatsemua"), BrowseTexts::tableHistory,
@@ -333,6 +335,28 @@ void BrowseWindow::exportTable(bool excel) {
             else
                 SpreadsheetExport::writeCsv(path, table, progress);
         });
+}
+
+void BrowseWindow::importIntoTable() {
+    // What was typed into the boxes is written first, as a move would write it.
+    bool written = true;
+    if (boxes_) {
+        written = false;
+        carryOut([this, &written] {
+            boxes_->handOver();
+            written = true;
+        });
+    }
+    if (!written)
+        return;
+    // The records go into the table this window shows: its grid takes them in as they are stored.
+    auto* dialog = new ImportDialog(source_->sharedRecords(), context_, this);
+    connect(dialog, &QDialog::accepted, this, [this, wasEmpty = source_->isEmpty()] {
+        // An empty table had no current record: the first one that came in becomes it.
+        if (wasEmpty && !source_->isEmpty())
+            carryOut([this] { source_->moveFirst(); });
+    });
+    dialog->show();
 }
 
 void BrowseWindow::showHistory(bool wholeTable) {

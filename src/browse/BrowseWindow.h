@@ -28,6 +28,7 @@ struct GridCommand {
 namespace BrowseTexts {
 inline const QString exportExcel = QStringLiteral("Ekspor ke Excel (.xlsx)...");
 inline const QString exportCsv = QStringLiteral("Ekspor ke CSV...");
+inline const QString importFile = QStringLiteral("Impor dari Excel/CSV...");
 inline const QString recordHistory = QStringLiteral("Riwayat...");
 inline const QString tableHistory = QStringLiteral("Riwayat Semua...");
 } // namespace BrowseTexts
@@ -46,7 +47,7 @@ public:
     RecordSource& recordSource() { return *source_; }
     const BrowseWindowKind& kind() const { return kind_; }
     BoundGrid* grid() const { return grid_; }
-    // The grid's menu: the two exports, the history, then the commands the window was given.
+    // The grid's menu: the two exports, the import, the history, then the commands the window was given.
     QMenu* gridMenu() const { return gridMenu_; }
 
 protected:
@@ -76,6 +77,7 @@ private:
     void deleteCurrent();
     void openDialog(const QString& name);
     void exportTable(bool excel);
+    void importIntoTable();
     // The history of the current record, or of the whole table (HistoryWindow).
     void showHistory(bool wholeTable);
     void closeWindow();

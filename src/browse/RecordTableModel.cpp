@@ -7,6 +7,8 @@ RecordTableModel::RecordTableModel(RecordSource& source, QObject* parent)
     : QAbstractTableModel(parent), source_(source), rows_(source.loadedCount()), markedRow_(source.currentRow()) {
     connect(&source_, &RecordSource::recordsLoaded, this, &RecordTableModel::addLoadedRows);
     connect(&source_, &RecordSource::recordAppended, this, &RecordTableModel::appendRow);
+    // Records entered together (an import) come as the rest of a read does.
+    connect(&source_, &RecordSource::recordsAppended, this, &RecordTableModel::addLoadedRows);
     connect(&source_, &RecordSource::recordRemoved, this, &RecordTableModel::removeRow);
     connect(&source_, &RecordSource::recordChanged, this, &RecordTableModel::changeRow);
     connect(&source_, &RecordSource::currentChanged, this, &RecordTableModel::markCurrent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,8 @@ public:
     void setNull(std::size_t row) { refs_[row] = nullRef; }
     void set(std::size_t row, std::string_view value) { refs_[row] = store(value); }
     void erase(std::size_t row) { refs_.erase(refs_.begin() + static_cast<std::ptrdiff_t>(row)); }
+    // Drops the rows from `rows` on (what a batch took in before it failed).
+    void keepFirst(std::size_t rows) { refs_.resize(std::min(rows, refs_.size())); }
     // A value between the others, before `row`; prepare() it as appended.
     void insertNull(std::size_t row) { refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(row), nullRef); }
     void insert(std::size_t row, std::string_view value) {

@@ -132,6 +132,24 @@ public:
     virtual void commit() = 0;
 };
 
+// New records written together as one transaction: an import of many records. Each goes through
+// the engine's ordinary write of a new record (the one insert() makes), so whatever joins every
+// write joins each of them; none of them stays unless commit() is reached, and a batch dropped
+// before it takes all of them back. An engine may send several at once (the server's pipeline):
+// what the database holds of each record reaches the batch's handler in the order they were
+// added, by the time commit() returns at the latest. One batch at a time on a connection, and no
+// other write on it meanwhile.
+class NewRecords {
+public:
+    // The record as the database now holds it: its identity and every field of its table, valid
+    // only during the call. A handler that throws ends the batch: nothing of it stays.
+    using Stored = std::function<void(const TableSchema& table, RecordId id, const StoredRow& record)>;
+    virtual ~NewRecords() = default;
+    // Every field of the table, in order.
+    virtual void add(const TableSchema& table, const StoredValues& values) = 0;
+    virtual void commit() = 0;
+};
+
 // A row read with some of a table's fields, seen as a row of every field: a field the read did not
 // take (one an older database lacks) is NULL.
 class WholeRow : public StoredRow {
@@ -266,6 +284,9 @@ public:
     virtual StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                                 const StoredValues& values) = 0;
     virtual void remove(const TableSchema& table, RecordId id, const StoredValues& expected) = 0;
+
+    // A batch of new records in one transaction (NewRecords). Throws DataError.
+    virtual std::unique_ptr<NewRecords> insertTogether(NewRecords::Stored stored) = 0;
 
     virtual std::unique_ptr<TableLoad> load() = 0;
 

@@ -19,6 +19,7 @@
     F(PQerrorMessage)                                                                                                  \
     F(PQexitPipelineMode)                                                                                              \
     F(PQfinish)                                                                                                        \
+    F(PQflush)                                                                                                         \
     F(PQfreemem)                                                                                                       \
     F(PQgetisnull)                                                                                                     \
     F(PQgetlength)                                                                                                     \
@@ -37,6 +38,7 @@
     F(PQsendQueryParams)                                                                                               \
     F(PQsendQueryPrepared)                                                                                             \
     F(PQsetNoticeProcessor)                                                                                            \
+    F(PQsetnonblocking)                                                                                                \
     F(PQsocket)                                                                                                        \
     F(PQstatus)                                                                                                        \
     F(PQtransactionStatus)

@@ -1614,6 +1614,65 @@ void PostgresConnection::remove(const TableSchema& table, RecordId id, const Sto
         throw conflict();
 }
 
+// New records sent to the server in groups: each record's INSERT is the one insert() writes (its
+// NUL refused first, the same statement, kept prepared by the session; the table's trigger writes
+// its history entry), a group of them in one
+// flight of the pipeline (runTogether), all of them inside one transaction: a batch of many records
+// takes a round trip per few hundred instead of one each. A failure ends the batch, and the
+// transaction is rolled back.
+class PostgresConnection::Batch : public NewRecords {
+public:
+    Batch(PostgresConnection& connection, Stored stored)
+        : connection_(connection), stored_(std::move(stored)), transaction_(connection, action()) {
+        // As every write: a server without the history takes none (its trigger writes each entry).
+        connection_.requireHistory();
+    }
+
+    void add(const TableSchema& table, const StoredValues& values) override {
+        connection_.refuseNul(table, values);
+        const SqlStatement insert = SqlBuilder(postgresDialect).insert(table, values);
+        group_.push_back({insert.sql, insert.parameters, true});
+        tables_.push_back(&table);
+        if (group_.size() == statementsPerFlight)
+            send();
+    }
+
+    void commit() override {
+        send();
+        transaction_.commit();
+    }
+
+private:
+    // A group's statements and answers stay a few hundred kilobytes either way.
+    static constexpr size_t statementsPerFlight = 500;
+
+    static QString action() { return QStringLiteral("menyimpan data baru"); }
+
+    void send() {
+        if (group_.empty())
+            return;
+        const std::vector<Result> results = connection_.runTogether(group_, action());
+        connection_.ensure(results, action());
+        for (size_t i = 0; i < results.size(); ++i) {
+            const TableSchema& table = *tables_[i];
+            const ResultRow row(results[i].get(), kindsOf(table, SqlBuilder::allFields(table)), 1);
+            stored_(table, recordId(libpq().PQgetvalue(results[i].get(), 0, 0)), row);
+        }
+        group_.clear();
+        tables_.clear();
+    }
+
+    PostgresConnection& connection_;
+    Stored stored_;
+    Transaction transaction_;
+    std::vector<Statement> group_;
+    std::vector<const TableSchema*> tables_;
+};
+
+std::unique_ptr<NewRecords> PostgresConnection::insertTogether(NewRecords::Stored stored) {
+    return std::make_unique<Batch>(*this, std::move(stored));
+}
+
 std::unique_ptr<TableLoad> PostgresConnection::load() {
     return std::make_unique<Load>(*this);
 }

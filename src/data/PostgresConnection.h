@@ -49,6 +49,7 @@ public:
     StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
+    std::unique_ptr<NewRecords> insertTogether(NewRecords::Stored stored) override;
     std::unique_ptr<TableLoad> load() override;
     void readHistory(const HistoryRead& read, const std::function<void(const HistoryEntry&)>& handle) override;
     QStringList historyClerks(const TableSchema* table) override;
@@ -77,6 +78,7 @@ private:
     // The certificate register's steps of an issue (CertificateRegister::Store).
     class Register;
     class Load;
+    class Batch;
     class Feed;
 
     // A statement's result, freed with it.

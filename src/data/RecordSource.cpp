@@ -85,6 +85,7 @@ void RecordSource::follow() {
     connect(table, &RecordTable::saveSettled, this, &RecordSource::saveSettled);
     connect(table, &RecordTable::readFailed, this, &RecordSource::readFailed);
     connect(table, &RecordTable::recordAppended, this, &RecordSource::recordAppended);
+    connect(table, &RecordTable::recordsAppended, this, &RecordSource::recordsAppended);
     connect(table, &RecordTable::recordChanged, this, &RecordSource::recordChanged);
     // The shared position has followed the removal already: it was told first.
     connect(table, &RecordTable::recordRemoved, this, &RecordSource::tableLostRow);

@@ -115,6 +115,8 @@ Q_SIGNALS:
     void readFailed(const QString& text);
     void currentChanged(int row);
     void recordAppended(int row);
+    // The rows from `first` on are new records, entered together (RecordTable::appendAll).
+    void recordsAppended(int first);
     void recordChanged(int row);
     void recordRemoved(int row);
     // A save whose answer was lost turned out stored or not (RecordTable::saveSettled).

@@ -4,6 +4,7 @@
 #include "DataError.h"
 #include "History.h"
 #include "SaveCheck.h"
+#include "SqlBuilder.h"
 
 #include <QLocale>
 #include <QUuid>
@@ -526,6 +527,90 @@ RecordId RecordTable::append(const RecordValues& values) {
                                .arg(summaryOf(stored.values)));
     }
     return stored.id;
+}
+
+void RecordTable::appendToSnapshot(RecordId id, const StoredRow& record) {
+    if (ids_.size() == ids_.capacity())
+        ids_.reserve(ids_.capacity() + ids_.capacity() / 2 + 64);
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        auto& column = columns_[i];
+        if (record.isNull(static_cast<int>(i))) {
+            column.prepare({}, true);
+            column.appendNull();
+        } else {
+            const std::string_view text = record.text(static_cast<int>(i));
+            column.prepare(text, true);
+            column.append(text);
+        }
+    }
+    ids_.push_back(id);
+}
+
+void RecordTable::keepFirst(int rows) {
+    ids_.resize(static_cast<size_t>(rows));
+    for (auto& column : columns_)
+        column.keepFirst(static_cast<size_t>(rows));
+}
+
+qint64 RecordTable::appendAll(const NewBatch& batch) {
+    // The new records go after the whole snapshot.
+    waitUntilLoaded();
+    const Errand errand(*this, QStringLiteral("menyimpan data baru pada"));
+    const int first = loadedCount();
+    try {
+        // What the snapshot keeps is what the database gives back, as for a single new record; it is
+        // taken in as the engine hands it over and dropped again unless the whole batch is committed.
+        const std::unique_ptr<NewRecords> records =
+            connection_->insertTogether([this](const TableSchema& table, RecordId id, const StoredRow& record) {
+                if (&table == &table_)
+                    appendToSnapshot(id, record);
+            });
+        for (const auto& [table, values] : batch.alsoWritten)
+            records->add(*table, values);
+        StoredValues values(static_cast<size_t>(table_.fieldCount()));
+        constexpr qint64 progressEvery = 1024;
+        for (qint64 index = 0; index < batch.count; ++index) {
+            if (batch.progress && index % progressEvery == 0)
+                batch.progress(index, batch.count);
+            batch.values(index, values);
+            records->add(table_, values);
+        }
+        if (batch.progress)
+            batch.progress(batch.count, batch.count);
+        records->commit();
+    } catch (const std::bad_alloc&) {
+        keepFirst(first);
+        outOfMemoryWriting();
+    } catch (...) {
+        keepFirst(first);
+        throw;
+    }
+    const int gained = loadedCount() - first;
+    if (gained > 0)
+        Q_EMIT recordsAppended(first);
+    return gained;
+}
+
+int RecordTable::readAppended() {
+    waitUntilLoaded();
+    const Errand errand(*this, QStringLiteral("membaca"));
+    const int first = loadedCount();
+    TableRead read{table_, SqlBuilder::allFields(table_)};
+    if (!ids_.empty())
+        read.after = ids_.back();
+    try {
+        connection_->read(read, [this](RecordId id, const StoredRow& record) { appendToSnapshot(id, record); });
+    } catch (const std::bad_alloc&) {
+        keepFirst(first);
+        outOfMemoryWriting();
+    } catch (...) {
+        keepFirst(first);
+        throw;
+    }
+    const int gained = loadedCount() - first;
+    if (gained > 0)
+        Q_EMIT recordsAppended(first);
+    return gained;
 }
 
 void RecordTable::watchUnsettled(const SaveKey& key, qint64 session) {

@@ -9,11 +9,13 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct HistoryEntry;
@@ -116,6 +118,26 @@ public:
 
     // The new record goes after every other one; returns its identity.
     RecordId append(const RecordValues& values);
+
+    // Many new records after every other one, in one transaction (an import): each goes through the
+    // connection's ordinary write of a new record, and the snapshot and the views take them in once
+    // all of them are written (recordsAppended). A failure, or a cancel by `progress`, leaves
+    // nothing, here or in the database. Records of other tables in `alsoWritten` go first in the
+    // same transaction (the units and materials an import adds); their own tables take them in
+    // with readAppended(). Returns how many records this table gained. Throws DataError, or what
+    // `values` or `progress` throw.
+    struct NewBatch {
+        qint64 count = 0;
+        // Fills in every field of record `index` (0 .. count-1).
+        std::function<void(qint64 index, StoredValues& values)> values;
+        std::vector<std::pair<const TableSchema*, StoredValues>> alsoWritten = {};
+        // Told how many are written; it may throw to stop the batch.
+        std::function<void(qint64 done, qint64 total)> progress = {};
+    };
+    qint64 appendAll(const NewBatch& batch);
+    // Takes into the snapshot the records entered after its last one elsewhere (through another
+    // connection), and tells the views (recordsAppended); returns how many came. Throws DataError.
+    int readAppended();
     void change(RecordId id, const RecordValues& values);
     void remove(RecordId id);
 
@@ -150,6 +172,8 @@ Q_SIGNALS:
     // A row came: a new record at the end (or between others, when a save settled late), or one
     // found ahead of the read.
     void recordAppended(int row);
+    // The rows from `first` on are new records, entered together (appendAll, readAppended).
+    void recordsAppended(int first);
     void recordChanged(int row);
     // The record at `row` left the table (deleted, here or elsewhere): the rows after it moved up.
     void recordRemoved(int row);
@@ -183,6 +207,10 @@ private:
     // accepted always finds its place.
     void prepareSnapshot(const StoredValues& values, bool appending);
     void storeInSnapshot(int row, const StoredValues& values);
+    // A record the database now holds, taken in after every other one.
+    void appendToSnapshot(RecordId id, const StoredRow& record);
+    // Drops what was taken in after the first `rows` records.
+    void keepFirst(int rows);
     int addAtEnd(RecordId id, const StoredValues& values);
     // The record was changed or deleted elsewhere since the snapshot read it: it is read afresh (or
     // leaves the snapshot when it is gone), and the clerk is told.

@@ -123,6 +123,15 @@ void Settings::rememberSaveFolder(const QString& savedFilePath) {
     sync();
 }
 
+QString Settings::importMapping(const QString& signature) const {
+    return settings_->value(QStringLiteral("impor/") + signature).toString();
+}
+
+void Settings::rememberImportMapping(const QString& signature, const QString& mapping) {
+    settings_->setValue(QStringLiteral("impor/") + signature, mapping);
+    sync();
+}
+
 QString Settings::text(Key key) const {
     return settings_->value(keyName(key)).toString();
 }

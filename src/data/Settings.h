@@ -59,6 +59,11 @@ public:
     // Remembers the folder of a file just saved; written at once, so the next dialog starts there.
     void rememberSaveFolder(const QString& savedFilePath);
 
+    // The columns the clerk chose for an import from a file with these headers (Import::Mapping's
+    // signature and saved form), kept for the next file with the same headers.
+    QString importMapping(const QString& signature) const;
+    void rememberImportMapping(const QString& signature, const QString& mapping);
+
     QString text(Key key) const;
     bool contains(Key key) const;
     void setValue(Key key, const QVariant& value);

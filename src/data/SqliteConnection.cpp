@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <ctime>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -100,22 +102,23 @@ public:
 
 const SqliteDialect sqliteDialect;
 
-void bindAll(SqliteStatement& statement, const std::vector<SqlParameter>& parameters) {
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        const SqlParameter& parameter = parameters[i];
-        const int index = static_cast<int>(i) + 1;
-        switch (parameter.kind) {
-        case SqlParameter::Kind::Text:
-            statement.bindText(index, parameter.text);
-            break;
-        case SqlParameter::Kind::Null:
-            statement.bindNull(index);
-            break;
-        case SqlParameter::Kind::Integer:
-            statement.bindInt(index, parameter.integer);
-            break;
-        }
+void bind(SqliteStatement& statement, int index, const SqlParameter& parameter) {
+    switch (parameter.kind) {
+    case SqlParameter::Kind::Text:
+        statement.bindText(index, view(parameter.text));
+        break;
+    case SqlParameter::Kind::Null:
+        statement.bindNull(index);
+        break;
+    case SqlParameter::Kind::Integer:
+        statement.bindInt(index, parameter.integer);
+        break;
     }
+}
+
+void bindAll(SqliteStatement& statement, const std::vector<SqlParameter>& parameters) {
+    for (size_t i = 0; i < parameters.size(); ++i)
+        bind(statement, static_cast<int>(i) + 1, parameters[i]);
 }
 
 // A statement made from the builder's SQL with its parameters bound.
@@ -545,21 +548,71 @@ StoredValues SqliteConnection::current(const TableSchema& table, RecordId id) {
 template <typename Work> auto SqliteConnection::write(const Work& work) {
     // Every write of a record is this one transaction, durable once it is committed, and its
     // history entry is written in it: the change and its entry are there together, or neither.
+    // Within a batch of new records the batch's transaction holds it.
     requireHistory();
+    if (inBatch_)
+        return work();
     SqliteTransaction transaction(db_);
     auto result = work();
     transaction.commit();
     return result;
 }
 
-QString SqliteConnection::clerk() const {
-    return source().clerk.isEmpty() ? Platform::userName() : source().clerk;
+SqliteStatement& SqliteConnection::insertStatement(const TableSchema& table) {
+    auto found = inserts_.find(&table);
+    if (found == inserts_.end()) {
+        // The builder's statement for a new record: its parameters are the fields, in their order.
+        const SqlStatement statement =
+            SqlBuilder(sqliteDialect).insert(table, StoredValues(size_t(table.fieldCount())));
+        found = inserts_.emplace(&table, std::make_unique<SqliteStatement>(db_, view(statement.sql))).first;
+    }
+    return *found->second;
+}
+
+SqliteStatement& SqliteConnection::kept(const QByteArray& sql) {
+    auto found = statements_.find(sql);
+    if (found == statements_.end())
+        found = statements_.emplace(sql, std::make_unique<SqliteStatement>(db_, view(sql))).first;
+    return *found->second;
+}
+
+namespace {
+// Resets a kept statement however its use ends, so that it holds nothing open.
+class ResetAfterUse {
+public:
+    explicit ResetAfterUse(SqliteStatement& statement) : statement_(statement) {}
+    ~ResetAfterUse() { statement_.reset(); }
+    ResetAfterUse(const ResetAfterUse&) = delete;
+    ResetAfterUse& operator=(const ResetAfterUse&) = delete;
+
+private:
+    SqliteStatement& statement_;
+};
+} // namespace
+
+QString SqliteConnection::clerk() {
+    // Asked once a connection: the desktop user's name is a look-up in the system's user files, and
+    // a batch of new records writes an entry for each record.
+    if (clerk_.isEmpty())
+        clerk_ = source().clerk.isEmpty() ? Platform::userName() : source().clerk;
+    return clerk_;
+}
+
+QString SqliteConnection::now() {
+    // The local time's text is made once a second: each making looks at the time zone's file, which
+    // a batch of new records would otherwise do for every record.
+    const std::time_t second = std::time(nullptr);
+    if (second != nowSecond_ || now_.isEmpty()) {
+        now_ = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        nowSecond_ = second;
+    }
+    return now_;
 }
 
 void SqliteConnection::record(const TableSchema& table, RecordId id, HistoryKind kind, const StoredValues* before,
                               const StoredValues* after, qint64 restoredFrom) {
     HistoryEntry entry;
-    entry.when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    entry.when = now();
     entry.clerk = clerk();
     entry.table = &table;
     entry.record = id;
@@ -569,7 +622,11 @@ void SqliteConnection::record(const TableSchema& table, RecordId id, HistoryKind
     if (after)
         entry.after = *after;
     entry.restoredFrom = restoredFrom;
-    BoundStatement insert(db_, SqlBuilder(sqliteDialect).historyInsert(entry));
+    // The same statement for every entry, prepared once: a batch writes one for each of its records.
+    const SqlStatement statement = SqlBuilder(sqliteDialect).historyInsert(entry);
+    SqliteStatement& insert = kept(statement.sql);
+    const ResetAfterUse reset(insert);
+    bindAll(insert, statement.parameters);
     insert.step();
 }
 
@@ -578,10 +635,18 @@ StoredRecord SqliteConnection::insert(const TableSchema& table, const StoredValu
 }
 
 StoredRecord SqliteConnection::insertRecord(const TableSchema& table, const StoredValues& values, qint64 restoredFrom) {
-    BoundStatement insert(db_, SqlBuilder(sqliteDialect).insert(table, values));
-    insert.step();
-    StoredRecord stored{insert.integer(0), valuesOf(insert, 1, table.fieldCount())};
-    insert.reset();
+    StoredRecord stored;
+    {
+        // The same statement for every record of a table: prepared once, bound anew each time,
+        // straight from the values' bytes as the dialect writes them (a batch is millions of values).
+        SqliteStatement& insert = insertStatement(table);
+        const ResetAfterUse reset(insert);
+        for (int i = 0; i < table.fieldCount(); ++i)
+            bind(insert, i + 1,
+                 sqliteDialect.written(table.fields[static_cast<size_t>(i)].kind, values[static_cast<size_t>(i)]));
+        insert.step();
+        stored = {insert.integer(0), valuesOf(insert, 1, table.fieldCount())};
+    }
     record(table, stored.id, HistoryKind::Added, nullptr, &stored.values, restoredFrom);
     return stored;
 }
@@ -599,6 +664,50 @@ StoredValues SqliteConnection::changeRecord(const TableSchema& table, RecordId i
         record(table, id, HistoryKind::Changed, &before, &stored, restoredFrom);
     }
     return stored;
+}
+
+namespace {
+// SQLite writes each record at once, inside the batch's transaction.
+class SqliteNewRecords : public NewRecords {
+public:
+    SqliteNewRecords(SqliteDatabase& db, bool& inBatch,
+                     std::function<void(const TableSchema&, const StoredValues&)> add)
+        : inBatch_(inBatch), add_(std::move(add)) {
+        if (inBatch_)
+            throw DataError(DataError::Kind::Other, QStringLiteral("Penyimpanan bersama sudah berjalan."));
+        transaction_.emplace(db);
+        inBatch_ = true;
+    }
+    ~SqliteNewRecords() override {
+        inBatch_ = false;
+        // Rolled back by the transaction when it was never committed.
+    }
+    SqliteNewRecords(const SqliteNewRecords&) = delete;
+    SqliteNewRecords& operator=(const SqliteNewRecords&) = delete;
+
+    void add(const TableSchema& table, const StoredValues& values) override { add_(table, values); }
+    void commit() override {
+        transaction_->commit();
+        inBatch_ = false;
+    }
+
+private:
+    std::optional<SqliteTransaction> transaction_;
+    bool& inBatch_;
+    std::function<void(const TableSchema&, const StoredValues&)> add_;
+};
+} // namespace
+
+std::unique_ptr<NewRecords> SqliteConnection::insertTogether(NewRecords::Stored stored) {
+    return std::make_unique<SqliteNewRecords>(
+        db_, inBatch_, [this, stored = std::move(stored)](const TableSchema& table, const StoredValues& values) {
+            write([&] {
+                // The record and its history entry, as insert() writes them.
+                const StoredRecord record = insertRecord(table, values, 0);
+                stored(table, record.id, StoredValuesRow(record.values));
+                return true;
+            });
+        });
 }
 
 StoredValues SqliteConnection::update(const TableSchema& table, RecordId id, const StoredValues& expected,

@@ -5,6 +5,11 @@
 #include "History.h"
 #include "SqliteDatabase.h"
 
+#include <QByteArray>
+#include <ctime>
+#include <memory>
+#include <unordered_map>
+
 // The SQLite engine: DIKLAT.mdb as a file of plain rowid tables. Texts and dates are TEXT (dates in
 // their ISO form), booleans the integers 0 and 1; a record's identity is its rowid, and rowid order
 // is the order of entry. The schema version is the file's PRAGMA user_version; before an upgrade
@@ -29,6 +34,7 @@ public:
     StoredValues update(const TableSchema& table, RecordId id, const StoredValues& expected,
                         const StoredValues& values) override;
     void remove(const TableSchema& table, RecordId id, const StoredValues& expected) override;
+    std::unique_ptr<NewRecords> insertTogether(NewRecords::Stored stored) override;
     std::unique_ptr<TableLoad> load() override;
     void readHistory(const HistoryRead& read, const std::function<void(const HistoryEntry&)>& handle) override;
     QStringList historyClerks(const TableSchema* table) override;
@@ -55,8 +61,12 @@ private:
     void exec(const char* sql) { db_.exec(sql); }
 
     StoredValues current(const TableSchema& table, RecordId id);
-    // Runs one write of a record in its transaction.
+    // Runs one write of a record in its transaction (the batch's, within one).
     template <typename Work> auto write(const Work& work);
+    // The kept statement that inserts a record of the table, and any other kept by its SQL, each
+    // prepared at its first use.
+    SqliteStatement& insertStatement(const TableSchema& table);
+    SqliteStatement& kept(const QByteArray& sql);
     // The writes and their history entries, inside write().
     StoredRecord insertRecord(const TableSchema& table, const StoredValues& values, qint64 restoredFrom);
     StoredValues changeRecord(const TableSchema& table, RecordId id, const StoredValues& before,
@@ -64,9 +74,20 @@ private:
     void record(const TableSchema& table, RecordId id, HistoryKind kind, const StoredValues* before,
                 const StoredValues* after, qint64 restoredFrom);
     // Who the history names: the session's clerk, or the desktop user.
-    QString clerk() const;
+    QString clerk();
+    // The local time as the history writes it.
+    QString now();
 
     // Held from before the file is opened until it is closed (declared first, so it goes last).
     std::unique_ptr<DataFolderLock> inUse_;
     SqliteDatabase db_;
+    // The statements every record write runs, prepared once: a batch of many new records would
+    // otherwise spend much of its time preparing the same statement again. Declared after the
+    // database, so they are finalised before it closes.
+    std::unordered_map<const TableSchema*, std::unique_ptr<SqliteStatement>> inserts_;
+    std::unordered_map<QByteArray, std::unique_ptr<SqliteStatement>> statements_;
+    bool inBatch_ = false;
+    QString clerk_;
+    QString now_;
+    std::time_t nowSecond_ = 0;
 };

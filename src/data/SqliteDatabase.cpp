@@ -17,9 +17,21 @@ namespace {
 QString fileName(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
+
+// SQLite counts every allocation it makes under one lock of the whole process, for figures the
+// program never asks for: a tenth of a batch of new records went to that lock. Set once, before
+// SQLite starts; once it has started (another library started it) the setting is simply refused.
+void configureSqlite() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    Q_UNUSED(configured);
+}
 } // namespace
 
 SqliteDatabase::SqliteDatabase(const QString& path, Mode mode, int busyTimeoutMs) : path_(path) {
+    configureSqlite();
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case Mode::ReadWrite:

@@ -321,17 +321,13 @@ private:
         out_.clear();
     }
 
-    // A cell right after the previous one in its row needs no reference: readers take the next
-    // column, as the format says. Leaving it out spares a sixth of the markup and of the packing.
+    // Every cell carries its reference: the format lets a cell right after the previous one leave it
+    // out, but some readers (older importers, scripts) then put it in the wrong column.
     void startCell(int column, int style, const char* type) {
-        if (column == nextColumn_) {
-            out_ += "<c";
-        } else {
-            out_ += "<c r=\"";
-            out_ += letters_[std::size_t(column)];
-            out_ += rowNumber_.empty() ? std::string_view("1") : std::string_view(rowNumber_);
-            out_ += '"';
-        }
+        out_ += "<c r=\"";
+        out_ += letters_[std::size_t(column)];
+        out_ += rowNumber_.empty() ? std::string_view("1") : std::string_view(rowNumber_);
+        out_ += '"';
         nextColumn_ = column + 1;
         if (style != plainStyle) {
             out_ += " s=\"";

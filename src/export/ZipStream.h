@@ -2,18 +2,19 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
-#include <zlib.h>
 
 class StagedFile;
 
-// A ZIP file written front to back in one pass: each entry is deflated as it is handed over, its
-// sizes and checksum following it in a data descriptor, so no entry is ever held whole in memory.
-// Entries, offsets and the whole file stay within the classic ZIP's 4 GiB; what would pass that is
-// refused with an ExportError instead of a file other programs would read wrongly. Every write is
-// checked; a failure is an ExportError naming the target file.
+// A ZIP file written front to back with minizip (Debian's libminizip): each entry is deflated as it
+// is handed over, at deflate's fastest level, a megabyte at a time on threads beside the caller, and
+// its sizes and checksum are filled into its header once it is complete, so no entry is ever held
+// whole in memory. Entries, offsets and the whole file
+// stay within the classic ZIP's 4 GiB; what would pass that is refused with an ExportError instead
+// of a file other programs would read wrongly. Every write is checked; a failure is an ExportError
+// naming the target file.
 class ZipStream {
 public:
     // The classic ZIP's limit for a size or an offset.
@@ -33,33 +34,28 @@ public:
     // Writes the central directory and closes the file; nothing may follow.
     void finish();
 
-private:
-    struct Entry {
-        std::string name;
-        std::uint32_t crc = 0;
-        std::uint64_t compressed = 0;
-        std::uint64_t size = 0;
-        std::uint64_t offset = 0;
+    // The file's descriptor and the first failed write's error, for minizip's file functions.
+    struct Output {
+        int descriptor = -1;
+        int error = 0;
+        std::uint64_t end = 0; // the furthest byte written
     };
 
-    void deflateInto(std::string_view bytes, int flush);
-    void append(const void* bytes, std::size_t count);
-    void append16(std::uint16_t value);
-    void append32(std::uint32_t value);
-    void flushOutput();
+private:
+    class Deflater;
+    // Writes deflated bytes of the open entry.
+    void writeDeflated(std::string_view bytes);
+    void check(int result);
     void requireWithinLimit(std::uint64_t value) const;
     [[noreturn]] void fail(int error) const;
 
     const StagedFile& file_;
     std::uint64_t limit_;
-    int descriptor_ = -1;
-    z_stream zlib_{};
-    bool zlibReady_ = false;
+    Output output_;
+    void* zip_ = nullptr;
     bool entryOpen_ = false;
-    std::vector<unsigned char> output_;
-    std::size_t used_ = 0;
-    std::uint64_t written_ = 0; // bytes handed to the file so far
-    std::uint16_t dosTime_ = 0;
-    std::uint16_t dosDate_ = 0;
-    std::vector<Entry> entries_;
+    std::uint64_t entrySize_ = 0;
+    std::uint32_t dosDate_ = 0; // MS-DOS date and time of the entries
+    std::uint64_t entries_ = 0;
+    std::unique_ptr<Deflater> deflater_;
 };

@@ -11,10 +11,12 @@
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void openingAWindowAfterADialogsLookupShowsWhatItFound();
     void theGridMenuExportsTheTable_data();
     void theGridMenuExportsTheTable();
+    void theGridMenuImportsAFileAndTheGridShowsIt();
     void aFailedExportIsReportedAndTheWindowStays();
     void givenCommandsFollowTheExports();
     void theKeyboardLeavesTheGrid_data();
@@ -635,9 +638,9 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     QStringList captions;
     for (QAction* action : menu->actions())
         captions << action->text();
-    // The exports, then (after a separator) the history of the current record and of the table.
-    QCOMPARE(captions,
-             (QStringList{"Ekspor ke Excel (.xlsx)...", "Ekspor ke CSV...", "", "Riwayat...", "Riwayat Semua..."}));
+    // The exports and the import, then (after a separator) the history of the current record and of the table.
+    QCOMPARE(captions, (QStringList{"Ekspor ke Excel (.xlsx)...", "Ekspor ke CSV...", "Impor dari Excel/CSV...", "",
+                                    "Riwayat...", "Riwayat Semua..."}));
     menu->hide();
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), grid->mapToGlobal(QPoint(0, 0)));
     QApplication::sendEvent(grid, &menuKey);
@@ -684,6 +687,38 @@ void TestBrowseWindow::theGridMenuExportsTheTable() {
     QCOMPARE(messages_->notices.size(), 2);
 }
 
+void TestBrowseWindow::theGridMenuImportsAFileAndTheGridShowsIt() {
+    insert(BrowseWindowKinds::units(), {"U1"});
+    QVERIFY(open(BrowseWindowKinds::units()));
+    const QString path = data_->filePath(QStringLiteral("unit-baru.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("KODE UNIT,NAMA UNIT\r\nU2,Bagian Hukum\r\nU3,Bagian Humas\r\n");
+    }
+    messages_->answerNextOpen(path);
+    window_->gridMenu()->findChild<QAction*>(QStringLiteral("mnuimpor"))->trigger();
+    auto* dialog = window_->findChild<QDialog*>(QStringLiteral("frmimpor"));
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdpilih")), Qt::LeftButton);
+    // The dialogs' captions map by themselves; the clerk presses Impor with the keyboard.
+    auto* importButton = dialog->findChild<QPushButton*>(QStringLiteral("cmdimpor"));
+    QVERIFY(importButton->isEnabled());
+    importButton->setFocus();
+    QTest::keyClick(importButton, Qt::Key_Space);
+    QCOMPARE(messages_->texts(), (QStringList{"2 data masuk ke tabel Tunit."}));
+    QCOMPARE(window_->recordSource().recordCount(), 3);
+    QCOMPARE(window_->recordSource().cellText(2, 1), QStringLiteral("Bagian Humas"));
+    // The grid heard of them through the table, without a read of its own, and the record the clerk
+    // stood on stays the current one.
+    QCOMPARE(window_->grid()->model()->rowCount(), 3);
+    QCOMPARE(window_->grid()->model()->index(2, 1).data().toString(), QStringLiteral("Bagian Humas"));
+    QCOMPARE(window_->recordSource().currentRow(), 0);
+    // What the database holds is what the grid shows.
+    QCOMPARE(data_->count("Tunit"), 3);
+}
+
 void TestBrowseWindow::aFailedExportIsReportedAndTheWindowStays() {
     insert(BrowseWindowKinds::units(), {"U1"});
     QVERIFY(open(BrowseWindowKinds::units()));
@@ -707,11 +742,11 @@ void TestBrowseWindow::givenCommandsFollowTheExports() {
                           .caption = QStringLiteral("Ringkasan..."),
                           .run = [&runs] { ++runs; }}});
     const QList<QAction*> actions = window.gridMenu()->actions();
-    QCOMPARE(actions.size(), 7);
-    QVERIFY(actions[2]->isSeparator());
-    QVERIFY(actions[5]->isSeparator());
-    QCOMPARE(actions[6]->text(), QStringLiteral("Ringkasan..."));
-    actions[6]->trigger();
+    QCOMPARE(actions.size(), 8);
+    QVERIFY(actions[3]->isSeparator());
+    QVERIFY(actions[6]->isSeparator());
+    QCOMPARE(actions[7]->text(), QStringLiteral("Ringkasan..."));
+    actions[7]->trigger();
     QCOMPARE(runs, 1);
 }
 

@@ -45,15 +45,11 @@ QJsonValue cellAt(const QJsonObject& sheet, int row, int column) {
 }
 
 // What is wrong with a ZIP file, empty when nothing: it must be sound to Python's zipfile and, where
-// it is installed, to unzip, with every entry's sizes in a data descriptor. Gives the entries by name.
+// it is installed, to unzip. Gives the entries by name.
 QString zipProblem(const QString& path, QMap<QString, QString>& entries) {
     const QJsonObject zip = readZip(path);
     if (!zip[QStringLiteral("bad")].isNull())
         return QStringLiteral("zipfile: broken entry ") + zip[QStringLiteral("bad")].toString();
-    for (const QJsonValue flags : zip[QStringLiteral("flags")].toArray()) {
-        if ((flags.toInt() & 0x8) == 0)
-            return QStringLiteral("an entry without a data descriptor");
-    }
     const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
     if (!unzip.isEmpty()) {
         QProcess test;

@@ -162,6 +162,11 @@ void TestDataFolder::exec(const QString& sql, const QVariantList& values) {
     }
 }
 
+QList<QStringList> TestDataFolder::serverQuery(const QString& sql) {
+    Q_ASSERT(onServer());
+    return server_->query(sql);
+}
+
 QList<QStringList> TestDataFolder::rows(const QString& table) {
     const TableSchema& schema = schemaOf(table);
     if (onServer()) {

@@ -41,6 +41,8 @@ public:
     // All values of a table, as text ("<NULL>" for NULL), row by row in the order of entry.
     QList<QStringList> rows(const QString& table);
     int count(const QString& table);
+    // On the server: the rows of any query in the test's own schema, as text ("<NULL>" for NULL).
+    QList<QStringList> serverQuery(const QString& sql);
     // The first column of what `sql` selects in any SQLite file (a copy, a back-up), as text.
     static QStringList column(const QString& path, const char* sql);
 

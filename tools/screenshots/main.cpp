@@ -13,6 +13,7 @@
 #include "DataSource.h"
 #include "DemoData.h"
 #include "DiklatWindow.h"
+#include "ImportDialog.h"
 #include "Localisation.h"
 #include "MessageService.h"
 #include "ReportJobs.h"
@@ -27,6 +28,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -161,6 +163,29 @@ int main(int argc, char* argv[]) {
     child<QTabWidget>(participants, "SSTab1")->setCurrentIndex(1);
     camera.shoot(QStringLiteral("dnp-browse"), participants);
     child<QTabWidget>(participants, "SSTab1")->setCurrentIndex(0);
+
+    // "Impor dari Excel/CSV..." of the grid menu, over a unit's list with the problems such lists
+    // have: a NIP already registered, one too long, a date that does not read, a unit not in the list.
+    {
+        const QString sent = home.filePath(QStringLiteral("peserta-unit-hukum.csv"));
+        QFile file(sent);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(sent));
+        file.write("NIP;Nama_Peserta;Tempat_Lahir;Tanggal_Lahir;Tanggal_Pelatihan;unit;Materi\r\n"
+                   "20001;Yusuf Maulana;Bandung;12/04/1979;02/08/2004;Bagian Umum;Pelayanan Prima\r\n"
+                   "10234;Siti Nurhaliza;Bandung;12/04/1975;02/08/2004;Bagian Keuangan;Pengantar Komputer\r\n"
+                   "200031;Lestari Putri;Garut;1-5-1984;02/08/2004;Bagian Umum;Pelayanan Prima\r\n"
+                   "20004;Bambang Irawan;Depok;31/02/1980;02/08/2004;Bagian SDM;Pelayanan Prima\r\n"
+                   "20005;Nur Aini;Bekasi;1986-10-07;02/08/2004;Bagian Hukum;Pengantar Komputer\r\n"
+                   "20006;Taufik Hidayat;Cirebon;07/03/1981;02/08/2004;Bagian SDM;Kepemimpinan Tingkat IV\r\n");
+        file.close();
+        auto* browse = qobject_cast<BrowseWindow*>(participants);
+        browse->gridMenu()->findChild<QAction*>(QStringLiteral("mnuimpor"))->trigger();
+        auto* dialog = child<ImportDialog>(participants, "frmimpor");
+        dialog->openFile(sent);
+        camera.shoot(QStringLiteral("impor"), dialog);
+        dialog->close();
+    }
 
     // The LAPORAN menu, opened from the bar.
     auto* bar = child<QMenuBar>(menu, "menuBar");
